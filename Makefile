@@ -1,0 +1,51 @@
+# The two commands: `make play` and `make test`. Both install what the machine lacks first.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+DEBUG := build/debug-asan
+BENCH := build/bench
+FUZZ := build/fuzz
+RUN := build/run
+
+.PHONY: all deps configure-release configure-debug build-release build-debug test play bench fuzz clean
+
+all: build-release
+
+deps:
+	@./scripts/install-deps.sh
+
+configure-release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+
+configure-debug: deps
+	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
+
+build-release: configure-release
+	cmake --build $(RELEASE) -j $(JOBS)
+
+build-debug: configure-debug
+	cmake --build $(DEBUG) -j $(JOBS)
+
+# Every test in a release build, then again under ASan and UBSan.
+test: build-release build-debug
+	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
+
+# Builds the game and its data, then runs it in a window from its own run directory.
+play: build-release
+	@mkdir -p $(RUN)
+	@if [ -d data ]; then cp -r data/. $(RUN)/; fi
+	cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex
+
+bench: deps
+	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON -DQUORVEX_TESTS=OFF
+	cmake --build $(BENCH) -j $(JOBS)
+	@./scripts/run-benchmarks.sh $(BENCH)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+	@./scripts/run-fuzzers.sh $(FUZZ)
+
+clean:
+	rm -rf build
