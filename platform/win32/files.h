@@ -1,0 +1,56 @@
+#pragma once
+// File access as the engine sees it. Every path goes through one lookup: '\' and '/'
+// both separate components, and a component missing under its exact name is matched
+// case-insensitively ("Data\System\StartUp.dat" opens data/system/startup.dat). New
+// files keep the case they are given. Reads in text mode drop the '\r' of CR LF.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/win32/win32_types.h"
+
+// fopen through the lookup. A mode without 'b' is text mode.
+FILE* PlatformOpenFile(const char* path, const char* mode);
+
+// The host path a name resolves to (an existing file, or the path a new file would get,
+// its existing directories matched by case). False when the result would not fit.
+bool PlatformResolvePath(const char* path, char* out, size_t outSize);
+
+int PlatformRemoveFile(const char* path);
+int PlatformRenameFile(const char* from, const char* to);
+
+// Working directory.
+char* _getcwd(char* buffer, int size);
+int _chdir(const char* path);
+int _mkdir(const char* path);
+
+// Find-first over one directory; the pattern's last component may hold '*' and '?',
+// matched case-insensitively.
+#define _A_NORMAL 0x00
+#define _A_RDONLY 0x01
+#define _A_HIDDEN 0x02
+#define _A_SYSTEM 0x04
+#define _A_SUBDIR 0x10
+#define _A_ARCH 0x20
+
+struct _finddata_t {
+    unsigned attrib;
+    int64_t time_create;
+    int64_t time_access;
+    int64_t time_write;
+    uint32_t size;
+    char name[MAX_PATH];
+};
+
+intptr_t _findfirst(const char* pattern, _finddata_t* data);  // -1 when nothing matches
+int _findnext(intptr_t handle, _finddata_t* data);            // -1 at the end
+int _findclose(intptr_t handle);
+
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+
+DWORD GetFileAttributesA(const char* path);
+BOOL CreateDirectoryA(const char* path, void* securityAttributes);
