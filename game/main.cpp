@@ -1,8 +1,96 @@
-// Program entry. The engine and the game join here as they are built.
+// Program entry: builds the engine, lets the command line turn the program into one of the
+// two script tools or runs "StartUp.dat", and hands the frame loop to the game.
 #include <cstdio>
+#include <cstring>
 
-int main(int, char**)
+#include "engine/command_line.h"
+#include "engine/game_engine.h"
+#include "foundation/message_manager.h"
+#include "foundation/strings.h"
+#include "platform/win32/window.h"
+#include "script/script_manager.h"
+
+namespace {
+
+// Filled by the switch handler; the parser never hands over more than kCommandWordMax.
+char g_scriptFileName[kCommandWordMax + 1];
+
+void OnCommandSwitch(char letter, const char* word)
 {
-    std::printf("quorvex: the engine is not built yet\n");
+    if (g_gameEngine == nullptr) {
+        return;
+    }
+    if (letter == 'A') {
+        g_gameEngine->startupSettings.launchMode = kLaunchViewCompiled;
+        StrCopyN(g_scriptFileName, word, (int32_t)sizeof g_scriptFileName);
+    } else if (letter == 'T') {
+        g_gameEngine->startupSettings.launchMode = kLaunchCompile;
+        StrCopyN(g_scriptFileName, word, (int32_t)sizeof g_scriptFileName);
+    }
+}
+
+void EmptyShutdownHook() {}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    static char commandLine[8192];
+    const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+
+    // 1-2.
+    GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
+    char startUpScript[32];
+    StrCopyN(startUpScript, "StartUp.dat", (int32_t)sizeof startUpScript);
+
+    // 3.
+    if (!complete) {
+        LogWarningLine("Some command-line arguments could not be read and were left out");
+    }
+    engine->startupSettings.launchMode = kLaunchGame;
+    engine->ParseCommandLine(OnCommandSwitch, commandLine);
+
+    // 4.
+    engine->RegisterFileType("File Type", ".Quib", 1, "View", " -A \"%1\"");
+    engine->RegisterFileType("File Type", ".Dat", 1, "Quorvex", " -T \"%1\"");
+
+    // 5.
+    engine->AddPath("Data\\System", kPathScripts, "Scripts");
+    engine->AddPath("Data\\System", kPathParticles, "Particles");
+    engine->AddPath("Data\\Graphics\\Textures", kPathTextures, "Textures");
+    engine->AddPath("Data\\Sound", kPathSound, "Sound");
+    engine->AddPath("Data\\Music", kPathMusic, "Music");
+
+    // 6-7.
+    bool runGame = false;
+    const uint32_t mode = engine->startupSettings.launchMode;
+    if (mode == kLaunchViewCompiled) {
+        if (engine->scriptManager != nullptr) {
+            engine->scriptManager->ViewCompiledFile(g_scriptFileName);
+        }
+    } else if (mode == kLaunchCompile) {
+        if (engine->scriptManager != nullptr) {
+            engine->scriptManager->CompileFile(g_scriptFileName);
+        }
+    } else {
+        engine->ChangeDirById(kPathScripts);
+        runGame = engine->RunScriptFile(startUpScript);
+    }
+
+    if (runGame) {
+        // 8: the game's input actions and their callback join here with the Input Manager.
+        engine->shutdownHook = EmptyShutdownHook;
+        // 9: the game's root state joins here; until then the loop runs over the top state.
+        // 10.
+        engine->Run();
+        engine->Cleanup();
+    } else {
+        // 11.
+        engine->ChangeDirById(kPathApp);
+        engine->Shutdown();
+    }
+
+    // 12.
+    delete engine;
     return 0;
 }

@@ -9,6 +9,37 @@
 
 namespace host {
 
+// What the message pump turns into window messages.
+enum class EventType {
+    None,
+    Close,     // the user closed the window: WM_CLOSE
+    FocusIn,   // WM_ACTIVATE active
+    FocusOut,  // WM_ACTIVATE inactive
+};
+
+struct Event {
+    EventType type = EventType::None;
+};
+
+// Relative mouse motion since the last read and the buttons as the device orders them
+// (0 left, 1 right, 2 middle, 3 fourth); a button byte has bit 7 set while it is down.
+struct MouseSample {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int32_t wheel = 0;  // 120 a notch
+    uint8_t buttons[4] = {0, 0, 0, 0};
+};
+
+// Mixed audio the host pulls: interleaved 16-bit stereo at AudioRate() frames a second.
+// The sdl host calls Mix from its audio thread; the headless host calls it once a frame.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    virtual void Mix(int16_t* interleavedStereo, int frames) = 0;
+};
+
+constexpr int kAudioRate = 44100;
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -17,10 +48,51 @@ public:
     // Paced to 60 Hz by the sdl host; the headless host counts the frame and may capture it.
     // Returns false when the host reports the device as lost for this present.
     virtual bool Present(const uint32_t* pixels, int width, int height, int pitchBytes) = 0;
+
+    // The window. Sizes are the client area in pixels.
+    virtual void OpenWindow(const char* title, int width, int height) = 0;
+    virtual void ResizeWindow(int width, int height) = 0;
+    virtual void SetTitle(const char* title) = 0;
+    virtual void CloseWindow() = 0;
+    // Full screen shows the presented frames over the whole display.
+    virtual void SetFullScreen(bool fullScreen) = 0;
+
+    // Events for the message pump. PollEvent never waits; the headless host hands out the
+    // scripted events of the frame about to run. WaitEvent blocks until one arrives.
+    virtual bool PollEvent(Event* event) = 0;
+    virtual void WaitEvent(Event* event) = 0;
+    // The pump found the queue empty: the run loop starts its next frame now.
+    virtual void BeginFrame() = 0;
+    // Frames begun so far (the number of the frame running now; 0 before the first).
+    virtual int64_t FrameNumber() const = 0;
+
+    // Input as the devices read it. KeyState is 256 bytes indexed by DIK code.
+    virtual const uint8_t* KeyState() const = 0;
+    virtual MouseSample TakeMouse() = 0;
+    // The system cursor inside the client area, and showing it.
+    virtual void GetCursor(int* x, int* y) const = 0;
+    virtual void SetCursor(int x, int y) = 0;
+    virtual void ShowCursor(bool visible) = 0;
+
+    // Audio: the source stays the caller's; null stops pulling.
+    virtual void SetAudioSource(AudioSource* source) = 0;
 };
 
 // The process's host, started on the first call. Never null: when the sdl host cannot
 // open a display the process ends with a message that names QUORVEX_HOST=headless.
 Host* Current();
+
+// The host if one has started, else null. Devices use this so that they never start a
+// display by themselves.
+Host* Started();
+
+// The clocks the platform reads. Neither starts the host.
+bool VirtualClock();  // headless without QUORVEX_CLOCK=real
+int64_t VirtualFrames();  // frames begun under the virtual clock
+int64_t VirtualTimeOfDay();  // QUORVEX_TIME_OF_DAY, default 43200
+
+// Ends the current host and forgets every setting, so that a test can start another with
+// new settings in the same process.
+void ResetForTesting();
 
 }  // namespace host

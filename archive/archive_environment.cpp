@@ -1,0 +1,26 @@
+#include "archive/archive_environment.h"
+
+namespace {
+ArchiveEnvironment* gEnvironment = nullptr;
+}
+
+void SetArchiveEnvironment(ArchiveEnvironment* environment)
+{
+    gEnvironment = environment;
+}
+
+ArchiveEnvironment* GetArchiveEnvironment()
+{
+    return gEnvironment;
+}
+
+bool ArchiveChangeDir(const char* pathName)
+{
+    return gEnvironment != nullptr && pathName != nullptr && gEnvironment->ChangeDirByName(pathName);
+}
+
+void ArchiveStoreRegistryText(const char* valueName, const char* text)
+{
+    if (gEnvironment != nullptr)
+        gEnvironment->StoreRegistryText(valueName, text);
+}

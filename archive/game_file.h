@@ -1,0 +1,21 @@
+#pragma once
+// A game file: a GFS archive on disk framed by two marker texts, a fixed 48-character
+// header ident before the caller's fields and "END" after them. Each user brackets its
+// own field transfers between a Begin and an End; the archive stays open in between.
+// Files are named by a data path ("Scripts") and a name relative to it; both End
+// operations leave the working directory at the start-up directory ("Working").
+
+// The header ident: exactly 48 characters, written without a terminator.
+extern const char kGameFileIdent[];
+
+// Opens a game file for reading; on true the archive stands at the first caller field.
+bool BeginLoadGameFile(const char* pathName, const char* fileName);
+// Checks the end marker and closes the archive.
+void EndLoadGameFile();
+
+// Starts a game file for writing; false when no archive could be started.
+bool BeginSaveGameFile(bool scramble, bool compress);
+// Finishes the archive and writes the file. The old file is replaced only by a complete
+// new one (written beside it, checked, then renamed over it); false when nothing was
+// written.
+bool EndSaveGameFile(const char* pathName, const char* fileName);

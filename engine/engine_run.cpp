@@ -1,0 +1,190 @@
+// The run loop, the order of work in a frame, and the release and re-creation of the device
+// around deactivation, a lost device and changed display settings.
+#include "engine/frame_time.h"
+#include "engine/game_engine.h"
+#include "engine/graphics_enumerator.h"
+#include "foundation/message_manager.h"
+#include "foundation/timer_manager.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+// The clear colour is the Scene Manager's fog colour once that manager exists.
+constexpr D3DCOLOR kClearColour = 0x00000000;
+
+}  // namespace
+
+int32_t GameEngine::SetTopState(BaseState* state, bool nextFrame)
+{
+    if (state == nullptr) {
+        return 0;
+    }
+    return topState.SpawnState(state, nextFrame, false);
+}
+
+void GameEngine::ReleaseDeviceObjects()
+{
+    if (deviceObjectsReleased) {
+        return;
+    }
+    LogLine("Releasing device objects before Reset");
+    // The Material Manager's textures, the Scene Manager's model buffers and the input
+    // devices are released here once those managers exist.
+    ReleaseDevice();
+    deviceObjectsReleased = true;
+}
+
+void GameEngine::RestoreDeviceObjects()
+{
+    if (!deviceObjectsReleased) {
+        return;
+    }
+    const int32_t result = CreateDevice();
+    if (device == nullptr) {
+        // Tried again on the next active frame; said once, not every frame.
+        if (!recreateFailureLogged) {
+            LogWarningLine("Could not re-create the device (0x%08X)", (unsigned)result);
+            recreateFailureLogged = true;
+        }
+        return;
+    }
+    recreateFailureLogged = false;
+    // The Material Manager's textures, the Scene Manager's model buffers and the input
+    // devices come back here once those managers exist.
+    deviceObjectsReleased = false;
+    LogLine("Created device objects after Reset");
+}
+
+void GameEngine::HandleQuit()
+{
+    if (!quitRequested) {
+        return;
+    }
+    if (topState.HasRunningChild()) {
+        topState.RequestLeave();
+    } else {
+        loopFinished = true;
+    }
+}
+
+// A frame that cannot draw (inactive window, no device) still lets a requested quit go on:
+// the state tree is asked to leave and run without drawing, so the quit never waits on a
+// device that may not come back.
+void GameEngine::HandleQuitWithoutDrawing()
+{
+    if (!quitRequested) {
+        return;
+    }
+    if (topState.HasRunningChild()) {
+        topState.RequestLeave();
+        topState.Run();
+    } else {
+        loopFinished = true;
+    }
+}
+
+void GameEngine::Frame()
+{
+    // 1.
+    if (!windowActive) {
+        HandleQuitWithoutDrawing();
+        return;
+    }
+    // 2.
+    if (deviceObjectsReleased) {
+        RestoreDeviceObjects();
+        HandleQuitWithoutDrawing();
+        return;
+    }
+    if (device == nullptr) {
+        HandleQuitWithoutDrawing();
+        return;
+    }
+
+    // 3.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
+    device->BeginScene();
+    // 4: the current camera's update joins here with the Camera Manager.
+    // 5: the Input Manager's update, draw and event dispatch join here.
+    // 6: the sky box's fog and dome join here.
+    // 7.
+    topState.Run();
+    // 8.
+    Update(frameTime, this);
+    // 9.
+    primitivesDrawn = 0;
+    // 10: the Particle Manager's update joins here.
+    // 11.
+    topState.DrawTree(0);
+    // 12: the Scene Manager's flush joins here.
+    // 13.
+    Render(this);
+    // 14-15. A lost device is released and re-created on the next frame; the window stays
+    // active, since no activation message would come to wake it.
+    device->EndScene();
+    const HRESULT presented = device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (presented == D3DERR_DEVICELOST) {
+        ReleaseDeviceObjects();
+    }
+    // 16.
+    if (messageManager != nullptr) {
+        messageManager->Flush();
+    }
+    // 17.
+    if (!startupSettings.settingsApplied) {
+        ReleaseDeviceObjects();
+    }
+    // 18.
+    HandleQuit();
+}
+
+int32_t GameEngine::Run()
+{
+    if (!deviceReady || !graphicsStarted) {
+        return kGraphicsNotStarted;
+    }
+    if (timerManager != nullptr) {
+        timerManager->Timer(kTimerStart);
+    }
+    MSG message{};
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    LogLine("%s Start {", windowTitle);
+    LogIndent();
+    if (timerManager != nullptr) {
+        timerManager->Timer(kTimerReset);
+    }
+    loopFinished = false;
+
+    int32_t result = 0;
+    for (;;) {
+        bool taken;
+        if (deviceReady) {
+            taken = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
+        } else {
+            taken = GetMessageA(&message, nullptr, 0, 0) != -1;
+        }
+        if (taken) {
+            if (message.message == WM_QUIT) {
+                result = (int32_t)message.wParam;
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else if (deviceReady && graphicsStarted) {
+            Frame();
+            const float measured = timerManager != nullptr ? (float)timerManager->Timer(kTimerElapsed) : 0.0f;
+            frameTime = SmoothFrameTime(frameTime, measured);
+            fps = 1.0f / frameTime;
+        }
+        if (loopFinished) {
+            break;
+        }
+    }
+
+    LogOutdent();
+    LogLine("} End");
+    ReleaseDirect3D();
+    deviceReady = false;
+    Shutdown();
+    return result;
+}

@@ -1,0 +1,229 @@
+#include "engine/game_engine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine_archive_environment.h"
+#include "engine/graphics_enumerator.h"
+#include "engine/startup_blocks.h"
+#include "foundation/message_manager.h"
+#include "foundation/random.h"
+#include "foundation/strings.h"
+#include "foundation/timer_manager.h"
+#include "platform/win32/files.h"
+#include "script/script_manager.h"
+#include "states/state_clock.h"
+
+GameEngine* g_gameEngine = nullptr;
+
+namespace {
+
+const char kBrandText[] = "Quorvex Engine";
+
+void QuitThroughEngine(void* context)
+{
+    static_cast<GameEngine*>(context)->RequestQuit();
+}
+
+}  // namespace
+
+QueuedCommand::QueuedCommand() : value(-1), text{}
+{
+    typeId = kTypeIdQueuedCommand;
+}
+
+GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* name)
+    : windowedInEffect(false), deviceReady(false), graphicsStarted(false), quitRequested(false),
+      loopFinished(false), deviceObjectsReleased(false), windowActive(false), autoDepthStencil(true),
+      window(nullptr), instance(instanceHandle), presentParameters{}, direct3D(nullptr), device(nullptr),
+      deviceCaps{}, backBufferDesc{}, backBufferFormat(D3DFMT_UNKNOWN), behaviourFlags(0), fps(60.0f),
+      primitivesDrawn(0), frameTime(0.001f), deviceDescription{}, windowTitle{}, backBufferWidth(640),
+      backBufferHeight(480), windowedStyle(kWindowedStyle), minimalStyle(kMinimalStyle), windowRect{},
+      clientRect{}, viewScaleX(1.0f), viewScaleY(1.0f), messageManager(nullptr), scriptManager(nullptr),
+      graphicsEnumerator(nullptr), timerManager(nullptr), commandCursor(nullptr), commandAnchor(nullptr),
+      shutdownHook(nullptr), applicationName{}, fillMode(D3DFILL_SOLID), paths(nullptr), defaultPath(nullptr),
+      appPath(nullptr), shutdownDone(false), recreateFailureLogged(false), archiveEnvironment(nullptr)
+{
+    // 1-5: settings, generator, identity, the global, the title.
+    startupSettings.Reset();
+    Random::Init();
+    typeId = kTypeIdGameEngine;
+    SetName("Game Engine");
+    g_gameEngine = this;
+    if (name != nullptr && name[0] != '\0') {
+        std::snprintf(windowTitle, sizeof windowTitle, "%s - %s", name, kBrandText);
+    } else {
+        StrCopyN(windowTitle, kBrandText, (int32_t)sizeof windowTitle);
+    }
+    SetStateFrameTimeSource(&frameTime);
+
+    // 6: the log comes first so that everything after it can report.
+    messageManager = new MessageManager();
+    AddChild(messageManager);
+    messageManager->Open(1, logToFile);
+    SetQuitHook(QuitThroughEngine, this);
+
+    // 8: component names.
+    componentNames.FillBuiltIn();
+
+    // 9-10: the managers that exist in this build, in creation order.
+    scriptManager = new ScriptManager();
+    graphicsEnumerator = new GraphicsEnumerator();
+    timerManager = new TimerManager();
+    AddChild(scriptManager);
+    AddChild(graphicsEnumerator);
+    AddChild(timerManager);
+
+    // 11: script blocks.
+    paths = nullptr;
+    RegisterEngineScriptBlocks(this);
+
+    // 12: the start-up directory.
+    AddPath(nullptr, kPathWorking, "Working");
+    defaultPath = paths;
+
+    // 13: log sections.
+    messageManager->AddSection("3ds Loader");
+    messageManager->AddSection("Texture Loader");
+    messageManager->AddSection("Debug Info");
+
+    // 14: the application key and the base directory.
+    if (name != nullptr && std::strlen(name) < sizeof applicationName) {
+        SetAppName(name);
+        char stored[MAX_PATH];
+        if (!GetRegistryString("Path", stored, sizeof stored) && defaultPath != nullptr) {
+            SetRegistryString("Path", defaultPath->directory);
+        }
+    }
+
+    // 15: the base directory record.
+    AddPath("", kPathApp, "AppPath");
+    appPath = paths;
+
+    archiveEnvironment = new EngineArchiveEnvironment(this);
+    SetArchiveEnvironment(archiveEnvironment);
+
+    fillMode = D3DFILL_SOLID;
+}
+
+GameEngine::~GameEngine()
+{
+    // States go before the managers they may still call in their tear-down.
+    topState.DeleteChildren();
+    if (!shutdownDone) {
+        // The managers are deleted by the node list below; nothing may reach them after.
+        SetArchiveEnvironment(nullptr);
+        SetQuitHook(nullptr, nullptr);
+        SetStateFrameTimeSource(nullptr);
+        ReleaseDevice();
+        if (direct3D != nullptr) {
+            direct3D->Release();
+            direct3D = nullptr;
+        }
+        FreePaths();
+        if (g_gameEngine == this) {
+            g_gameEngine = nullptr;
+        }
+    }
+    delete archiveEnvironment;
+    archiveEnvironment = nullptr;
+}
+
+void GameEngine::Shutdown()
+{
+    if (shutdownDone) {
+        return;
+    }
+    shutdownDone = true;
+
+    // 1.
+    if (shutdownHook != nullptr) {
+        shutdownHook();
+    }
+    // 2.
+    ReleaseDevice();
+    if (direct3D != nullptr) {
+        direct3D->Release();
+        direct3D = nullptr;
+    }
+    deviceReady = false;
+
+    // The state tree leaves before the managers: a state's tear-down may still use them.
+    topState.DeleteChildren();
+
+    // 3: kill in creation order; the purge deletes them newest first.
+    SetArchiveEnvironment(nullptr);
+    Kill(scriptManager);
+    Kill(graphicsEnumerator);
+    Kill(timerManager);
+    PurgeDead();
+
+    // 4: no reference to a deleted manager stays behind.
+    scriptManager = nullptr;
+    graphicsEnumerator = nullptr;
+    timerManager = nullptr;
+    g_timerManager = nullptr;
+    g_scriptManager = nullptr;
+    SetStateFrameTimeSource(nullptr);
+
+    // 5-7.
+    FreePaths();
+    if (messageManager != nullptr) {
+        messageManager->Flush();
+    }
+    g_gameEngine = nullptr;
+    SetQuitHook(nullptr, nullptr);
+
+    // 8: the log is the last thing to go.
+    Kill(messageManager);
+    PurgeDead();
+    messageManager = nullptr;
+    g_messageManager = nullptr;
+}
+
+void GameEngine::AddQueuedCommand(int32_t value, const char* text)
+{
+    if (text == nullptr) {
+        return;
+    }
+    QueuedCommand* command = new QueuedCommand();
+    command->value = value;
+    StrCopyN(command->text, text, QueuedCommand::kTextSize);
+    if (commandAnchor == nullptr || !IsLiveChild(commandAnchor)) {
+        commandAnchor = command;
+        AddChild(command);
+    } else {
+        InsertAfter(commandAnchor, command);
+    }
+}
+
+int32_t GameEngine::CountQueuedCommands() const
+{
+    int32_t count = 0;
+    for (NodeClass* node = FindChildByType(kTypeIdQueuedCommand); node != nullptr;
+         node = FindChildByType(kTypeIdQueuedCommand, node)) {
+        ++count;
+    }
+    return count;
+}
+
+bool GameEngine::StepQueuedCommands()
+{
+    if (commandCursor == nullptr) {
+        commandCursor = static_cast<QueuedCommand*>(FindChildByType(kTypeIdQueuedCommand));
+        if (commandCursor == nullptr) {
+            return false;
+        }
+    }
+    commandCursor = static_cast<QueuedCommand*>(FindChildByType(kTypeIdQueuedCommand, commandCursor));
+    if (commandCursor != nullptr) {
+        return true;
+    }
+    for (NodeClass* node = FindChildByType(kTypeIdQueuedCommand); node != nullptr;
+         node = FindChildByType(kTypeIdQueuedCommand, node)) {
+        Kill(node);
+    }
+    PurgeDead();
+    commandAnchor = nullptr;
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "engine/global_top.h"
+
+void GlobalTop::EnterOnce()
+{
+    SetName("GlobalTop");
+}

@@ -1,0 +1,133 @@
+#pragma once
+// MessageManager: the engine's message log. Each call formats one line into a fixed queue;
+// Flush writes the queue to the log file ("SystemLog.txt") once per frame, when the queue is
+// full and at shutdown. An error is flushed at once and, while the file is open, closes the
+// log and asks the engine to quit through the quit hook.
+//
+// Pass outside text (names, file names, typed text) as an argument ("%s"), never as the
+// format. Lines longer than an entry are cut and still end with a line feed.
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/node_list_class.h"
+
+#define QUORVEX_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+enum MessageType : uint32_t {
+    kMessageError = 0,
+    kMessageWarning = 1,
+    kMessagePlain = 2,
+    kMessageCallback = 4,
+};
+
+typedef void (*MessageCallback)();
+
+struct MessageEntry {
+    uint32_t type;
+    int32_t priority;   // the level it was logged at; 0 for warnings, errors, callbacks
+    MessageCallback callback;
+    char text[512];     // the complete line with its line end; empty for no text
+};
+
+struct MessageSection {
+    char name[64];
+    uint8_t used;
+    uint32_t depth;     // 0 off the section stack; 1 for the outermost begun
+    uint8_t active;     // while the current section is inactive, plain lines are dropped
+};
+
+// The quit request of an error flush. The engine installs its RequestQuit here.
+typedef void (*QuitHook)(void* context);
+void SetQuitHook(QuitHook hook, void* context);
+void RequestEngineQuit();  // calls the hook when one is installed
+
+class MessageManager : public NodeListClass {
+public:
+    static constexpr int kQueueSize = 128;
+    static constexpr int kMaxSections = 64;
+    static constexpr int kTextSize = 512;
+
+    MessageManager();            // publishes itself in g_messageManager
+    ~MessageManager() override;  // Flush, Reset, clears g_messageManager
+
+    void Reset() override;  // empties queue and sections, closes the file
+
+    // Reset, then opens the log (C mode "w" through the platform's file lookup) when toFile
+    // is set; name null means "SystemLog.txt". Queues "Log File Started".
+    void Open(int32_t threshold, bool toFile, const char* name = nullptr);
+    void Flush();
+    void ClearQueue();
+    void CloseAndQuit();  // closes the file, then requests the quit
+
+    // Lines (printf rules).
+    void Log(const char* format, ...) QUORVEX_PRINTF(2, 3);
+    void LogPriority(int32_t priority, const char* format, ...) QUORVEX_PRINTF(3, 4);
+    void LogWarning(const char* format, ...) QUORVEX_PRINTF(2, 3);
+    void LogError(const char* format, ...) QUORVEX_PRINTF(2, 3);
+    void LogCallback(MessageCallback callback, const char* format, ...) QUORVEX_PRINTF(3, 4);
+    void SetPriority(int32_t priority);
+    void Indent();   // width + 3 while below 254
+    void Outdent();  // width - 3 while above 0
+
+    // Sections.
+    MessageSection* AddSection(const char* name);
+    MessageSection* FindSection(const char* name);
+    void BeginSection(const char* name);
+    void EndSection();
+    void EnableSection(const char* name);
+    void DisableSection(const char* name);
+
+    // Timing on the process clock (milliseconds since start).
+    void StartClock();
+    void LogTime(const char* label);
+    // The line LogTime queues for a given elapsed time.
+    void LogElapsed(const char* label, double seconds);
+
+    bool IsFileOpen() const { return file != nullptr; }
+    int32_t Priority() const { return priorityThreshold; }
+    int32_t IndentWidth() const { return indentWidth; }
+    int32_t WarningCount() const { return warningCount; }
+    int32_t QueueCount() const { return queueCount; }
+    int32_t SectionCount() const { return sectionCount; }
+    MessageSection* CurrentSection() const { return currentSection; }
+    const char* FileName() const { return fileName; }
+
+    // Fields after the NodeListClass part, in order.
+    int32_t clockStart;
+    int32_t priorityThreshold;
+    char fileName[32];
+    char indentText[256];
+    int32_t indentWidth;
+    FILE* file;
+    int32_t warningCount;
+    MessageEntry queue[kQueueSize];
+    int32_t queueCount;
+    MessageSection* currentSection;
+    MessageSection sections[kMaxSections];
+    int32_t sectionCount;
+
+private:
+    MessageEntry* NextEntry();
+    void SetIndentWidth(int32_t width);
+    bool Dropped() const;  // an inactive current section drops plain lines
+    char scratchPlain[kTextSize];
+    char scratchPriority[kTextSize];
+    char scratchWarning[kTextSize];
+    char scratchError[kTextSize];
+    char scratchCallback[kTextSize];
+    bool flushing;
+};
+
+extern MessageManager* g_messageManager;
+
+// The "Messages" script block ("Priority" n, "Enable" name); the context is the manager.
+QuibClass* MessagesScriptBlock(void* context, QuibClass* token);
+
+// Convenience forms for code that may run without a log: they do nothing while no Message
+// Manager exists.
+void LogLine(const char* format, ...) QUORVEX_PRINTF(1, 2);
+void LogPriorityLine(int32_t priority, const char* format, ...) QUORVEX_PRINTF(2, 3);
+void LogWarningLine(const char* format, ...) QUORVEX_PRINTF(1, 2);
+void LogErrorLine(const char* format, ...) QUORVEX_PRINTF(1, 2);
+void LogIndent();
+void LogOutdent();

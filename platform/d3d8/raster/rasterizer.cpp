@@ -1,0 +1,222 @@
+#include "platform/d3d8/raster/rasterizer.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace raster {
+
+namespace {
+
+constexpr float kMaxCoordinate = 4194304.0f;  // 2^22 pixels: snapped values stay far from overflow
+constexpr int kColourAttrs = 7;              // diffuse rgba and specular rgb
+
+bool Snap(float v, int64_t* out) {
+    if (!(std::fabs(v) < kMaxCoordinate)) return false;  // also rejects NaN
+    *out = static_cast<int64_t>(std::floor(static_cast<double>(v) * 256.0 + 0.5));
+    return true;
+}
+
+// ceil(num / den) for den > 0.
+int64_t CeilDiv(int64_t num, int64_t den) {
+    int64_t q = num / den;
+    if (num % den != 0 && num > 0) ++q;
+    return q;
+}
+
+// The first pixel column at or right of where the edge a->b (a above b) crosses row ys.
+int64_t EdgeCross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys) {
+    int64_t dy = by - ay;
+    return CeilDiv(ax * dy + (ys - ay) * (bx - ax), dy * 256);
+}
+
+uint32_t* ColourRow(const RasterContext& ctx, int y) {
+    return reinterpret_cast<uint32_t*>(ctx.colourBase + static_cast<ptrdiff_t>(y) * ctx.colourPitch);
+}
+
+float* DepthRow(const RasterContext& ctx, int y) {
+    return ctx.depthBase ? reinterpret_cast<float*>(ctx.depthBase + static_cast<ptrdiff_t>(y) * ctx.depthPitch)
+                         : nullptr;
+}
+
+// Shades one pixel with attributes already divided by w.
+void ShadeSinglePixel(const RasterContext& ctx, int x, int y, float z, const float* attr) {
+    if (x < ctx.clipX0 || x >= ctx.clipX1 || y < ctx.clipY0 || y >= ctx.clipY1) return;
+    SpanJob job;
+    job.setup = ctx.setup;
+    job.colourRow = ColourRow(ctx, y);
+    job.depthRow = DepthRow(ctx, y);
+    job.x0 = x;
+    job.x1 = x + 1;
+    job.attrCount = ctx.attrCount;
+    job.perspective = false;
+    job.q = 1.0f;
+    job.qDx = job.qDy = 0.0f;
+    job.z = z;
+    job.zDx = 0.0f;
+    for (int k = 0; k < ctx.attrCount; ++k) {
+        job.attr[k] = attr[k];
+        job.attrDx[k] = 0.0f;
+        job.attrDy[k] = 0.0f;
+    }
+    ctx.affineSpan(job);
+}
+
+}  // namespace
+
+void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1,
+                       const ClipVertex& v2) {
+    const ClipVertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+        if (!Snap(v[i]->pos[0], &X[i]) || !Snap(v[i]->pos[1], &Y[i])) return;
+    int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area2 == 0) return;
+
+    // Attribute planes over the snapped positions: a(x, y) = c + dx * x + dy * y.
+    const int n = ctx.attrCount;
+    bool perspective = !(v0.pos[3] == v1.pos[3] && v1.pos[3] == v2.pos[3]);
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i) {
+        px[i] = static_cast<double>(X[i]) / 256.0;
+        py[i] = static_cast<double>(Y[i]) / 256.0;
+    }
+    double dx1 = px[1] - px[0], dy1 = py[1] - py[0];
+    double dx2 = px[2] - px[0], dy2 = py[2] - py[0];
+    double area = dx1 * dy2 - dx2 * dy1;
+    auto plane = [&](double a0, double a1, double a2, double* c, double* gx, double* gy) {
+        *gx = ((a1 - a0) * dy2 - (a2 - a0) * dy1) / area;
+        *gy = ((a2 - a0) * dx1 - (a1 - a0) * dx2) / area;
+        *c = a0 - *gx * px[0] - *gy * py[0];
+    };
+    double ac[kMaxAttrs], ax[kMaxAttrs], ay[kMaxAttrs];
+    double qc, qx, qy, zc, zx, zy;
+    if (perspective) {
+        plane(v0.pos[3], v1.pos[3], v2.pos[3], &qc, &qx, &qy);
+    } else {
+        qc = 1.0;
+        qx = qy = 0.0;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (ctx.flatShade && k < kColourAttrs) {
+            // Flat colours: constant, so with perspective their plane is colour * q.
+            ac[k] = v0.attr[k] * qc;
+            ax[k] = v0.attr[k] * qx;
+            ay[k] = v0.attr[k] * qy;
+            continue;
+        }
+        double a[3];
+        for (int i = 0; i < 3; ++i) a[i] = perspective ? double(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
+        plane(a[0], a[1], a[2], &ac[k], &ax[k], &ay[k]);
+    }
+    plane(v0.pos[2], v1.pos[2], v2.pos[2], &zc, &zx, &zy);
+
+    // Sort by y (top first) for the scan.
+    int order[3] = {0, 1, 2};
+    if (Y[order[1]] < Y[order[0]]) std::swap(order[0], order[1]);
+    if (Y[order[2]] < Y[order[1]]) std::swap(order[1], order[2]);
+    if (Y[order[1]] < Y[order[0]]) std::swap(order[0], order[1]);
+    int64_t tx = X[order[0]], ty = Y[order[0]];
+    int64_t mx = X[order[1]], my = Y[order[1]];
+    int64_t bx = X[order[2]], by = Y[order[2]];
+    if (by == ty) return;
+    bool middleRight = (mx - tx) * (by - ty) - (bx - tx) * (my - ty) > 0;
+
+    int64_t rowStart = CeilDiv(ty, 256);
+    int64_t rowEnd = CeilDiv(by, 256);  // exclusive
+    if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
+    if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
+
+    SpanJob job;
+    job.setup = ctx.setup;
+    job.attrCount = n;
+    job.perspective = perspective;
+    job.qDx = static_cast<float>(qx);
+    job.qDy = static_cast<float>(qy);
+    job.zDx = static_cast<float>(zx);
+    for (int k = 0; k < n; ++k) {
+        job.attrDx[k] = static_cast<float>(ax[k]);
+        job.attrDy[k] = static_cast<float>(ay[k]);
+    }
+    SpanFunction span = perspective ? ctx.perspectiveSpan : ctx.affineSpan;
+    for (int64_t y = rowStart; y < rowEnd; ++y) {
+        int64_t ys = y * 256;
+        int64_t longX = EdgeCross(tx, ty, bx, by, ys);
+        int64_t shortX = ys < my ? EdgeCross(tx, ty, mx, my, ys) : EdgeCross(mx, my, bx, by, ys);
+        int64_t left = middleRight ? longX : shortX;
+        int64_t right = middleRight ? shortX : longX;
+        if (left < ctx.clipX0) left = ctx.clipX0;
+        if (right > ctx.clipX1) right = ctx.clipX1;
+        if (left >= right) continue;
+        double fx = static_cast<double>(left);
+        double fy = static_cast<double>(y);
+        job.x0 = static_cast<int>(left);
+        job.x1 = static_cast<int>(right);
+        job.colourRow = ColourRow(ctx, static_cast<int>(y));
+        job.depthRow = DepthRow(ctx, static_cast<int>(y));
+        job.q = static_cast<float>(qc + qx * fx + qy * fy);
+        job.z = static_cast<float>(zc + zx * fx + zy * fy);
+        for (int k = 0; k < n; ++k) {
+            job.attr[k] = static_cast<float>(ac[k] + ax[k] * fx + ay[k] * fy);
+        }
+        span(job);
+    }
+}
+
+void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat) {
+    float ax = a.pos[0], ay = a.pos[1], bx = b.pos[0], by = b.pos[1];
+    if (!(std::fabs(ax) < kMaxCoordinate && std::fabs(ay) < kMaxCoordinate && std::fabs(bx) < kMaxCoordinate &&
+          std::fabs(by) < kMaxCoordinate))
+        return;
+    float dx = bx - ax;
+    float dy = by - ay;
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const ClipVertex* p0 = &a;
+    const ClipVertex* p1 = &b;
+    // Walk along the major axis in increasing order.
+    if ((xMajor && dx < 0.0f) || (!xMajor && dy < 0.0f)) std::swap(p0, p1);
+    float start = xMajor ? p0->pos[0] : p0->pos[1];
+    float end = xMajor ? p1->pos[0] : p1->pos[1];
+    float length = end - start;
+    if (!(length > 0.0f)) return;
+    // Diamond exit: a pixel is drawn when the line leaves the diamond around its centre,
+    // i.e. for centres c with start - 0.5 < c <= end - 0.5 along the major axis; the last
+    // pixel of a line that ends on a centre is left for the next line.
+    int first = static_cast<int>(std::floor(start - 0.5f)) + 1;
+    int last = static_cast<int>(std::floor(end - 0.5f));
+    const int n = ctx.attrCount;
+    float attr[kMaxAttrs];
+    for (int c = first; c <= last; ++c) {
+        float t = (static_cast<float>(c) - start) / length;
+        if (t < 0.0f) t = 0.0f;
+        if (t > 1.0f) t = 1.0f;
+        float minor = xMajor ? p0->pos[1] + (p1->pos[1] - p0->pos[1]) * t : p0->pos[0] + (p1->pos[0] - p0->pos[0]) * t;
+        int m = static_cast<int>(std::floor(minor + 0.5f));
+        float q0 = p0->pos[3], q1 = p1->pos[3];
+        float q = q0 + (q1 - q0) * t;
+        for (int k = 0; k < n; ++k) {
+            if (flat && k < kColourAttrs) {
+                attr[k] = flat->attr[k];
+                continue;
+            }
+            float w0 = p0->attr[k] * q0, w1 = p1->attr[k] * q1;
+            attr[k] = q > 0.0f ? (w0 + (w1 - w0) * t) / q : p0->attr[k];
+        }
+        float z = p0->pos[2] + (p1->pos[2] - p0->pos[2]) * t;
+        if (xMajor)
+            ShadeSinglePixel(ctx, c, m, z, attr);
+        else
+            ShadeSinglePixel(ctx, m, c, z, attr);
+    }
+}
+
+void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat) {
+    if (!(std::fabs(p.pos[0]) < kMaxCoordinate && std::fabs(p.pos[1]) < kMaxCoordinate)) return;
+    float attr[kMaxAttrs];
+    for (int k = 0; k < ctx.attrCount; ++k) attr[k] = (flat && k < kColourAttrs) ? flat->attr[k] : p.attr[k];
+    int x = static_cast<int>(std::floor(p.pos[0] + 0.5f));
+    int y = static_cast<int>(std::floor(p.pos[1] + 0.5f));
+    ShadeSinglePixel(ctx, x, y, p.pos[2], attr);
+}
+
+}  // namespace raster

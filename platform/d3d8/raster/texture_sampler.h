@@ -1,0 +1,63 @@
+#pragma once
+// Texture sampling for one stage: texel formats, addressing modes, point and bilinear
+// filtering and mip selection. Texel positions are taken in fixed point with 8 bits of
+// fraction, so a coordinate that lands a rounding error short of a texel edge still picks
+// the texel it was meant to.
+#include <cstdint>
+
+#include "platform/d3d8/raster/pipeline.h"
+
+namespace raster {
+
+struct Sampler {
+    const TextureView* texture = nullptr;  // null: reads opaque white
+    DWORD addressU = D3DTADDRESS_WRAP;
+    DWORD addressV = D3DTADDRESS_WRAP;
+    uint32_t border = 0;
+    DWORD magFilter = D3DTEXF_POINT;
+    DWORD minFilter = D3DTEXF_POINT;
+    DWORD mipFilter = D3DTEXF_NONE;
+    UINT firstLevel = 0;  // MAXMIPLEVEL: the largest level that may be used
+    float lodBias = 0.0f;
+    bool needsLod = false;  // the level or filter depends on the footprint
+};
+
+// Fills `sampler` from the stage's states and its bound texture.
+void BuildSampler(const PipelineState& state, int stage, Sampler* sampler);
+
+// One texel of a level, as A8R8G8B8 (formats without alpha read alpha 255).
+uint32_t ReadTexel(const TextureLevelView& level, int x, int y);
+
+// Samples at normalised (u, v). lod is log2 of the footprint in level-0 texels; it is only
+// read when the sampler needs it.
+uint32_t SampleTexture(const Sampler& sampler, float u, float v, float lod);
+
+// Sampling of one level with one filter (used by SampleTexture and the fast spans).
+uint32_t SampleLevelPoint(const Sampler& sampler, const TextureLevelView& level, float u, float v);
+uint32_t SampleLevelLinear(const Sampler& sampler, const TextureLevelView& level, float u, float v);
+
+// Bilinear blend of four texels with 8-bit weights, two channels at a time.
+inline uint32_t LerpPacked(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t g = 256 - f;
+    uint32_t rb = ((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8;
+    uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u);
+    return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+}
+
+inline uint32_t BilerpPacked(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx,
+                             uint32_t fy) {
+    return LerpPacked(LerpPacked(c00, c10, fx), LerpPacked(c01, c11, fx), fy);
+}
+
+// Texel coordinate to fixed point with 8 fraction bits, clamped far from overflow.
+inline int32_t ToFixed8(float texels) {
+    float s = texels * 256.0f;
+    if (!(s > -1073741824.0f)) s = -1073741824.0f;  // also catches NaN
+    if (s > 1073741824.0f) s = 1073741824.0f;
+    // floor(s + 0.5) without a call: truncation toward zero fixed up for negatives.
+    float t = s + 0.5f;
+    int32_t i = static_cast<int32_t>(t);
+    return i - (static_cast<float>(i) > t ? 1 : 0);
+}
+
+}  // namespace raster

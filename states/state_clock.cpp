@@ -1,0 +1,9 @@
+#include "states/state_clock.h"
+
+namespace {
+const float* frameTimeSource = nullptr;
+}
+
+void SetStateFrameTimeSource(const float* frameTime) { frameTimeSource = frameTime; }
+
+const float* GetStateFrameTimeSource() { return frameTimeSource; }

@@ -1,0 +1,3 @@
+#include "states/state_debug.h"
+
+StateDebugSwitches stateDebug;

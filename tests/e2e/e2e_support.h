@@ -1,0 +1,70 @@
+#pragma once
+// Runs the real quorvex binary on the headless host in a fresh temporary directory with its
+// own configuration directory, and reads back what it left: the log, files, the store.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// A fresh directory tree for one test, removed when the object goes.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const fs::path& Root() const { return root_; }
+    fs::path Config() const { return root_ / "config"; }
+    // A directory below the root, created.
+    fs::path Dir(const std::string& relative) const;
+    // Writes a file (directories created), returns its path.
+    fs::path Write(const std::string& relative, const std::string& text) const;
+    // Writes "Data/System/StartUp.dat" under base (the root when empty).
+    fs::path WriteStartUp(const std::string& text, const fs::path& base = {}) const;
+
+private:
+    fs::path root_;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+    std::string log;     // SystemLog.txt of the start-up directory, or empty
+};
+
+struct RunOptions {
+    fs::path workingDir{};                      // the start-up directory
+    std::vector<std::string> args{};            // after the program name
+    std::map<std::string, std::string> env{};   // beside QUORVEX_HOST and QUORVEX_CONFIG_DIR
+    int maxFrames = 10;                         // QUORVEX_MAX_FRAMES; 0 leaves it unset
+    std::string input{};                        // scripted input; empty: none
+};
+
+RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options);
+
+// Log lines without their indentation, in order.
+std::vector<std::string> LogLines(const std::string& log);
+// How many lines equal text once trimmed.
+int CountLines(const std::string& log, const std::string& text);
+// Index of the first trimmed line equal to text at or after from, or -1.
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+
+std::string ReadFile(const fs::path& path);
+std::vector<uint8_t> ReadBytes(const fs::path& path);
+// Width and height of a PNG file from its header; false when it is no PNG.
+bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height);
+
+// The canonical form of a directory as the program reports it (symbolic links resolved).
+std::string Canonical(const fs::path& path);
+
+// A start-up script: a "Graphics" block holding the statements given (one a line), with the
+// log priority raised so that the mode lines show.
+std::string StartUpScript(const std::string& startUpStatements, const std::string& afterCreate = "");
+
+}  // namespace e2e

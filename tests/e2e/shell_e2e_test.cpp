@@ -1,0 +1,99 @@
+// The registry store, the shell file types and the two script tools, run as the real binary.
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace e2e {
+namespace {
+
+const char kWindowed[] = "        Windowed 1";
+
+// Every file of that name under dir.
+std::vector<fs::path> FindFiles(const fs::path& dir, const std::string& name)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().filename() == name) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST(ShellE2e, FreshStoreGetsPathAndTheFileTypes)
+{
+    Sandbox box;
+    box.WriteStartUp(StartUpScript(kWindowed));
+    const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 1});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string store = ReadFile(box.Config() / "registry.txt");
+    ASSERT_FALSE(store.empty()) << run.output;
+    EXPECT_NE(store.find("Thornquillery"), std::string::npos) << store;
+    EXPECT_NE(store.find("Velnor"), std::string::npos);
+    EXPECT_NE(store.find("Path"), std::string::npos);
+    EXPECT_NE(store.find(Canonical(box.Root())), std::string::npos) << store;
+    // Both file types, whose commands name the real executable.
+    EXPECT_NE(store.find("Thornquillery.Velnor.QuibFile"), std::string::npos) << store;
+    EXPECT_NE(store.find("Thornquillery.Velnor.DatFile"), std::string::npos);
+    EXPECT_NE(store.find(Canonical(QUORVEX_BINARY)), std::string::npos) << store;
+    EXPECT_NE(store.find("-A"), std::string::npos);
+    EXPECT_NE(store.find("-T"), std::string::npos);
+    EXPECT_NE(store.find("%1"), std::string::npos);
+}
+
+TEST(ShellE2e, StoredPathNamingAnotherDirectoryIsTheBase)
+{
+    Sandbox box;
+    const fs::path first = box.Dir("first");
+    const fs::path elsewhere = box.Dir("elsewhere");
+    box.WriteStartUp(StartUpScript(kWindowed), first);
+
+    // The first start stores its directory as the base.
+    RunOptions options{.workingDir = first, .maxFrames = 1};
+    ASSERT_EQ(RunQuorvex(box, options).exitCode, 0);
+    ASSERT_TRUE(fs::exists(first / "Data" / "System" / "Graphics.cfg"));
+
+    // A later start from elsewhere still runs the base's start-up script.
+    fs::remove(first / "Data" / "System" / "Graphics.cfg");
+    options.workingDir = elsewhere;
+    const RunResult run = RunQuorvex(box, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountLines(run.log, "} End"), 1) << run.log;
+    EXPECT_TRUE(fs::exists(first / "Data" / "System" / "Graphics.cfg"));
+    EXPECT_FALSE(fs::exists(elsewhere / "Data"));
+}
+
+TEST(ShellE2e, CompileAndViewToolsRunOnAQuotedPathWithBlanks)
+{
+    Sandbox box;
+    box.Write("my scripts/tool script.Dat", "Graphics\n{\n    StartUp\n    {\n        Windowed 1\n    }\n}\n");
+
+    RunOptions options{.args = {"-T", (box.Root() / "my scripts" / "tool script.Dat").string()}, .maxFrames = 0};
+    RunResult run = RunQuorvex(box, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The tool never opens a window nor runs the game.
+    EXPECT_EQ(CountLines(run.log, "Graphics StartUp {"), 0) << run.log;
+    const std::vector<fs::path> compiled = FindFiles(box.Root(), "tool script.Quib");
+    ASSERT_EQ(compiled.size(), 1u) << run.log;
+
+    options.args = {"-A", compiled[0].string()};
+    run = RunQuorvex(box, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<fs::path> dumped = FindFiles(box.Root(), "tool script.Txt");
+    ASSERT_EQ(dumped.size(), 1u) << run.log;
+    const std::string text = ReadFile(dumped[0]);
+    EXPECT_NE(text.find("Graphics"), std::string::npos) << text;
+    EXPECT_NE(text.find("Windowed"), std::string::npos) << text;
+}
+
+TEST(ShellE2e, UnknownSwitchesRunTheGame)
+{
+    Sandbox box;
+    box.WriteStartUp(StartUpScript(kWindowed));
+    const RunResult run = RunQuorvex(box, RunOptions{.args = {"-X", "whatever", "/tmp"}, .maxFrames = 1});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountLines(run.log, "} End"), 1) << run.log;
+}
+
+}  // namespace
+}  // namespace e2e

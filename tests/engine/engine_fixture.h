@@ -1,0 +1,90 @@
+#pragma once
+// A fresh working directory and configuration directory per test, and an engine built in it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engine/game_engine.h"
+#include "foundation/message_manager.h"
+
+namespace engine_test {
+
+namespace fs = std::filesystem;
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        std::ostringstream name;
+        name << "quorvex-engine-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-"
+             << std::hex << random() << random();
+        root_ = fs::temp_directory_path() / name.str();
+        fs::create_directories(root_ / "config");
+        root_ = fs::canonical(root_);
+        setenv("QUORVEX_CONFIG_DIR", (root_ / "config").c_str(), 1);
+        setenv("QUORVEX_HOST", "headless", 1);
+        previous_ = fs::current_path();
+        fs::current_path(root_);
+    }
+
+    void TearDown() override
+    {
+        DestroyEngine();
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    GameEngine* MakeEngine(const char* name = "Velnor", HINSTANCE instance = reinterpret_cast<HINSTANCE>(1))
+    {
+        engine_ = new GameEngine(instance, true, name);
+        return engine_;
+    }
+
+    void DestroyEngine()
+    {
+        if (engine_ != nullptr) {
+            engine_->Shutdown();
+            delete engine_;
+            engine_ = nullptr;
+        }
+    }
+
+    // The log so far (flushed first).
+    std::string Log() const
+    {
+        if (g_messageManager != nullptr) {
+            g_messageManager->Flush();
+        }
+        std::ifstream in(root_ / "SystemLog.txt", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    int CountLogLines(const std::string& text) const
+    {
+        std::istringstream in(Log());
+        std::string line;
+        int count = 0;
+        while (std::getline(in, line)) {
+            const size_t begin = line.find_first_not_of(' ');
+            count += (begin != std::string::npos && line.substr(begin) == text) ? 1 : 0;
+        }
+        return count;
+    }
+
+    static std::string Cwd() { return fs::current_path().string(); }
+
+    fs::path root_;
+    fs::path previous_;
+    GameEngine* engine_ = nullptr;
+};
+
+}  // namespace engine_test
