@@ -189,7 +189,8 @@ public:
     void DumpActiveStates();
 
 protected:
-    // Fields a derived state may set (the base class never changes them after construction).
+    // Options a derived state may set; the base class leaves them as they are set, except
+    // hideTreeThisFrame, which every Run clears.
     uint8_t pauseWhenMinimised = 1;
     uint8_t drawAfterChildren = 0;
     uint8_t keepWhenReplaced = 0;
@@ -202,8 +203,11 @@ protected:
     uint8_t microSubsWithChild = 0;
     uint8_t inhibitSubsToo = 1;
     int32_t timerMode = 0;  // 0 counts up, 1 counts down, anything else stands
+
+    // Seconds; set back to 0 at every change of internal state.
     float stateTimer = 0.0f;
-    uint8_t keepResult = 0;  // set by a Leave that keeps the earlier result
+    // Set by a Leave whose return value is not to become the state's result.
+    uint8_t keepResult = 0;
 
 private:
     void ResetFields();
@@ -221,6 +225,7 @@ private:
     StageClass* CurrentStageOrNull() const;
     void FreeStateMachine();
     bool MachineDefinable();
+    bool DefinableStage(uint8_t s, const char* invalidText, const char* missingText);
     bool HasActiveSubOfKind(int32_t k) const;
     void RequestLeaveOfSubs();
     void DeletePendingSubs(const BaseState* keep);

@@ -116,44 +116,41 @@ void BaseState::SetDefaultTransition(uint8_t from, uint8_t to) {
     CheckStateMachine(false);
 }
 
-void BaseState::SetDefaultStage(uint8_t s) {
-    if (!MachineDefinable()) return;
+// A stage index that a definition may name: in range and holding a stage. The error texts
+// are this file's own constants, each with one %s for the state's name.
+bool BaseState::DefinableStage(uint8_t s, const char* invalidText, const char* missingText) {
+    if (!MachineDefinable()) return false;
     if (stages == nullptr || s >= stageCount) {
-        LogErrorLine("Invalid parameters passed to SetDefaultStage in %s", name);
-        return;
+        LogErrorLine(invalidText, name);
+        return false;
     }
     if (stages[s] == nullptr) {
-        LogErrorLine("Attempt to set non-existant stage as default in %s", name);
-        return;
+        LogErrorLine(missingText, name);
+        return false;
     }
+    return true;
+}
+
+void BaseState::SetDefaultStage(uint8_t s) {
+    if (!DefinableStage(s, "Invalid parameters passed to SetDefaultStage in %s",
+                        "Attempt to set non-existant stage as default in %s"))
+        return;
     defaultStage = s;
     CheckStateMachine(false);
 }
 
 void BaseState::SetStartStage(uint8_t s) {
-    if (!MachineDefinable()) return;
-    if (stages == nullptr || s >= stageCount) {
-        LogErrorLine("Invalid parameters passed to SetStartStage in %s", name);
+    if (!DefinableStage(s, "Invalid parameters passed to SetStartStage in %s",
+                        "Attempt to set non-existant stage as start in %s"))
         return;
-    }
-    if (stages[s] == nullptr) {
-        LogErrorLine("Attempt to set non-existant stage as start in %s", name);
-        return;
-    }
     startStage = s;
     CheckStateMachine(true);
 }
 
 void BaseState::SetAsExit(uint8_t s) {
-    if (!MachineDefinable()) return;
-    if (stages == nullptr || s >= stageCount) {
-        LogErrorLine("Invalid parameters passed to SetAsExit in %s", name);
+    if (!DefinableStage(s, "Invalid parameters passed to SetAsExit in %s",
+                        "Attempt to set non-existant stage as exit in %s"))
         return;
-    }
-    if (stages[s] == nullptr) {
-        LogErrorLine("Attempt to set non-existant stage as exit in %s", name);
-        return;
-    }
     stages[s]->isExit = 1;
     CheckStateMachine(false);
 }

@@ -7,11 +7,7 @@
 #include "states/state_clock.h"
 #include "tests/states/state_test_support.h"
 
-namespace {
-
 using Tree = EnteredRoot;
-
-}  // namespace
 
 TEST(StateDriver, ChildEndingInItsFirstRunIsDeletedInTheSameFrame) {
     Tree t;

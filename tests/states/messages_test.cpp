@@ -238,7 +238,7 @@ TEST(StateMessages, EmptyOrOverlongChannelNamesAreRefused) {
 
 TEST(StateMessages, EightChannelsAtMost) {
     MessageTree t;
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(t.b->AddChannel(("ch" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(t.b->AddChannel(Numbered("ch", i).c_str()));
     EXPECT_FALSE(t.b->AddChannel("ch8"));
     t.b->RemoveChannel("ch3");
     EXPECT_TRUE(t.b->AddChannel("ch8"));
@@ -255,6 +255,17 @@ TEST(StateMessages, BuiltInLeaveMessageMakesTheReceiverLeave) {
     EXPECT_EQ(t.a->GetChild(), nullptr);
     EXPECT_NE(trace.Take().find("B:Msg(ST_LeaveState) B:OnLeaveRequest B:FirstLeave B:Leave"),
               std::string::npos);
+}
+
+TEST(StateMessages, BuiltInMinimiseMessageStartsAMinimise) {
+    MessageTree t;
+    t.root.Broadcast("B", "ST_Minimize", 0);
+    t.root.Broadcast("B", "ST_Minimize", 0);  // already pending: nothing more
+    t.root.Run();
+    EXPECT_EQ(trace.Take(),
+              "B:Msg(ST_Minimize) B:OnMinimize B:Msg(ST_Minimize) B:MinimizePoll B:MinimizeDone "
+              "S:Main A:Main Root:Main");
+    EXPECT_TRUE(t.b->IsMinimised());
 }
 
 TEST(StateMessages, PostedInitRecordIsQueuedWithASender) {
@@ -280,7 +291,7 @@ TEST(StateMessages, SenderKeepsItsLastEightMessagesInARing) {
     EXPECT_EQ(t.root.GetMessagePathIndex(), 7);
     EXPECT_EQ(t.root.GetMessagePath(0).receiver, t.b);
     EXPECT_STREQ(t.root.GetMessagePath(0).message.name, "m0");
-    for (int i = 1; i <= 8; ++i) t.root.Broadcast("B", ("m" + std::to_string(i)).c_str(), 0);
+    for (int i = 1; i <= 8; ++i) t.root.Broadcast("B", Numbered("m", i).c_str(), 0);
     // Nine copies: the index went round once and the oldest entry was written over.
     EXPECT_EQ(t.root.GetMessagePathIndex(), 7);
     EXPECT_STREQ(t.root.GetMessagePath(0).message.name, "m8");

@@ -76,9 +76,6 @@ TEST(StateHandle, CheckStageExitMakesTheStateLeaveFromAnExitStage) {
     EXPECT_EQ(m->GetInternalState(), ST_CURRENT);
     m->SpawnEvent(1);
     root.Run();
-    bool gone = false;
-    m->destroyed = &gone;
     EXPECT_EQ(handle.CheckStageExit(), m);
-    root.Run();
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(DeletedByNextRun(root, m));
 }

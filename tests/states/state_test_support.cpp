@@ -221,3 +221,9 @@ void Frame(BaseState& root) {
 }
 
 void ResetStateSwitches() { stateDebug = StateDebugSwitches{}; }
+
+std::string Numbered(const char* prefix, int number) {
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}

@@ -139,5 +139,8 @@ TestState* SpawnChild(BaseState& parent, const char* name, bool nextFrame = fals
 // One frame as the engine drives it: run the tree, then draw it.
 void Frame(BaseState& root);
 
+// prefix followed by the number, as a name.
+std::string Numbered(const char* prefix, int number);
+
 // Clears the global switches between tests.
 void ResetStateSwitches();

@@ -61,7 +61,7 @@ TEST(SubStates, RootPassesLeaveRequestsToItsSubStates) {
 
 TEST(SubStates, NinthKindIsRefusedAndStaysTheCallers) {
     Tree t;
-    for (int kind = 0; kind < 8; ++kind) SpawnSub(t.root, kind, ("S" + std::to_string(kind)).c_str());
+    for (int kind = 0; kind < 8; ++kind) SpawnSub(t.root, kind, Numbered("S", kind).c_str());
     auto* extra = new TestState("Extra");
     EXPECT_FALSE(t.root.SpawnSubState(8, extra, false, false));
     EXPECT_EQ(extra->GetParent(), nullptr);
