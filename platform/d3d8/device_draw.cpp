@@ -30,6 +30,19 @@ UINT MaxPrimitiveCount() {
     return caps.MaxPrimitiveCount;
 }
 
+// A draw from user memory: `vertexCount` vertices readable from `vertices`.
+raster::DrawCall UserMemoryCall(D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD fvf,
+                                const void* vertices, UINT stride, unsigned long long vertexCount) {
+    raster::DrawCall call;
+    call.type = type;
+    call.primitiveCount = primitiveCount;
+    call.fvf = fvf;
+    call.vertices = vertices;
+    call.stride = stride;
+    call.vertexCount = static_cast<UINT>(vertexCount);
+    return call;
+}
+
 }  // namespace
 
 HRESULT DeviceClass::Draw(const raster::DrawCall& call) {
@@ -74,14 +87,8 @@ HRESULT DeviceClass::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primit
         return D3DERR_INVALIDCALL;
     // Drawing from user memory unbinds stream 0, as the platform documents.
     SetStreamSource(0, nullptr, 0);
-    raster::DrawCall call;
-    call.type = primitiveType;
-    call.primitiveCount = primitiveCount;
-    call.fvf = vertexShader_;
-    call.vertices = vertexStreamZeroData;
-    call.stride = vertexStreamZeroStride;
-    call.vertexCount = static_cast<UINT>(needed);
-    return Draw(call);
+    return Draw(UserMemoryCall(primitiveType, primitiveCount, vertexShader_, vertexStreamZeroData,
+                               vertexStreamZeroStride, needed));
 }
 
 HRESULT DeviceClass::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex,
@@ -99,13 +106,9 @@ HRESULT DeviceClass::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT
         vertexStreamZeroStride == 0 || numVertexIndices == 0 || vertexCount > 0x10000ull)
         return D3DERR_INVALIDCALL;
     SetStreamSource(0, nullptr, 0);
-    raster::DrawCall call;
-    call.type = primitiveType;
-    call.primitiveCount = primitiveCount;
-    call.fvf = vertexShader_;
-    call.vertices = vertexStreamZeroData;
-    call.stride = vertexStreamZeroStride;
-    call.vertexCount = static_cast<UINT>(vertexCount);
+    raster::DrawCall call = UserMemoryCall(primitiveType, primitiveCount, vertexShader_,
+                                           vertexStreamZeroData, vertexStreamZeroStride,
+                                           vertexCount);
     call.indices = static_cast<const WORD*>(indexData);
     call.indexCount = static_cast<UINT>(needed);
     return Draw(call);

@@ -29,38 +29,30 @@ bool SurfaceClass::Allocate() {
     return true;
 }
 
-SurfaceClass* SurfaceClass::CreateStandalone(DeviceClass* device, const SurfaceSpec& spec) {
-    SurfaceClass* surface = new (std::nothrow) SurfaceClass(Kind::kStandalone, device, nullptr, spec);
+SurfaceClass* SurfaceClass::Make(Kind kind, DeviceClass* device, IUnknown* owner,
+                                 const SurfaceSpec& spec) {
+    SurfaceClass* surface = new (std::nothrow) SurfaceClass(kind, device, owner, spec);
     if (surface == nullptr) return nullptr;
     if (!surface->Allocate()) {
         delete surface;
         return nullptr;
     }
-    device->RetainInternal();
+    // Only a surface of its own counts towards the device for its whole life.
+    if (kind == Kind::kStandalone) device->RetainInternal();
     return surface;
+}
+
+SurfaceClass* SurfaceClass::CreateStandalone(DeviceClass* device, const SurfaceSpec& spec) {
+    return Make(Kind::kStandalone, device, nullptr, spec);
 }
 
 SurfaceClass* SurfaceClass::CreateOwned(DeviceClass* device, IUnknown* owner,
                                         const SurfaceSpec& spec) {
-    SurfaceClass* surface =
-        new (std::nothrow) SurfaceClass(Kind::kTextureLevel, device, owner, spec);
-    if (surface == nullptr) return nullptr;
-    if (!surface->Allocate()) {
-        delete surface;
-        return nullptr;
-    }
-    return surface;
+    return Make(Kind::kTextureLevel, device, owner, spec);
 }
 
 SurfaceClass* SurfaceClass::CreateDeviceBuffer(DeviceClass* device, const SurfaceSpec& spec) {
-    SurfaceClass* surface =
-        new (std::nothrow) SurfaceClass(Kind::kDeviceBuffer, device, nullptr, spec);
-    if (surface == nullptr) return nullptr;
-    if (!surface->Allocate()) {
-        delete surface;
-        return nullptr;
-    }
-    return surface;
+    return Make(Kind::kDeviceBuffer, device, nullptr, spec);
 }
 
 void SurfaceClass::DestroyOwned() { delete this; }

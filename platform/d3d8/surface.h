@@ -58,6 +58,8 @@ private:
 
     SurfaceClass(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec);
     ~SurfaceClass() override;
+    static SurfaceClass* Make(Kind kind, DeviceClass* device, IUnknown* owner,
+                              const SurfaceSpec& spec);
     bool Allocate();
 
     Kind kind_;

@@ -20,7 +20,7 @@ void SetIdentity(D3DMATRIX* m) {
 }  // namespace
 
 void ResetPipelineState(PipelineState* state, UINT width, UINT height) {
-    std::memset(state, 0, sizeof *state);
+    *state = PipelineState{};
     DWORD* rs = state->renderStates;
     rs[D3DRS_ZENABLE] = D3DZB_TRUE;
     rs[D3DRS_FILLMODE] = D3DFILL_SOLID;

@@ -61,8 +61,8 @@ int32_t ChannelOp(DWORD op, int32_t a0, int32_t a1, int32_t a2, int32_t blendAlp
         case D3DTOP_SELECTARG1: return a1;
         case D3DTOP_SELECTARG2: return a2;
         case D3DTOP_MODULATE: return static_cast<int32_t>(Mul8(a1, a2));
-        case D3DTOP_MODULATE2X: return Saturate8(static_cast<int32_t>(Mul8(a1, a2)) * 2);
-        case D3DTOP_MODULATE4X: return Saturate8(static_cast<int32_t>(Mul8(a1, a2)) * 4);
+        case D3DTOP_MODULATE2X: return Saturate8((a1 * a2 * 2 + 127) / 255);
+        case D3DTOP_MODULATE4X: return Saturate8((a1 * a2 * 4 + 127) / 255);
         case D3DTOP_ADD: return Saturate8(a1 + a2);
         case D3DTOP_ADDSIGNED: return Saturate8(a1 + a2 - 128);
         case D3DTOP_ADDSIGNED2X: return Saturate8((a1 + a2 - 128) * 2);
@@ -262,32 +262,6 @@ Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& s
     return current;
 }
 
-bool CompareFunc(DWORD func, float value, float reference) {
-    switch (func) {
-        case D3DCMP_NEVER: return false;
-        case D3DCMP_LESS: return value < reference;
-        case D3DCMP_EQUAL: return value == reference;
-        case D3DCMP_LESSEQUAL: return value <= reference;
-        case D3DCMP_GREATER: return value > reference;
-        case D3DCMP_NOTEQUAL: return value != reference;
-        case D3DCMP_GREATEREQUAL: return value >= reference;
-        default: return true;
-    }
-}
-
-bool CompareFunc8(DWORD func, int32_t value, int32_t reference) {
-    switch (func) {
-        case D3DCMP_NEVER: return false;
-        case D3DCMP_LESS: return value < reference;
-        case D3DCMP_EQUAL: return value == reference;
-        case D3DCMP_LESSEQUAL: return value <= reference;
-        case D3DCMP_GREATER: return value > reference;
-        case D3DCMP_NOTEQUAL: return value != reference;
-        case D3DCMP_GREATEREQUAL: return value >= reference;
-        default: return true;
-    }
-}
-
 namespace {
 
 // A blend factor as four 0..255 weights.
@@ -404,7 +378,7 @@ void GeneralSpan(const SpanJob& job) {
                 c.g = static_cast<int32_t>(Lerp8(c.g, ps.fogColour.g, f));
                 c.b = static_cast<int32_t>(Lerp8(c.b, ps.fogColour.b, f));
             }
-            if (!ps.alphaTest || CompareFunc8(ps.alphaFunc, c.a, ps.alphaRef)) {
+            if (!ps.alphaTest || CompareFunc<int32_t>(ps.alphaFunc, c.a, ps.alphaRef)) {
                 uint32_t dest = job.colourRow[x];
                 uint32_t out = BlendPixel(ps, c, dest);
                 if (!ps.targetHasAlpha) out |= 0xFF000000u;

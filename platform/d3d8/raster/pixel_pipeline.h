@@ -91,8 +91,21 @@ SpanFunction GeneralSpanFunction(bool perspective);
 // Pieces of the pipeline shared by every span routine.
 Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
                  const float* uv, const float* lod);
-bool CompareFunc(DWORD func, float value, float reference);
-bool CompareFunc8(DWORD func, int32_t value, int32_t reference);
 uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest);
+
+// Depth and alpha comparisons (D3DCMPFUNC); inline because every pixel makes one.
+template <typename T>
+inline bool CompareFunc(DWORD func, T value, T reference) {
+    switch (func) {
+        case D3DCMP_NEVER: return false;
+        case D3DCMP_LESS: return value < reference;
+        case D3DCMP_EQUAL: return value == reference;
+        case D3DCMP_LESSEQUAL: return value <= reference;
+        case D3DCMP_GREATER: return value > reference;
+        case D3DCMP_NOTEQUAL: return value != reference;
+        case D3DCMP_GREATEREQUAL: return value >= reference;
+        default: return true;
+    }
+}
 
 }  // namespace raster

@@ -65,7 +65,7 @@ void ShadeSinglePixel(const RasterContext& ctx, int x, int y, float z, const flo
 }  // namespace
 
 void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1,
-                       const ClipVertex& v2) {
+                       const ClipVertex& v2, const ClipVertex& flat) {
     const ClipVertex* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
@@ -98,11 +98,15 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
         qx = qy = 0.0;
     }
     for (int k = 0; k < n; ++k) {
+        if (ctx.colourOnly && k >= kAttrSpecular && k < kAttrTex) {  // specular and fog unread
+            ac[k] = ax[k] = ay[k] = 0.0;
+            continue;
+        }
         if (ctx.flatShade && k < kColourAttrs) {
             // Flat colours: constant, so with perspective their plane is colour * q.
-            ac[k] = v0.attr[k] * qc;
-            ax[k] = v0.attr[k] * qx;
-            ay[k] = v0.attr[k] * qy;
+            ac[k] = flat.attr[k] * qc;
+            ax[k] = flat.attr[k] * qx;
+            ay[k] = flat.attr[k] * qy;
             continue;
         }
         double a[3];
@@ -181,9 +185,10 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
     if (!(length > 0.0f)) return;
     // Diamond exit: a pixel is drawn when the line leaves the diamond around its centre,
     // i.e. for centres c with start - 0.5 < c <= end - 0.5 along the major axis; the last
-    // pixel of a line that ends on a centre is left for the next line.
+    // pixel of a line that ends on a centre is left for the next line unless LASTPIXEL asks
+    // for it.
     int first = static_cast<int>(std::floor(start - 0.5f)) + 1;
-    int last = static_cast<int>(std::floor(end - 0.5f));
+    int last = static_cast<int>(ctx.lastPixel ? std::ceil(end - 0.5f) : std::floor(end - 0.5f));
     const int n = ctx.attrCount;
     float attr[kMaxAttrs];
     for (int c = first; c <= last; ++c) {

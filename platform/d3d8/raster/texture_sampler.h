@@ -49,15 +49,15 @@ inline uint32_t BilerpPacked(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t 
     return LerpPacked(LerpPacked(c00, c10, fx), LerpPacked(c01, c11, fx), fy);
 }
 
-// Texel coordinate to fixed point with 8 fraction bits, clamped far from overflow.
+// Texel coordinate to fixed point with 8 fraction bits (round to nearest), clamped far from
+// overflow. The biased double keeps floor() to one conversion on the hot path.
 inline int32_t ToFixed8(float texels) {
     float s = texels * 256.0f;
-    if (!(s > -1073741824.0f)) s = -1073741824.0f;  // also catches NaN
-    if (s > 1073741824.0f) s = 1073741824.0f;
-    // floor(s + 0.5) without a call: truncation toward zero fixed up for negatives.
-    float t = s + 0.5f;
-    int32_t i = static_cast<int32_t>(t);
-    return i - (static_cast<float>(i) > t ? 1 : 0);
+    s = s > -1073741824.0f ? s : -1073741824.0f;  // also maps NaN to the low end
+    s = s < 1073741824.0f ? s : 1073741824.0f;
+    constexpr double kBias = 4294967296.0;
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(s) + 0.5 + kBias) -
+                                static_cast<int64_t>(kBias));
 }
 
 }  // namespace raster

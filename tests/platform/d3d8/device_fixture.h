@@ -23,7 +23,7 @@ inline D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 800, UINT height = 
 // Any non-null handle will do: the device only keeps it.
 inline HWND FakeWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)); }
 
-class DeviceTest : public ::testing::Test {
+class D3D8Device : public ::testing::Test {
 protected:
     void SetUp() override {
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);

@@ -6,7 +6,7 @@
 
 namespace {
 
-using d3d8_test::DeviceTest;
+using d3d8_test::D3D8Device;
 using d3d8_test::FakeWindow;
 using d3d8_test::WindowedParameters;
 
@@ -19,7 +19,7 @@ D3DPRESENT_PARAMETERS FullScreenParameters(UINT width, UINT height, UINT refresh
     return pp;
 }
 
-TEST(DeviceCreate, ParametersTheAdapterAcceptsOrRefuses) {
+TEST(D3D8DeviceCreate, ParametersTheAdapterAcceptsOrRefuses) {
     struct Case {
         const char* name;
         D3DPRESENT_PARAMETERS pp;
@@ -129,7 +129,7 @@ TEST(DeviceCreate, ParametersTheAdapterAcceptsOrRefuses) {
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
-TEST_F(DeviceTest, ResetResizesTheBuffersAndRestoresDefaults) {
+TEST_F(D3D8Device, ResetResizesTheBuffersAndRestoresDefaults) {
     ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
     D3DPRESENT_PARAMETERS pp = WindowedParameters(640, 480);
     ASSERT_EQ(device_->Reset(&pp), D3D_OK);
@@ -150,7 +150,7 @@ TEST_F(DeviceTest, ResetResizesTheBuffersAndRestoresDefaults) {
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
-TEST_F(DeviceTest, FailedResetLeavesTheDeviceLostUntilOneSucceeds) {
+TEST_F(D3D8Device, FailedResetLeavesTheDeviceLostUntilOneSucceeds) {
     D3DPRESENT_PARAMETERS bad = WindowedParameters();
     bad.BackBufferFormat = D3DFMT_R5G6B5;
     EXPECT_EQ(device_->Reset(&bad), D3DERR_INVALIDCALL);
@@ -163,7 +163,7 @@ TEST_F(DeviceTest, FailedResetLeavesTheDeviceLostUntilOneSucceeds) {
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
-TEST_F(DeviceTest, BackBufferHeldAcrossResetStaysSafe) {
+TEST_F(D3D8Device, BackBufferHeldAcrossResetStaysSafe) {
     IDirect3DSurface8* old = nullptr;
     ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &old), D3D_OK);
     D3DPRESENT_PARAMETERS pp = WindowedParameters(640, 480);
@@ -178,7 +178,7 @@ TEST_F(DeviceTest, BackBufferHeldAcrossResetStaysSafe) {
     old->Release();
 }
 
-TEST_F(DeviceTest, BuffersAndDescriptions) {
+TEST_F(D3D8Device, BuffersAndDescriptions) {
     IDirect3DSurface8* depth = nullptr;
     ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
     D3DSURFACE_DESC desc;
@@ -211,7 +211,7 @@ TEST_F(DeviceTest, BuffersAndDescriptions) {
     d3d->Release();
 }
 
-TEST_F(DeviceTest, BackBufferLocksOnlyWhenAskedLockable) {
+TEST_F(D3D8Device, BackBufferLocksOnlyWhenAskedLockable) {
     D3DPRESENT_PARAMETERS pp = WindowedParameters();
     pp.Flags = 0;
     ASSERT_EQ(device_->Reset(&pp), D3D_OK);
@@ -222,7 +222,7 @@ TEST_F(DeviceTest, BackBufferLocksOnlyWhenAskedLockable) {
     backBuffer->Release();
 }
 
-TEST_F(DeviceTest, ScenesPairAndDrawingNeedsOne) {
+TEST_F(D3D8Device, ScenesPairAndDrawingNeedsOne) {
     EXPECT_EQ(device_->EndScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
     EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
@@ -232,7 +232,7 @@ TEST_F(DeviceTest, ScenesPairAndDrawingNeedsOne) {
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 28), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, ClearChecksWhatItIsAskedToClear) {
+TEST_F(D3D8Device, ClearChecksWhatItIsAskedToClear) {
     const D3DRECT rect = {0, 0, 10, 10};
     EXPECT_EQ(device_->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
@@ -253,7 +253,7 @@ TEST_F(DeviceTest, ClearChecksWhatItIsAskedToClear) {
     EXPECT_EQ(zEnable, static_cast<DWORD>(D3DZB_FALSE));
 }
 
-TEST_F(DeviceTest, ClearFillsTheBackBuffer) {
+TEST_F(D3D8Device, ClearFillsTheBackBuffer) {
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff336699, 1.0f, 0),
               D3D_OK);
     EXPECT_EQ(BackBufferPixel(0, 0) & 0x00ffffff, 0x336699u);
@@ -267,14 +267,12 @@ TEST_F(DeviceTest, ClearFillsTheBackBuffer) {
 }
 
 // Releasing the device before its resources, as the engine's shutdown does.
-TEST(DeviceLifetime, ResourcesOutliveTheirDevice) {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp = WindowedParameters();
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(),
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
+TEST_F(D3D8Device, ResourcesOutliveTheirDevice) {
+    // The test releases these itself, in the order under test.
+    IDirect3D8* d3d = d3d_;
+    IDirect3DDevice8* device = device_;
+    d3d_ = nullptr;
+    device_ = nullptr;
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
               D3D_OK);
@@ -309,14 +307,12 @@ TEST(DeviceLifetime, ResourcesOutliveTheirDevice) {
     EXPECT_EQ(backBuffer->Release(), 0u);  // the last one: the device goes now
 }
 
-TEST(DeviceLifetime, ExtraReleasesDoNotFreeTwice) {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp = WindowedParameters();
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(),
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
+TEST_F(D3D8Device, ExtraReleasesDoNotFreeTwice) {
+    // The test releases these itself, in the order under test.
+    IDirect3D8* d3d = d3d_;
+    IDirect3DDevice8* device = device_;
+    d3d_ = nullptr;
+    device_ = nullptr;
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture), D3D_OK);
     EXPECT_EQ(device->AddRef(), 2u);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using d3d8_test::DeviceTest;
+using d3d8_test::D3D8Device;
 
 DWORD FloatBits(float value) {
     DWORD bits;
@@ -17,7 +17,7 @@ DWORD FloatBits(float value) {
     return bits;
 }
 
-TEST_F(DeviceTest, RenderStateDefaults) {
+TEST_F(D3D8Device, RenderStateDefaults) {
     struct Case {
         D3DRENDERSTATETYPE state;
         DWORD expected;
@@ -77,7 +77,7 @@ TEST_F(DeviceTest, RenderStateDefaults) {
     }
 }
 
-TEST_F(DeviceTest, TextureStageDefaults) {
+TEST_F(D3D8Device, TextureStageDefaults) {
     for (DWORD stage = 0; stage < 8; ++stage) {
         struct Case {
             D3DTEXTURESTAGESTATETYPE type;
@@ -108,7 +108,7 @@ TEST_F(DeviceTest, TextureStageDefaults) {
     }
 }
 
-TEST_F(DeviceTest, StatesStoreWhatTheyAreGivenAndRefuseUnknownSlots) {
+TEST_F(D3D8Device, StatesStoreWhatTheyAreGivenAndRefuseUnknownSlots) {
     ASSERT_EQ(device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME), D3D_OK);
     ASSERT_EQ(device_->SetRenderState(D3DRS_FOGSTART, FloatBits(12.5f)), D3D_OK);
     DWORD value = 0;
@@ -133,7 +133,7 @@ TEST_F(DeviceTest, StatesStoreWhatTheyAreGivenAndRefuseUnknownSlots) {
               D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, TransformsStartAsIdentityAndMultiplyOnTheLeft) {
+TEST_F(D3D8Device, TransformsStartAsIdentityAndMultiplyOnTheLeft) {
     D3DMATRIX matrix;
     ASSERT_EQ(device_->GetTransform(D3DTS_WORLD, &matrix), D3D_OK);
     for (int r = 0; r < 4; ++r)
@@ -166,7 +166,7 @@ TEST_F(DeviceTest, TransformsStartAsIdentityAndMultiplyOnTheLeft) {
     EXPECT_EQ(device_->SetTransform(D3DTS_VIEW, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, ViewportDefaultsAndLimits) {
+TEST_F(D3D8Device, ViewportDefaultsAndLimits) {
     D3DVIEWPORT8 viewport;
     ASSERT_EQ(device_->GetViewport(&viewport), D3D_OK);
     EXPECT_EQ(viewport.X, 0u);
@@ -195,7 +195,7 @@ TEST_F(DeviceTest, ViewportDefaultsAndLimits) {
     EXPECT_EQ(viewport.X, 100u);  // refusals change nothing
 }
 
-TEST_F(DeviceTest, MaterialRoundTripAndNullRefused) {
+TEST_F(D3D8Device, MaterialRoundTripAndNullRefused) {
     D3DMATERIAL8 material = {};
     ASSERT_EQ(device_->GetMaterial(&material), D3D_OK);
     EXPECT_EQ(material.Diffuse.r, 0.0f);
@@ -219,7 +219,7 @@ D3DLIGHT8 PointLight(float range) {
     return light;
 }
 
-TEST_F(DeviceTest, LightsAndTheirEnables) {
+TEST_F(D3D8Device, LightsAndTheirEnables) {
     D3DLIGHT8 light;
     BOOL enabled = TRUE;
     EXPECT_EQ(device_->GetLight(0, &light), D3DERR_INVALIDCALL);  // never set
@@ -257,7 +257,7 @@ TEST_F(DeviceTest, LightsAndTheirEnables) {
     EXPECT_EQ(device_->LightEnable(1000000, TRUE), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, VertexFormatsOnly) {
+TEST_F(D3D8Device, VertexFormatsOnly) {
     DWORD handle = 1;
     ASSERT_EQ(device_->SetVertexShader(0x2d2), D3D_OK);
     ASSERT_EQ(device_->GetVertexShader(&handle), D3D_OK);
@@ -274,7 +274,7 @@ TEST_F(DeviceTest, VertexFormatsOnly) {
 namespace {
 
 // The rasterizer lights the first eight enabled lights, in index order.
-TEST_F(DeviceTest, EnabledLightsFillTheRasterizerSlotsInIndexOrder) {
+TEST_F(D3D8Device, EnabledLightsFillTheRasterizerSlotsInIndexOrder) {
     const auto* device = static_cast<const d3d8::DeviceClass*>(device_);
     for (DWORD index = 0; index < 12; ++index) {
         const D3DLIGHT8 light = PointLight(1.0f + index);

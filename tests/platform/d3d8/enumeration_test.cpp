@@ -7,7 +7,7 @@
 
 namespace {
 
-class EnumerationTest : public ::testing::Test {
+class D3D8Enumeration : public ::testing::Test {
 protected:
     void SetUp() override {
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
@@ -17,7 +17,7 @@ protected:
     IDirect3D8* d3d_ = nullptr;
 };
 
-TEST(Direct3DCreate, OnlyTheKnownVersionGivesAnObject) {
+TEST(D3D8Create, OnlyTheKnownVersionGivesAnObject) {
     EXPECT_EQ(Direct3DCreate8(120), nullptr);
     EXPECT_EQ(Direct3DCreate8(0), nullptr);
     IDirect3D8* d3d = Direct3DCreate8(220);
@@ -27,7 +27,7 @@ TEST(Direct3DCreate, OnlyTheKnownVersionGivesAnObject) {
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
-TEST_F(EnumerationTest, OneAdapterWithAFixedNonZeroIdentifier) {
+TEST_F(D3D8Enumeration, OneAdapterWithAFixedNonZeroIdentifier) {
     EXPECT_EQ(d3d_->GetAdapterCount(), 1u);
     D3DADAPTER_IDENTIFIER8 first;
     D3DADAPTER_IDENTIFIER8 second;
@@ -45,7 +45,7 @@ TEST_F(EnumerationTest, OneAdapterWithAFixedNonZeroIdentifier) {
     EXPECT_EQ(d3d_->GetAdapterIdentifier(0, 0, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(EnumerationTest, DesktopAndModeList) {
+TEST_F(D3D8Enumeration, DesktopAndModeList) {
     D3DDISPLAYMODE desktop;
     ASSERT_EQ(d3d_->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     EXPECT_EQ(desktop.Width, 1024u);
@@ -79,7 +79,7 @@ TEST_F(EnumerationTest, DesktopAndModeList) {
     EXPECT_EQ(d3d_->GetAdapterDisplayMode(1, &mode), D3DERR_INVALIDCALL);
 }
 
-TEST_F(EnumerationTest, DeviceTypeChecks) {
+TEST_F(D3D8Enumeration, DeviceTypeChecks) {
     struct Case {
         D3DDEVTYPE type;
         D3DFORMAT display;
@@ -109,7 +109,7 @@ TEST_F(EnumerationTest, DeviceTypeChecks) {
 
 // The depth candidates in the enumerator's order, and what both depth checks answer: the
 // answers decide which depth format each mode gets, so they are part of the contract.
-TEST_F(EnumerationTest, DepthFormatChecksInCandidateOrder) {
+TEST_F(D3D8Enumeration, DepthFormatChecksInCandidateOrder) {
     struct Case {
         D3DFORMAT depth;
         HRESULT expected;
@@ -132,7 +132,7 @@ TEST_F(EnumerationTest, DepthFormatChecksInCandidateOrder) {
     }
 }
 
-TEST_F(EnumerationTest, ResourceFormatChecks) {
+TEST_F(D3D8Enumeration, ResourceFormatChecks) {
     struct Case {
         DWORD usage;
         D3DRESOURCETYPE type;
@@ -168,7 +168,7 @@ TEST_F(EnumerationTest, ResourceFormatChecks) {
 
 // The caps the mode score reads. The limits must divide exactly by the score's divisors,
 // so that integer and floating-point scoring agree.
-TEST_F(EnumerationTest, CapsThatTheModeScoreReads) {
+TEST_F(D3D8Enumeration, CapsThatTheModeScoreReads) {
     D3DCAPS8 caps;
     ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_HAL);
@@ -194,7 +194,7 @@ TEST_F(EnumerationTest, CapsThatTheModeScoreReads) {
     EXPECT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST(ResultCodes, PublicValues) {
+TEST(D3D8ResultCodes, PublicValues) {
     EXPECT_EQ(D3DERR_DEVICELOST, static_cast<HRESULT>(0x88760868));
     EXPECT_EQ(D3DERR_DEVICENOTRESET, static_cast<HRESULT>(0x88760869));
     EXPECT_EQ(D3DERR_NOTAVAILABLE, static_cast<HRESULT>(0x8876086A));

@@ -9,9 +9,9 @@
 
 namespace {
 
-using d3d8_test::DeviceTest;
+using d3d8_test::D3D8Device;
 
-TEST_F(DeviceTest, TextureChainsAndLevelSizes) {
+TEST_F(D3D8Device, TextureChainsAndLevelSizes) {
     struct Case {
         UINT width, height, levels;
         UINT expectedLevels;
@@ -38,7 +38,7 @@ TEST_F(DeviceTest, TextureChainsAndLevelSizes) {
     }
 }
 
-TEST_F(DeviceTest, TextureFormatsLayOutTheirPixels) {
+TEST_F(D3D8Device, TextureFormatsLayOutTheirPixels) {
     struct Case {
         D3DFORMAT format;
         INT pitch;  // of a 10-pixel-wide level
@@ -71,7 +71,7 @@ TEST_F(DeviceTest, TextureFormatsLayOutTheirPixels) {
     }
 }
 
-TEST_F(DeviceTest, TextureRequestsRefused) {
+TEST_F(D3D8Device, TextureRequestsRefused) {
     IDirect3DTexture8* texture = reinterpret_cast<IDirect3DTexture8*>(1);
     struct Case {
         UINT width, height, levels;
@@ -97,7 +97,7 @@ TEST_F(DeviceTest, TextureRequestsRefused) {
     }
 }
 
-TEST_F(DeviceTest, LocksAreCheckedAndExclusive) {
+TEST_F(D3D8Device, LocksAreCheckedAndExclusive) {
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(8, 8, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture), D3D_OK);
     D3DLOCKED_RECT locked;
@@ -116,7 +116,7 @@ TEST_F(DeviceTest, LocksAreCheckedAndExclusive) {
     EXPECT_EQ(texture->Release(), 0u);
 }
 
-TEST_F(DeviceTest, LevelSurfacesShareTheTexturesReferences) {
+TEST_F(D3D8Device, LevelSurfacesShareTheTexturesReferences) {
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
               D3D_OK);
@@ -135,7 +135,7 @@ TEST_F(DeviceTest, LevelSurfacesShareTheTexturesReferences) {
     EXPECT_EQ(level->Release(), 0u);
 }
 
-TEST_F(DeviceTest, SetTextureHoldsAReferenceAndFeedsTheRasterizer) {
+TEST_F(D3D8Device, SetTextureHoldsAReferenceAndFeedsTheRasterizer) {
     const auto* device = static_cast<const d3d8::DeviceClass*>(device_);
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(32, 16, 0, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture),
@@ -166,7 +166,7 @@ TEST_F(DeviceTest, SetTextureHoldsAReferenceAndFeedsTheRasterizer) {
     EXPECT_EQ(device_->SetTexture(8, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, TextureOfAnotherDeviceIsRefused) {
+TEST_F(D3D8Device, TextureOfAnotherDeviceIsRefused) {
     D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(64, 64);
     IDirect3DDevice8* other = nullptr;
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(),
@@ -179,7 +179,7 @@ TEST_F(DeviceTest, TextureOfAnotherDeviceIsRefused) {
     EXPECT_EQ(other->Release(), 0u);
 }
 
-TEST_F(DeviceTest, ImageSurfaces) {
+TEST_F(D3D8Device, ImageSurfaces) {
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(device_->CreateImageSurface(20, 10, D3DFMT_A8R8G8B8, &surface), D3D_OK);
     D3DSURFACE_DESC desc;
@@ -195,7 +195,7 @@ TEST_F(DeviceTest, ImageSurfaces) {
     EXPECT_EQ(device_->CreateImageSurface(10, 10, D3DFMT_D16, &surface), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, GetFrontBufferNeedsAnAlphaImageSurface) {
+TEST_F(D3D8Device, GetFrontBufferNeedsAnAlphaImageSurface) {
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(device_->CreateImageSurface(800, 600, D3DFMT_R5G6B5, &surface), D3D_OK);
     EXPECT_EQ(device_->GetFrontBuffer(surface), D3DERR_INVALIDCALL);
@@ -211,7 +211,7 @@ TEST_F(DeviceTest, GetFrontBufferNeedsAnAlphaImageSurface) {
     EXPECT_EQ(device_->GetFrontBuffer(nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, VertexBufferLocks) {
+TEST_F(D3D8Device, VertexBufferLocks) {
     IDirect3DVertexBuffer8* buffer = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(96, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     D3DVERTEXBUFFER_DESC desc;
@@ -250,7 +250,7 @@ TEST_F(DeviceTest, VertexBufferLocks) {
               D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceTest, StreamSourceAndTheDrawsThatReadIt) {
+TEST_F(D3D8Device, StreamSourceAndTheDrawsThatReadIt) {
     IDirect3DVertexBuffer8* buffer = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(48 * 6, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     ASSERT_EQ(device_->SetVertexShader(0x2d2), D3D_OK);

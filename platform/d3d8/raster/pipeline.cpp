@@ -1,0 +1,325 @@
+#include "platform/d3d8/raster/pipeline.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/d3d8/raster/clipper.h"
+#include "platform/d3d8/raster/pixel_pipeline.h"
+#include "platform/d3d8/raster/rasterizer.h"
+#include "platform/d3d8/raster/vertex_format.h"
+#include "platform/d3d8/raster/vertex_processor.h"
+
+namespace raster {
+
+struct PipelineScratch {
+    std::vector<ClipVertex> vertices;
+};
+
+namespace {
+
+struct Rect {
+    int x0, y0, x1, y1;
+};
+
+Rect ViewportRect(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth) {
+    const D3DVIEWPORT8& vp = state.viewport;
+    int64_t x0 = vp.X, y0 = vp.Y;
+    int64_t x1 = x0 + vp.Width, y1 = y0 + vp.Height;
+    int64_t w = target.width, h = target.height;
+    if (depth && depth->bits) {
+        if (depth->width < w) w = depth->width;
+        if (depth->height < h) h = depth->height;
+    }
+    if (x1 > w) x1 = w;
+    if (y1 > h) y1 = h;
+    if (x0 > x1) x0 = x1;
+    if (y0 > y1) y0 = y1;
+    return Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+}
+
+bool TargetUsable(const RenderTargetView& t) {
+    return t.bits && t.width > 0 && t.height > 0 && t.pitch >= static_cast<INT>(t.width * 4);
+}
+
+bool DepthUsable(const DepthBufferView* d) {
+    return d && d->bits && d->width > 0 && d->height > 0 && d->pitch >= static_cast<INT>(d->width * 4);
+}
+
+// Vertices a draw of `count` primitives reads.
+bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t count, uint64_t* elements) {
+    switch (type) {
+        case D3DPT_POINTLIST: *elements = count; return true;
+        case D3DPT_LINELIST: *elements = count * 2; return true;
+        case D3DPT_LINESTRIP: *elements = count + 1; return true;
+        case D3DPT_TRIANGLELIST: *elements = count * 3; return true;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: *elements = count + 2; return true;
+        default: return false;
+    }
+}
+
+// Primitives that fit in `available` elements.
+uint64_t PrimitivesIn(D3DPRIMITIVETYPE type, uint64_t available) {
+    switch (type) {
+        case D3DPT_POINTLIST: return available;
+        case D3DPT_LINELIST: return available / 2;
+        case D3DPT_LINESTRIP: return available >= 2 ? available - 1 : 0;
+        case D3DPT_TRIANGLELIST: return available / 3;
+        default: return available >= 3 ? available - 2 : 0;
+    }
+}
+
+class DrawContext {
+public:
+    DrawContext(const PipelineState& state, const RasterContext& raster, bool pretransformed)
+        : state_(state), raster_(raster), pretransformed_(pretransformed) {
+        cull_ = state.renderStates[D3DRS_CULLMODE];
+        fill_ = state.renderStates[D3DRS_FILLMODE];
+    }
+
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+        if (pretransformed_) {
+            ClipVertex poly[3] = {a, b, c};
+            Polygon(poly, 3, a);
+            return;
+        }
+        unsigned oa = OutCode(a.pos), ob = OutCode(b.pos), oc = OutCode(c.pos);
+        if (oa & ob & oc) return;
+        ClipVertex poly[kMaxClipVertices];
+        int count;
+        if ((oa | ob | oc) == 0) {
+            poly[0] = a;
+            poly[1] = b;
+            poly[2] = c;
+            count = 3;
+        } else {
+            ClipVertex in[3] = {a, b, c};
+            count = ClipPolygon(in, 3, raster_.attrCount, poly);
+        }
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            if (Project(&poly[i])) poly[kept++] = poly[i];
+        if (kept >= 3) Polygon(poly, kept, a);
+    }
+
+    void Line(const ClipVertex& a, const ClipVertex& b) {
+        const ClipVertex* flat = raster_.flatShade ? &a : nullptr;
+        if (pretransformed_) {
+            RasterizeLine(raster_, a, b, flat);
+            return;
+        }
+        ClipVertex p = a, q = b;
+        if (!ClipSegment(&p, &q, raster_.attrCount)) return;
+        if (Project(&p) && Project(&q)) RasterizeLine(raster_, p, q, flat);
+    }
+
+    void Point(const ClipVertex& a) {
+        if (pretransformed_) {
+            RasterizePoint(raster_, a, nullptr);
+            return;
+        }
+        if (OutCode(a.pos)) return;
+        ClipVertex p = a;
+        if (Project(&p)) RasterizePoint(raster_, p, nullptr);
+    }
+
+private:
+    // Clip space to screen space through the viewport; q = 1/w.
+    bool Project(ClipVertex* v) const {
+        float w = v->pos[3];
+        if (!(w > 1e-30f)) return false;
+        const D3DVIEWPORT8& vp = state_.viewport;
+        float inv = 1.0f / w;
+        v->pos[0] = static_cast<float>(vp.X) + (1.0f + v->pos[0] * inv) * static_cast<float>(vp.Width) * 0.5f;
+        v->pos[1] = static_cast<float>(vp.Y) + (1.0f - v->pos[1] * inv) * static_cast<float>(vp.Height) * 0.5f;
+        v->pos[2] = vp.MinZ + v->pos[2] * inv * (vp.MaxZ - vp.MinZ);
+        v->pos[3] = inv;
+        return true;
+    }
+
+    // A convex screen-space polygon: culled by its winding, then filled, outlined or dotted.
+    void Polygon(const ClipVertex* poly, int count, const ClipVertex& flat) {
+        double area = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& p = poly[i];
+            const ClipVertex& q = poly[(i + 1) % count];
+            area += static_cast<double>(p.pos[0]) * q.pos[1] - static_cast<double>(q.pos[0]) * p.pos[1];
+        }
+        // With y down, a positive area is clockwise on screen.
+        if (cull_ == D3DCULL_CCW && area < 0.0) return;
+        if (cull_ == D3DCULL_CW && area > 0.0) return;
+        const ClipVertex* flatSource = raster_.flatShade ? &flat : nullptr;
+        if (fill_ == D3DFILL_WIREFRAME) {
+            for (int i = 0; i < count; ++i) RasterizeLine(raster_, poly[i], poly[(i + 1) % count], flatSource);
+        } else if (fill_ == D3DFILL_POINT) {
+            for (int i = 0; i < count; ++i) RasterizePoint(raster_, poly[i], flatSource);
+        } else {
+            for (int i = 1; i + 1 < count; ++i) RasterizeTriangle(raster_, poly[0], poly[i], poly[i + 1], flat);
+        }
+    }
+
+    const PipelineState& state_;
+    const RasterContext& raster_;
+    bool pretransformed_;
+    DWORD cull_;
+    DWORD fill_;
+};
+
+}  // namespace
+
+Pipeline::Pipeline() : scratch_(new PipelineScratch) {}
+
+Pipeline::~Pipeline() { delete scratch_; }
+
+HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
+                        DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) {
+    if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
+    if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
+    bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && DepthUsable(depth);
+    bool clearColour = (flags & D3DCLEAR_TARGET) != 0;
+    if (!std::isfinite(z)) z = 1.0f;
+    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+    uint32_t value = target.format == D3DFMT_A8R8G8B8 ? colour : (colour | 0xFF000000u);
+    Rect view = ViewportRect(state, target, clearDepth ? depth : nullptr);
+    DWORD count = rectCount > 0 ? rectCount : 1;
+    for (DWORD i = 0; i < count; ++i) {
+        Rect r = view;
+        if (rectCount > 0) {
+            const D3DRECT& d = rects[i];
+            if (d.x1 > r.x0) r.x0 = d.x1;
+            if (d.y1 > r.y0) r.y0 = d.y1;
+            if (d.x2 < r.x1) r.x1 = d.x2;
+            if (d.y2 < r.y1) r.y1 = d.y2;
+        }
+        for (int y = r.y0; y < r.y1; ++y) {
+            if (clearColour) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target.bits) +
+                                                            static_cast<ptrdiff_t>(y) * target.pitch);
+                for (int x = r.x0; x < r.x1; ++x) row[x] = value;
+            }
+            if (clearDepth) {
+                float* row = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(depth->bits) +
+                                                      static_cast<ptrdiff_t>(y) * depth->pitch);
+                for (int x = r.x0; x < r.x1; ++x) row[x] = z;
+            }
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
+                       const DrawCall& call) {
+    if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
+    VertexLayout layout;
+    if (!DecodeFvf(call.fvf, &layout)) return D3DERR_INVALIDCALL;
+    if (!call.vertices || call.stride < layout.size || call.stride == 0) return D3DERR_INVALIDCALL;
+    uint64_t elements = 0;
+    if (!ElementsFor(call.type, call.primitiveCount, &elements)) return D3DERR_INVALIDCALL;
+    if (call.primitiveCount == 0) return D3D_OK;
+    // Draw only what the buffers hold: a count past the end is cut, never read.
+    uint64_t available = call.indices ? call.indexCount : call.vertexCount;
+    uint64_t primitives = PrimitivesIn(call.type, available);
+    if (primitives > call.primitiveCount) primitives = call.primitiveCount;
+    if (primitives == 0) return D3D_OK;
+    ElementsFor(call.type, primitives, &elements);
+
+    bool hasDepth = DepthUsable(depth);
+    PixelSetup pixel;
+    bool lit = !layout.pretransformed && state.renderStates[D3DRS_LIGHTING] != FALSE;
+    BuildPixelSetup(state, hasDepth, target.format, layout.specularOffset >= 0 || lit, &pixel);
+    int attrCount = kAttrTex + 2 * pixel.stageCount;
+    VertexSetup vertexSetup;
+    BuildVertexSetup(state, layout, pixel.stageCount, &vertexSetup);
+
+    // Transform every vertex the draw reads, once.
+    UINT first = 0;
+    UINT last = 0;  // inclusive
+    if (call.indices) {
+        first = 0xFFFFFFFFu;
+        for (uint64_t i = 0; i < elements; ++i) {
+            UINT index = call.indices[i];
+            if (index >= call.vertexCount) continue;
+            if (index < first) first = index;
+            if (index > last) last = index;
+        }
+        if (first == 0xFFFFFFFFu) return D3D_OK;
+    } else {
+        last = static_cast<UINT>(elements - 1);
+    }
+    std::vector<ClipVertex>& vertices = scratch_->vertices;
+    size_t span = static_cast<size_t>(last - first) + 1;
+    if (vertices.size() < span) vertices.resize(span);
+    const uint8_t* base = static_cast<const uint8_t*>(call.vertices);
+    for (size_t i = 0; i < span; ++i)
+        ProcessVertex(vertexSetup, base + (first + i) * static_cast<size_t>(call.stride), &vertices[i]);
+
+    Rect clip = ViewportRect(state, target, hasDepth ? depth : nullptr);
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return D3D_OK;
+    RasterContext raster;
+    raster.setup = &pixel;
+    raster.affineSpan = ChooseSpanFunction(pixel, false);
+    raster.perspectiveSpan = ChooseSpanFunction(pixel, true);
+    raster.colourBase = reinterpret_cast<uint8_t*>(target.bits);
+    raster.colourPitch = target.pitch;
+    raster.depthBase = hasDepth ? reinterpret_cast<uint8_t*>(depth->bits) : nullptr;
+    raster.depthPitch = hasDepth ? depth->pitch : 0;
+    raster.clipX0 = clip.x0;
+    raster.clipY0 = clip.y0;
+    raster.clipX1 = clip.x1;
+    raster.clipY1 = clip.y1;
+    raster.attrCount = attrCount;
+    raster.flatShade = state.renderStates[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    raster.lastPixel = state.renderStates[D3DRS_LASTPIXEL] != FALSE;
+    raster.colourOnly = raster.affineSpan != GeneralSpanFunction(false);
+    DrawContext draw(state, raster, layout.pretransformed);
+
+    // Element i of the draw, or null when its index is out of range.
+    auto vertexAt = [&](uint64_t i) -> const ClipVertex* {
+        UINT index = call.indices ? call.indices[i] : static_cast<UINT>(i);
+        if (index >= call.vertexCount || index < first || index > last) return nullptr;
+        return &vertices[index - first];
+    };
+    for (uint64_t p = 0; p < primitives; ++p) {
+        const ClipVertex* a;
+        const ClipVertex* b;
+        const ClipVertex* c;
+        switch (call.type) {
+            case D3DPT_POINTLIST:
+                if ((a = vertexAt(p))) draw.Point(*a);
+                break;
+            case D3DPT_LINELIST:
+                a = vertexAt(2 * p);
+                b = vertexAt(2 * p + 1);
+                if (a && b) draw.Line(*a, *b);
+                break;
+            case D3DPT_LINESTRIP:
+                a = vertexAt(p);
+                b = vertexAt(p + 1);
+                if (a && b) draw.Line(*a, *b);
+                break;
+            case D3DPT_TRIANGLELIST:
+                a = vertexAt(3 * p);
+                b = vertexAt(3 * p + 1);
+                c = vertexAt(3 * p + 2);
+                if (a && b && c) draw.Triangle(*a, *b, *c);
+                break;
+            case D3DPT_TRIANGLESTRIP:
+                // Odd triangles swap their last two vertices to keep one winding; the first
+                // vertex stays the one flat shading reads.
+                a = vertexAt(p);
+                b = vertexAt(p + ((p & 1) ? 2 : 1));
+                c = vertexAt(p + ((p & 1) ? 1 : 2));
+                if (a && b && c) draw.Triangle(*a, *b, *c);
+                break;
+            default:  // fan
+                a = vertexAt(p + 1);
+                b = vertexAt(p + 2);
+                c = vertexAt(0);
+                if (a && b && c) draw.Triangle(*a, *b, *c);
+                break;
+        }
+    }
+    return D3D_OK;
+}
+
+}  // namespace raster
