@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/script_hooks.h"
 #include "foundation/strings.h"
@@ -245,7 +246,11 @@ void MessageManager::LogWarning(const char* format, ...)
     va_start(args, format);
     FormatInto(scratchWarning, format, args);
     va_end(args);
-    ComposeLine(entry->text, indentText, "WARNING : ", scratchWarning);
+    if (format != nullptr) {
+        ComposeLine(entry->text, indentText, "WARNING : ", scratchWarning);
+    } else {
+        entry->text[0] = '\0';  // still counted (warning) or fatal (error), but no text
+    }
     entry->type = kMessageWarning;
     entry->priority = 0;
     entry->callback = nullptr;
@@ -262,7 +267,11 @@ void MessageManager::LogError(const char* format, ...)
     va_start(args, format);
     FormatInto(scratchError, format, args);
     va_end(args);
-    ComposeLine(entry->text, "", "ERROR : ", scratchError);
+    if (format != nullptr) {
+        ComposeLine(entry->text, "", "ERROR : ", scratchError);
+    } else {
+        entry->text[0] = '\0';  // still counted (warning) or fatal (error), but no text
+    }
     entry->type = kMessageError;
     entry->priority = 0;
     entry->callback = nullptr;

@@ -120,9 +120,13 @@ bool NodeClass::RunCommandText(const char* text)
 void NodeClass::HitTest(float x, float y, float w, float)
 {
     TreeViewCanvas* canvas = GetTreeViewCanvas();
-    if (canvas == nullptr) {
-        return;
+    if (canvas != nullptr) {
+        HitTestLabel(canvas, x, y, w);
     }
+}
+
+void NodeClass::HitTestLabel(TreeViewCanvas* canvas, float x, float y, float w)
+{
     if (canvas->MouseInRect(x, y, w, kTreeRowHeight)) {
         SetFlag(kNodeLabelHovered, true);
         if (canvas->MouseDoubleClicked()) {

@@ -83,6 +83,8 @@ public:
     // Tree-view helpers shared with NodeListClass.
     static bool TreeRowOnScreen(float x, float y);
     void DrawTreeLabel(TreeViewCanvas* canvas, float x, float y) const;
+    // The label's hover flag, and its selection toggle on a double click.
+    void HitTestLabel(TreeViewCanvas* canvas, float x, float y, float w);
 
     NodeClass(const NodeClass&) = delete;
     NodeClass& operator=(const NodeClass&) = delete;

@@ -48,15 +48,16 @@ void NodeListClass::ResetChildren()
     resetGuard = 0;
 }
 
-void NodeListClass::Update(float frameTime, NodeClass* context)
+template <typename Visit>
+void NodeListClass::RunPass(NodeClass* context, Visit visit)
 {
     passOwner = context != nullptr ? context->passOwner : this;
     NodeClass* child = firstChild;
     while (child != nullptr) {
-        NodeClass* following = child->next;
+        NodeClass* following = child->next;  // read first: the child may die in its turn
         if (!child->HasFlag(kNodeDead)) {
             const uint32_t resetsBefore = resetCount;
-            child->Update(frameTime, context);
+            visit(child);
             if (resetCount != resetsBefore) {
                 break;  // the child reset this list: `following` is gone
             }
@@ -67,23 +68,14 @@ void NodeListClass::Update(float frameTime, NodeClass* context)
     passOwner = nullptr;
 }
 
+void NodeListClass::Update(float frameTime, NodeClass* context)
+{
+    RunPass(context, [frameTime, context](NodeClass* child) { child->Update(frameTime, context); });
+}
+
 void NodeListClass::Render(NodeClass* context)
 {
-    passOwner = context != nullptr ? context->passOwner : this;
-    NodeClass* child = firstChild;
-    while (child != nullptr) {
-        NodeClass* following = child->next;
-        if (!child->HasFlag(kNodeDead)) {
-            const uint32_t resetsBefore = resetCount;
-            child->Render(context);
-            if (resetCount != resetsBefore) {
-                break;  // the child reset this list: `following` is gone
-            }
-        }
-        child = following;
-    }
-    PurgeDead();
-    passOwner = nullptr;
+    RunPass(context, [context](NodeClass* child) { child->Render(context); });
 }
 
 QuibClass* NodeListClass::Command(QuibClass* token)
@@ -402,14 +394,7 @@ void NodeListClass::HitTest(float x, float y, float w, float)
     } else {
         SetFlag(kNodeExpandHovered, false);
     }
-    if (canvas->MouseInRect(x + kTreeIndent, y, w - kTreeIndent, kTreeRowHeight)) {
-        SetFlag(kNodeLabelHovered, true);
-        if (canvas->MouseDoubleClicked()) {
-            SetFlag(kNodeSelected, !HasFlag(kNodeSelected));
-        }
-    } else {
-        SetFlag(kNodeLabelHovered, false);
-    }
+    HitTestLabel(canvas, x + kTreeIndent, y, w - kTreeIndent);
 }
 
 float NodeListClass::DrawTreeRow(float x, float y)

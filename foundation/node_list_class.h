@@ -66,4 +66,6 @@ private:
     uint32_t resetCount;  // lets a pass notice that a child reset the list under it
     void ResetChildren();  // the non-virtual NodeListClass Reset
     void FreeChild(NodeClass* node);
+    template <typename Visit>
+    void RunPass(NodeClass* context, Visit visit);
 };
