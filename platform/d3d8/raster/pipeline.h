@@ -8,6 +8,9 @@
 // render target and the depth buffer. A draw call derives what it needs from the state
 // each time (combined matrix, the span routine for the current pixel state), so the
 // device just stores what it is given, with no dirty tracking.
+//
+// Rasterization works on a clip rectangle (the viewport today), so triangles can later be
+// binned to screen tiles and the tiles shaded on several threads.
 #include <cstdint>
 
 #include "platform/d3d8/d3d8_types.h"

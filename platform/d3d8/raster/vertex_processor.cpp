@@ -206,7 +206,7 @@ void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out) {
             D3DCOLORVALUE ce = pick(s.emissiveSource, s.material.Emissive);
             float ambient[3] = {s.globalAmbient.r, s.globalAmbient.g, s.globalAmbient.b};
             float diff[3] = {0, 0, 0};
-            float spec[3] = {0, 0, 0};
+            float specularSum[3] = {0, 0, 0};
             Vec3 toViewer = s.localViewer ? Normalized(Vec3{-eye.x, -eye.y, -eye.z}) : Vec3{0.0f, 0.0f, 1.0f};
             for (int i = 0; i < s.lightCount; ++i) {
                 const PreparedLight& l = s.lights[i];
@@ -245,9 +245,9 @@ void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out) {
                     float ndoth = Dot(normal, h);
                     if (ndoth > 0.0f) {
                         float p = s.material.Power > 0.0f ? std::pow(ndoth, s.material.Power) : 1.0f;
-                        spec[0] += l.specular.r * p * atten;
-                        spec[1] += l.specular.g * p * atten;
-                        spec[2] += l.specular.b * p * atten;
+                        specularSum[0] += l.specular.r * p * atten;
+                        specularSum[1] += l.specular.g * p * atten;
+                        specularSum[2] += l.specular.b * p * atten;
                     }
                 }
             }
@@ -255,9 +255,9 @@ void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out) {
             out->attr[kAttrDiffuse + 1] = Clamp01(ce.g + ca.g * ambient[1] + cd.g * diff[1]) * 255.0f;
             out->attr[kAttrDiffuse + 2] = Clamp01(ce.b + ca.b * ambient[2] + cd.b * diff[2]) * 255.0f;
             out->attr[kAttrDiffuse + 3] = Clamp01(cd.a) * 255.0f;
-            out->attr[kAttrSpecular + 0] = Clamp01(cs.r * spec[0]) * 255.0f;
-            out->attr[kAttrSpecular + 1] = Clamp01(cs.g * spec[1]) * 255.0f;
-            out->attr[kAttrSpecular + 2] = Clamp01(cs.b * spec[2]) * 255.0f;
+            out->attr[kAttrSpecular + 0] = Clamp01(cs.r * specularSum[0]) * 255.0f;
+            out->attr[kAttrSpecular + 1] = Clamp01(cs.g * specularSum[1]) * 255.0f;
+            out->attr[kAttrSpecular + 2] = Clamp01(cs.b * specularSum[2]) * 255.0f;
             diffuse = 0;  // colours already written
         }
         if (s.fogMode != D3DFOG_NONE) {

@@ -1,0 +1,196 @@
+// Fill-rate benchmarks of the software pipeline at 800 x 600, pre-transformed vertices.
+// After the Google Benchmark output the binary prints one summary line per case with the
+// median over its repetitions, in the form the benchmark script collects.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/raster/pipeline.h"
+
+namespace {
+
+constexpr UINT kWidth = 800;
+constexpr UINT kHeight = 600;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class Scene {
+public:
+    Scene() : colour_(kWidth * kHeight, 0xFF204060), depth_(kWidth * kHeight, 1.0f), texture_(256 * 256) {
+        for (UINT y = 0; y < 256; ++y)
+            for (UINT x = 0; x < 256; ++x)
+                texture_[y * 256 + x] = ((x ^ y) << 24) | (x << 16) | (y << 8) | ((x + y) & 0xFF);
+        target_ = raster::RenderTargetView{colour_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4), D3DFMT_X8R8G8B8};
+        depthView_ = raster::DepthBufferView{depth_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4)};
+        raster::ResetPipelineState(&state, kWidth, kHeight);
+        DWORD* rs = state.renderStates;
+        rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+        rs[D3DRS_LIGHTING] = FALSE;
+        rs[D3DRS_ZWRITEENABLE] = FALSE;  // 2D layers test depth but never write it
+    }
+
+    void Untextured() {
+        DWORD* ts = state.stageStates[0];
+        ts[D3DTSS_COLOROP] = D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
+    }
+
+    void Textured(DWORD filter) {
+        raster::TextureView& t = state.textures[0];
+        t.levelCount = 1;
+        t.levels[0] = raster::TextureLevelView{texture_.data(), 256, 256, 1024, D3DFMT_A8R8G8B8};
+        DWORD* ts = state.stageStates[0];
+        ts[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+        ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+        ts[D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+        ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+        ts[D3DTSS_MAGFILTER] = ts[D3DTSS_MINFILTER] = filter;
+    }
+
+    void Blend(DWORD src, DWORD dest) {
+        state.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+        state.renderStates[D3DRS_SRCBLEND] = src;
+        state.renderStates[D3DRS_DESTBLEND] = dest;
+    }
+
+    void Draw(D3DPRIMITIVETYPE type, UINT count, const ScreenVertex* v, UINT vertexCount) {
+        raster::DrawCall call;
+        call.type = type;
+        call.primitiveCount = count;
+        call.fvf = kScreenFvf;
+        call.vertices = v;
+        call.stride = sizeof(ScreenVertex);
+        call.vertexCount = vertexCount;
+        pipeline_.Draw(state, target_, &depthView_, call);
+    }
+
+    // A full-screen quad, texture repeated about three times across.
+    void FullScreenQuad() {
+        const float w = kWidth, h = kHeight;
+        ScreenVertex q[6] = {{0, 0, 0.5f, 1, 0xFFFF8040, 0, 0},    {w, 0, 0.5f, 1, 0xC040FF80, 3.1f, 0},
+                             {w, h, 0.5f, 1, 0x808040FF, 3.1f, 2.3f}, {0, 0, 0.5f, 1, 0xFFFF8040, 0, 0},
+                             {w, h, 0.5f, 1, 0x808040FF, 3.1f, 2.3f}, {0, h, 0.5f, 1, 0xE0FFFFFF, 0, 2.3f}};
+        Draw(D3DPT_TRIANGLELIST, 2, q, 6);
+    }
+
+    raster::PipelineState state;
+
+private:
+    std::vector<uint32_t> colour_;
+    std::vector<float> depth_;
+    std::vector<uint32_t> texture_;
+    raster::RenderTargetView target_;
+    raster::DepthBufferView depthView_;
+    raster::Pipeline pipeline_;
+};
+
+void RunFill(benchmark::State& st, Scene& scene) {
+    for (auto _ : st) {
+        scene.FullScreenQuad();
+        benchmark::ClobberMemory();
+    }
+    st.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(st.iterations()) * kWidth * kHeight / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+
+void FillOpaqueGouraud(benchmark::State& st) {
+    Scene scene;
+    scene.Untextured();
+    RunFill(st, scene);
+}
+
+void FillTexturedBlend(benchmark::State& st) {
+    Scene scene;
+    scene.Textured(D3DTEXF_LINEAR);
+    scene.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    RunFill(st, scene);
+}
+
+void FillAdditiveSprite(benchmark::State& st) {
+    Scene scene;
+    scene.Textured(D3DTEXF_POINT);
+    scene.Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+    RunFill(st, scene);
+}
+
+void SmallTriangles(benchmark::State& st) {
+    Scene scene;
+    scene.Untextured();
+    // Right triangles with legs of 5.657 pixels (area 16) tiled over the screen.
+    std::vector<ScreenVertex> v;
+    const float leg = 5.656854f;
+    for (float y = 0; y + leg <= kHeight; y += leg)
+        for (float x = 0; x + leg <= kWidth; x += leg) {
+            DWORD c = 0xFF000000u | (static_cast<DWORD>(x) << 16) | static_cast<DWORD>(y);
+            v.push_back({x + 0.3f, y + 0.2f, 0.5f, 1, c, 0, 0});
+            v.push_back({x + leg + 0.3f, y + 0.2f, 0.5f, 1, c ^ 0xFF00, 0, 0});
+            v.push_back({x + 0.3f, y + leg + 0.2f, 0.5f, 1, c ^ 0xFF, 0, 0});
+        }
+    UINT triangles = static_cast<UINT>(v.size() / 3);
+    for (auto _ : st) {
+        scene.Draw(D3DPT_TRIANGLELIST, triangles, v.data(), static_cast<UINT>(v.size()));
+        benchmark::ClobberMemory();
+    }
+    st.counters["Mtri/s"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) * triangles / 1e6, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(FillOpaqueGouraud)->Name("fill opaque-gouraud")->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillTexturedBlend)->Name("fill textured-blend")->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillAdditiveSprite)->Name("fill additive-sprite")->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallTriangles)->Name("small-triangles")->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// Keeps each repetition's rate so the summary can print medians.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            for (const auto& [name, counter] : run.counters) {
+                if (name == "Mpix/s" || name == "Mtri/s") {
+                    std::string key = run.run_name.function_name;
+                    rates_[key].push_back(counter.value);
+                    units_[key] = name;
+                    if (std::find(order_.begin(), order_.end(), key) == order_.end()) order_.push_back(key);
+                }
+            }
+        }
+    }
+
+    void PrintSummary() {
+        for (const std::string& key : order_) {
+            std::vector<double> v = rates_[key];
+            std::sort(v.begin(), v.end());
+            double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+            std::printf("%s: %.1f %s\n", key.c_str(), median, units_[key].c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::vector<double>> rates_;
+    std::map<std::string, std::string> units_;
+    std::vector<std::string> order_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}
