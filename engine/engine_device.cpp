@@ -8,7 +8,7 @@
 #include "engine/graphics_enumerator.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
-#include "platform/win32/window.h"
+#include "platform/win32/windows.h"
 
 namespace {
 
@@ -135,7 +135,9 @@ int32_t GameEngine::CreateDevice()
     const char* typeName = enumDevice->deviceType == D3DDEVTYPE_REF  ? "REF"
                            : enumDevice->deviceType == D3DDEVTYPE_SW ? "SW"
                                                                      : "HAL";
-    std::snprintf(deviceDescription, sizeof deviceDescription, "%s: %s", typeName, adapter->identifier.Description);
+    std::snprintf(deviceDescription, sizeof deviceDescription, "%s: ", typeName);
+    const size_t used = std::strlen(deviceDescription);
+    StrCopyN(deviceDescription + used, adapter->identifier.Description, (int32_t)(sizeof deviceDescription - used));
 
     // 14.
     if (ResetDevice() != 0) {

@@ -5,7 +5,7 @@
 #include "engine/graphics_enumerator.h"
 #include "foundation/message_manager.h"
 #include "foundation/timer_manager.h"
-#include "platform/win32/window.h"
+#include "platform/win32/windows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/graphics_enumerator.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
-#include "platform/win32/window.h"
+#include "platform/win32/windows.h"
 
 void GameEngine::EndStartUp(int32_t result)
 {

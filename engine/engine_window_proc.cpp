@@ -1,6 +1,6 @@
 // The window procedure of the "D3D Window" class.
 #include "engine/game_engine.h"
-#include "platform/win32/window.h"
+#include "platform/win32/windows.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
-#include "platform/win32/window.h"
+#include "platform/win32/windows.h"
 #include "script/script_manager.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "e2e_support.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -11,17 +12,21 @@ namespace e2e {
 
 namespace {
 
+// Single-quoted for the shell.
 std::string Quote(const std::string& text)
 {
-    std::string quoted = "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('\'');
     for (char c : text) {
         if (c == '\'') {
-            quoted += "'\\''";
+            quoted.append("'\\''");
         } else {
-            quoted += c;
+            quoted.push_back(c);
         }
     }
-    return quoted + "'";
+    quoted.push_back('\'');
+    return quoted;
 }
 
 std::string Trim(const std::string& line)
@@ -76,6 +81,17 @@ fs::path Sandbox::WriteStartUp(const std::string& text, const fs::path& base) co
     const fs::path dir = (base.empty() ? root_ : base) / "Data" / "System";
     fs::create_directories(dir);
     const fs::path path = dir / "StartUp.dat";
+    // A compiled copy beside the text is loaded instead of it: a new text must not meet an
+    // old copy.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) {
+            c = (char)std::tolower((unsigned char)c);
+        }
+        if (name == "startup.quib") {
+            fs::remove(entry.path());
+        }
+    }
     std::ofstream out(path, std::ios::binary);
     out << text;
     return path;
@@ -87,25 +103,26 @@ RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options)
     const fs::path outFile = sandbox.Root() / "run-output.txt";
     const fs::path rcFile = sandbox.Root() / "run-rc.txt";
 
-    std::string command = "cd " + Quote(cwd.string()) + " && env QUORVEX_HOST=headless";
-    command += " QUORVEX_CONFIG_DIR=" + Quote(sandbox.Config().string());
+    std::string command;
+    command.append("cd ").append(Quote(cwd.string())).append(" && env QUORVEX_HOST=headless");
+    command.append(" QUORVEX_CONFIG_DIR=").append(Quote(sandbox.Config().string()));
     if (options.maxFrames > 0) {
-        command += " QUORVEX_MAX_FRAMES=" + std::to_string(options.maxFrames);
+        command.append(" QUORVEX_MAX_FRAMES=").append(std::to_string(options.maxFrames));
     }
     if (!options.input.empty()) {
         const fs::path inputFile = sandbox.Root() / "input.txt";
         std::ofstream(inputFile, std::ios::binary) << options.input;
-        command += " QUORVEX_INPUT=" + Quote(inputFile.string());
+        command.append(" QUORVEX_INPUT=").append(Quote(inputFile.string()));
     }
     for (const auto& [name, value] : options.env) {
-        command += " " + name + "=" + Quote(value);
+        command.append(" ").append(name).append("=").append(Quote(value));
     }
     // A hang must fail the test, not the whole run.
-    command += " timeout 120 " + Quote(QUORVEX_BINARY);
+    command.append(" timeout 120 ").append(Quote(QUORVEX_BINARY));
     for (const std::string& arg : options.args) {
-        command += " " + Quote(arg);
+        command.append(" ").append(Quote(arg));
     }
-    command += " > " + Quote(outFile.string()) + " 2>&1; echo $? > " + Quote(rcFile.string());
+    command.append(" > ").append(Quote(outFile.string())).append(" 2>&1; echo $? > ").append(Quote(rcFile.string()));
     std::system(command.c_str());
 
     RunResult result;
@@ -185,7 +202,7 @@ std::string Canonical(const fs::path& path)
 
 std::string StartUpScript(const std::string& startUpStatements, const std::string& afterCreate)
 {
-    return "Graphics\n{\n    Messages\n    {\n        Priority 7\n    }\n    StartUp\n    {\n" + startUpStatements +
+    return "Graphics {\n    ChangeDir Scripts\n    Messages {\n        Priority 7\n    }\n    StartUp {\n" + startUpStatements +
            "\n    }\n    Create\n" + afterCreate + "\n}\n";
 }
 

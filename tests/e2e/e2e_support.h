@@ -63,8 +63,9 @@ bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height);
 // The canonical form of a directory as the program reports it (symbolic links resolved).
 std::string Canonical(const fs::path& path);
 
-// A start-up script: a "Graphics" block holding the statements given (one a line), with the
-// log priority raised so that the mode lines show.
+// A start-up script: a "Graphics" block that changes to the "Scripts" path (so that
+// "Graphics.cfg" lies in "Data/System"), raises the log priority so that the mode lines
+// show, and holds the "StartUp" statements given (one a line) and "Create".
 std::string StartUpScript(const std::string& startUpStatements, const std::string& afterCreate = "");
 
 }  // namespace e2e

@@ -85,7 +85,7 @@ TEST(FrameLoopE2e, ClearAfterStartUpReleasesAtTheEndOfTheNextFrame)
 {
     Sandbox box;
     // "Clear" in a second StartUp block after "Create" clears the applied settings.
-    box.WriteStartUp(StartUpScript("        Windowed 1", "    StartUp\n    {\n        Clear\n    }\n"));
+    box.WriteStartUp(StartUpScript("        Windowed 1", "    StartUp {\n        Clear\n    }\n"));
     const fs::path capture = box.Dir("capture");
     RunOptions options{.maxFrames = 4};
     options.env = {{"QUORVEX_CAPTURE", capture.string()}};

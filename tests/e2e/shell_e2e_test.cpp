@@ -66,9 +66,10 @@ TEST(ShellE2e, StoredPathNamingAnotherDirectoryIsTheBase)
 TEST(ShellE2e, CompileAndViewToolsRunOnAQuotedPathWithBlanks)
 {
     Sandbox box;
-    box.Write("my scripts/tool script.Dat", "Graphics\n{\n    StartUp\n    {\n        Windowed 1\n    }\n}\n");
+    box.Write("my scripts/tool script.Dat", ReadFile(fs::path(QUORVEX_FIXTURES) / "e2e" / "tool_script.Dat"));
 
-    RunOptions options{.args = {"-T", (box.Root() / "my scripts" / "tool script.Dat").string()}, .maxFrames = 0};
+    // The tools work on a file of the start-up directory; the name holds a blank.
+    RunOptions options{.workingDir = box.Root() / "my scripts", .args = {"-T", "tool script.Dat"}, .maxFrames = 0};
     RunResult run = RunQuorvex(box, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The tool never opens a window nor runs the game.
@@ -76,7 +77,7 @@ TEST(ShellE2e, CompileAndViewToolsRunOnAQuotedPathWithBlanks)
     const std::vector<fs::path> compiled = FindFiles(box.Root(), "tool script.Quib");
     ASSERT_EQ(compiled.size(), 1u) << run.log;
 
-    options.args = {"-A", compiled[0].string()};
+    options.args = {"-A", "tool script.Quib"};
     run = RunQuorvex(box, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<fs::path> dumped = FindFiles(box.Root(), "tool script.Txt");

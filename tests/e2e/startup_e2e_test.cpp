@@ -47,12 +47,12 @@ TEST(StartUpE2e, ChosenModeAndBackBufferFollowTheStartUpBlock)
         {"window, no size: the widest mode", kWindowedStartUp,
          "213.6      : 1280x1024x 60Hz - D3DFMT_X8R8G8B8     D3DFMT_D16", 1280, 1024},
         {"window with a size: that mode", "        Windowed 1\n        Resoloution 800 600",
-         "233.6      : 800x 600x 60Hz - D3DFMT_X8R8G8B8     D3DFMT_D16", 800, 600},
+         "233.6      :  800x 600x 60Hz - D3DFMT_X8R8G8B8     D3DFMT_D16", 800, 600},
         {"forced size in a window: used directly",
          "        Windowed 1\n        ForceConfig 1\n        Resoloution 1000 700",
          "213.6      : 1280x1024x 60Hz - D3DFMT_X8R8G8B8     D3DFMT_D16", 1000, 700},
         {"full screen with a size", "        Windowed 0\n        Resoloution 640 480",
-         "233.6      : 640x 480x 60Hz - D3DFMT_X8R8G8B8     D3DFMT_D16", 640, 480},
+         "233.6      :  640x 480x 60Hz - D3DFMT_X8R8G8B8     D3DFMT_D16", 640, 480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,8 +171,8 @@ TEST(StartUpE2e, MissingOrFailingStartUpEndsBeforeTheLoop)
     };
     const Case cases[] = {
         {"missing", nullptr, false},
-        {"wrong argument kind", "Graphics\n{\n    StartUp\n    {\n        Windowed \"yes\"\n    }\n    Create\n}\n", true},
-        {"no Create", "Graphics\n{\n    StartUp\n    {\n        Windowed 1\n    }\n}\n", false},
+        {"wrong argument kind", "Graphics {\n    StartUp {\n        Windowed \"yes\"\n    }\n    Create\n}\n", true},
+        {"no Create", "Graphics {\n    StartUp {\n        Windowed 1\n    }\n}\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

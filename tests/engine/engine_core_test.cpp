@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/graphics_enumerator.h"
 #include "engine_fixture.h"
-#include "platform/win32/window.h"
+#include "platform/win32/windows.h"
 
 namespace engine_test {
 namespace {
@@ -66,8 +70,8 @@ TEST_F(EngineCore, QueuedCommandsStepAndEmpty)
 TEST_F(EngineCore, StartUpBlockSetsTheDisplaySettings)
 {
     GameEngine* engine = MakeEngine();
-    EXPECT_TRUE(engine->RunScriptText("Graphics\n{\n StartUp\n {\n Windowed 1\n Minimal 0\n OnTop 0\n"
-                                      " Resoloution 1024 768\n ViewRescale 0\n ForceConfig 1\n }\n}\n"));
+    EXPECT_TRUE(engine->RunScriptText("Graphics {;  StartUp {;  Windowed 1;  Minimal 0;  OnTop 0; "
+                                      " Resoloution 1024 768;  ViewRescale 0;  ForceConfig 1;  }; }; "));
     const StartupSettings& s = engine->startupSettings;
     EXPECT_TRUE(s.windowed);
     EXPECT_TRUE(s.windowedAtStart);
@@ -79,14 +83,14 @@ TEST_F(EngineCore, StartUpBlockSetsTheDisplaySettings)
     EXPECT_TRUE(s.forceConfig);
 
     engine->startupSettings.launchMode = kLaunchCompile;
-    EXPECT_TRUE(engine->RunScriptText("Graphics\n{\n StartUp\n {\n Clear\n }\n}\n"));
+    EXPECT_TRUE(engine->RunScriptText("Graphics {;  StartUp {;  Clear;  }; }; "));
     EXPECT_FALSE(s.windowed);
     EXPECT_EQ(s.width, -1);
     EXPECT_TRUE(s.minimal);
     EXPECT_EQ(s.launchMode, (uint32_t)kLaunchGame);
 
     // A wrong argument kind gives false and fails the script.
-    EXPECT_FALSE(engine->RunScriptText("Graphics\n{\n StartUp\n {\n Windowed \"yes\"\n }\n}\n"));
+    EXPECT_FALSE(engine->RunScriptText("Graphics {;  StartUp {;  Windowed \"yes\";  }; }; "));
     EXPECT_FALSE(s.windowed);
 }
 
@@ -95,9 +99,9 @@ TEST_F(EngineCore, ChangeDirStatementFallsBackToTheStartUpDirectory)
     fs::create_directories(root_ / "Data" / "System");
     GameEngine* engine = MakeEngine();
     engine->AddPath("Data\\System", kPathScripts, "Scripts");
-    EXPECT_TRUE(engine->RunScriptText("Graphics\n{\n ChangeDir Scripts\n}\n"));
+    EXPECT_TRUE(engine->RunScriptText("Graphics {;  ChangeDir Scripts; }; "));
     EXPECT_EQ(Cwd(), (root_ / "Data" / "System").string());
-    EXPECT_TRUE(engine->RunScriptText("Graphics\n{\n ChangeDir Nowhere\n}\n"));
+    EXPECT_TRUE(engine->RunScriptText("Graphics {;  ChangeDir Nowhere; }; "));
     EXPECT_EQ(Cwd(), root_.string());
 }
 
@@ -113,7 +117,7 @@ TEST_F(EngineCore, RunBeforeCreateRefusesWithoutLogging)
 TEST_F(EngineCore, FailedStartUpIsLoggedAndFailsTheScript)
 {
     GameEngine* engine = MakeEngine("Velnor", nullptr);
-    EXPECT_FALSE(engine->RunScriptText("Graphics\n{\n Create\n}\n"));
+    EXPECT_FALSE(engine->RunScriptText("Graphics {;  Create; }; "));
     EXPECT_FALSE(engine->graphicsStarted);
     EXPECT_NE(Log().find("Graphics StartUp failed (0x82000000)"), std::string::npos) << Log();
     // Trying again still reports the failure, not a success without a device.
@@ -126,7 +130,7 @@ protected:
     GameEngine* Start(const char* statements)
     {
         GameEngine* engine = MakeEngine("Velnor", GetModuleHandleA(nullptr));
-        const std::string script = std::string("Graphics\n{\n StartUp\n {\n") + statements + "\n }\n Create\n}\n";
+        const std::string script = std::string("Graphics {;  StartUp {; ") + statements + ";  };  Create; }; ";
         EXPECT_TRUE(engine->RunScriptText(script.c_str()));
         EXPECT_TRUE(engine->graphicsStarted);
         return engine;
@@ -135,7 +139,7 @@ protected:
 
 TEST_F(EngineStarted, WindowMatchesTheBackBufferAndTheTopStateIsNamed)
 {
-    GameEngine* engine = Start(" Windowed 1\n Minimal 0\n ForceConfig 1\n Resoloution 1024 768");
+    GameEngine* engine = Start(" Windowed 1;  Minimal 0;  ForceConfig 1;  Resoloution 1024 768");
     EXPECT_STREQ(engine->topState.GetName(), "GlobalTop");
     EXPECT_TRUE(engine->windowedInEffect);
     EXPECT_TRUE(engine->deviceReady);
@@ -151,13 +155,13 @@ TEST_F(EngineStarted, WindowMatchesTheBackBufferAndTheTopStateIsNamed)
     EXPECT_EQ(std::string(engine->deviceDescription), "HAL: Quorvex Software Rasterizer");
 
     // A second "Create" changes nothing.
-    EXPECT_TRUE(engine->RunScriptText("Graphics\n{\n Create\n}\n"));
+    EXPECT_TRUE(engine->RunScriptText("Graphics {;  Create; }; "));
     EXPECT_EQ(engine->backBufferWidth, 1024);
 }
 
 TEST_F(EngineStarted, ViewRescaleOffKeepsTheScaleAtOne)
 {
-    GameEngine* engine = Start(" Windowed 1\n ViewRescale 0");
+    GameEngine* engine = Start(" Windowed 1;  ViewRescale 0");
     EXPECT_FLOAT_EQ(engine->viewScaleX, 1.0f);
     EXPECT_FLOAT_EQ(engine->viewScaleY, 1.0f);
     engine->ReleaseDeviceObjects();
@@ -168,7 +172,7 @@ TEST_F(EngineStarted, ViewRescaleOffKeepsTheScaleAtOne)
 
 TEST_F(EngineStarted, ReturningToAWindowAfterFullScreenKeepsTheTitleBar)
 {
-    GameEngine* engine = Start(" Windowed 0\n Minimal 0");
+    GameEngine* engine = Start(" Windowed 0;  Minimal 0");
     EXPECT_FALSE(engine->windowedInEffect);
     EXPECT_EQ(engine->windowedStyle, 0x10C80000u);  // not the full-screen style
 
@@ -197,6 +201,7 @@ TEST_F(EngineStarted, DeviceLossIsReleasedOnceAndRecreatedWhileTheWindowStaysAct
 
 class LeavingState : public BaseState {
 public:
+    LeavingState() { SetName("LeavingState"); }
     int32_t Main() override { return -1; }
 };
 
@@ -245,6 +250,60 @@ TEST_F(EngineStarted, WindowProcedureRules)
     EXPECT_TRUE(engine->windowActive);
     engine->Frame();
     EXPECT_NE(engine->device, nullptr);
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+std::vector<std::string>* g_trace = nullptr;
+
+class TracingState : public BaseState {
+public:
+    TracingState() { SetName("TracingState"); }
+    int32_t Main() override
+    {
+        g_trace->push_back("state main");
+        return -1;
+    }
+    void Draw() override { g_trace->push_back("state draw"); }
+    void LeaveOnce() override { g_trace->push_back("state leave"); }
+};
+
+class TracingNode : public NodeClass {
+public:
+    void Update(float, NodeClass* context) override
+    {
+        g_trace->push_back(context == g_gameEngine ? "engine update" : "update?");
+    }
+    void Render(NodeClass*) override { g_trace->push_back("engine render"); }
+};
+
+TEST_F(EngineStarted, FrameRunsTheTreeThenUpdatesThenDrawsThenRenders)
+{
+    std::vector<std::string> trace;
+    g_trace = &trace;
+    GameEngine* engine = Start(" Windowed 1");
+    engine->AddChild(new TracingNode());
+    ASSERT_GT(engine->SetTopState(new TracingState(), false), 0);
+    engine->Frame();  // the child enters
+    trace.clear();
+    engine->Frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"state main", "engine update", "state draw", "engine render"}));
+
+    // A quit with a running child asks it to leave; the loop ends once it is gone.
+    engine->RequestQuit();
+    int frames = 0;
+    while (!engine->loopFinished && frames < 20) {
+        engine->Frame();
+        ++frames;
+    }
+    EXPECT_TRUE(engine->loopFinished);
+    EXPECT_GT(frames, 1);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "state leave"), trace.end());
+    g_trace = nullptr;
 }
 
 }  // namespace

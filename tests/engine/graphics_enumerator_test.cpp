@@ -124,19 +124,20 @@ TEST_F(Enumeration, DefaultSearchPicksTheWidestModeWithSixteenBitDepth)
     // Modes newest first: the widest sorted mode, its last depth candidate, came last.
     EnumDevice* device = enumerator->CurrentDevice();
     ASSERT_EQ(device->modeCount, 8u);
-    // D24S8 loses 10 against D16; 75 Hz loses 10 against 60 Hz.
+    // The newest mode: the widest, with the depth format latest in the candidate order.
     const EnumMode* first = GraphicsEnumerator::FirstMode(device);
-    EXPECT_EQ(first->depthFormat, D3DFMT_D24S8);
-    EXPECT_NEAR(first->score, 203.608f, 1e-3f);
-    int seventyFive = 0;
+    EXPECT_EQ(first, Selected());
+    // D24S8 loses 10 against D16; 75 Hz loses 10 against 60 Hz.
+    int checked = 0;
     for (EnumMode* mode = GraphicsEnumerator::FirstMode(device); mode != nullptr;
          mode = GraphicsEnumerator::NextMode(mode)) {
-        if (mode->refreshRate == 75 && mode->depthFormat == D3DFMT_D16) {
+        if ((mode->width == 1024 && mode->depthFormat == D3DFMT_D24S8) ||
+            (mode->refreshRate == 75 && mode->depthFormat == D3DFMT_D16)) {
             EXPECT_NEAR(mode->score, 203.608f, 1e-3f);
-            ++seventyFive;
+            ++checked;
         }
     }
-    EXPECT_EQ(seventyFive, 1);
+    EXPECT_EQ(checked, 2);
 
     // The default file: flags 0x68F, no size, this adapter's GUID.
     GraphicsConfig saved{};
