@@ -34,6 +34,8 @@ test: build-release build-debug
 # Builds the game and its data, then runs it in a window from its own run directory.
 play: build-release
 	@mkdir -p $(RUN)
+	@# Compiled scripts are a cache of the texts; drop them so edited scripts take effect.
+	@find $(RUN) -iname '*.quib' -delete
 	@if [ -d data ]; then cp -r data/. $(RUN)/; fi
 	cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex
 

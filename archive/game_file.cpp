@@ -1,10 +1,10 @@
 #include "archive/game_file.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "archive/archive_environment.h"
 #include "archive/gfs.h"
+#include "archive/safe_file.h"
 #include "foundation/message_manager.h"
 #include "platform/win32/files.h"
 
@@ -51,38 +51,6 @@ bool BeginSaveGameFile(bool scramble, bool compress)
     return true;
 }
 
-namespace {
-
-// Writes the whole image to a file beside the target and renames it over the target, so
-// a failed write (a full disk) never leaves a partial file or loses the old one.
-bool WriteImageSafely(const char* fileName, const void* image, size_t size)
-{
-    char temporary[MAX_PATH + 8];
-    if (std::snprintf(temporary, sizeof temporary, "%s.tmp", fileName) >= static_cast<int>(sizeof temporary)) {
-        LogWarningLine("Game file name is too long : %s", fileName);
-        return false;
-    }
-    FILE* file = PlatformOpenFile(temporary, "wb");
-    if (file == nullptr) {
-        LogWarningLine("Game file cannot be created : %s", fileName);
-        return false;
-    }
-    const bool written = std::fwrite(image, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        LogWarningLine("Game file write failed, old file kept : %s", fileName);
-        PlatformRemoveFile(temporary);
-        return false;
-    }
-    if (PlatformRenameFile(temporary, fileName) != 0) {
-        LogWarningLine("Game file cannot replace the old file : %s", fileName);
-        PlatformRemoveFile(temporary);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool EndSaveGameFile(const char* pathName, const char* fileName)
 {
@@ -95,7 +63,7 @@ bool EndSaveGameFile(const char* pathName, const char* fileName)
     GFS::SerialIdent("END", 0.0f);
     bool saved = false;
     if (GFS::Process() == 1)
-        saved = WriteImageSafely(fileName, GFS::Block(), GFS::FileSize());
+        saved = SaveFileReplacing(fileName, GFS::Block(), GFS::FileSize(), "wb");
     GFS::Destroy(true);
     ArchiveChangeDir("Working");
     return saved;

@@ -103,7 +103,8 @@ uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length)
     PutControl(output, controlAt, (control << (16 - items)) & 0xFFFF);
     if (out > length) {
         output[0] = kLzRaw;
-        std::memcpy(output + 1, input, length);
+        if (length > 0)
+            std::memcpy(output + 1, input, length);
         return static_cast<uint16_t>(length + 1);
     }
     return out;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/host/host.h"
+
 namespace {
 
 // 12 MHz divides both a millisecond and a 1/60 s frame into whole ticks, so the
@@ -29,6 +31,10 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
+    if (host::VirtualClock()) {
+        count->QuadPart = host::VirtualFrames() * (kCounterFrequency / 60);
+        return TRUE;
+    }
     const int64_t ns = RealNanoseconds();
     // Split so that the multiplication cannot overflow however long the process runs.
     count->QuadPart = (ns / 1000000000) * kCounterFrequency + (ns % 1000000000) * kCounterFrequency / 1000000000;
@@ -36,6 +42,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
 }
 
 DWORD timeGetTime() {
+    if (host::VirtualClock()) return static_cast<DWORD>(static_cast<uint64_t>(host::VirtualFrames() * 1000 / 60));
     return static_cast<DWORD>(static_cast<uint64_t>(RealNanoseconds() / 1000000));
 }
 
@@ -44,5 +51,6 @@ DWORD PlatformProcessClock() {
 }
 
 int64_t PlatformTimeOfDay() {
+    if (host::VirtualClock()) return host::VirtualTimeOfDay();
     return static_cast<int64_t>(std::time(nullptr));
 }
