@@ -1,0 +1,155 @@
+#include <cstring>
+#include <string>
+
+#include "../archive/archive_test_support.h"
+#include "archive/gfs.h"
+#include "script/script_manager.h"
+#include "script/script_tools.h"
+
+class QuibTest : public ArchiveTest {
+protected:
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        manager = new ScriptManager;
+    }
+    void TearDown() override
+    {
+        delete manager;
+        ArchiveTest::TearDown();
+    }
+    std::string Words()
+    {
+        std::string out;
+        for (QuibClass* t = manager->CurrentLayer()->first; t != nullptr; t = t->next) {
+            const char* text = t->value.TextOrNull();
+            out += text != nullptr ? text : t->kind == kTokenInt ? std::to_string(t->value.value.i) : "#";
+            out += ' ';
+        }
+        return out;
+    }
+    std::string Scripts(const char* name) { return environment.scripts + "/" + name; }
+    ScriptManager* manager = nullptr;
+};
+
+TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
+{
+    WriteFile("Example.dat", "Graphics {\n}\n");
+    ASSERT_TRUE(manager->LoadScript("Example.dat", false));
+    EXPECT_EQ(Cwd(), dir);
+    const std::string file = ReadFile(Scripts("Example.Quib"));
+    ASSERT_EQ(file.size(), 205u);
+    EXPECT_EQ(file[12], 1) << "scrambled";
+    EXPECT_EQ(file[13], 1) << "compressed";
+
+    ASSERT_EQ(GFS::Prepare(GFS::kModeLoad, false, false, false), 1);
+    std::memcpy(GFS::Block(), file.data(), file.size());
+    ASSERT_EQ(GFS::Process(), 1);
+    ASSERT_EQ(GFS::RemainingData(), 177u);
+    std::string plain(177, '\0');
+    GFS::Serialize(plain.data(), 177, 0.0f);
+    GFS::Destroy(true);
+    const unsigned char tokens[] = {
+        5, 0, 0, 0,
+        3, 8, 0, 0, 0, 0x31, 3, 0, 0, 0, 0, 0, 0, 'G', 'r', 'a', 'p', 'h', 'i', 'c', 's', 0, 0, 0, 0, 0, 6, 0, 0, 0,
+        3, 1, 0, 0, 0, 0x7B, 0, 0, 0, 0, 0, 0, 0, '{', 0, 0x17, 0, 0, 0, 7, 0, 0, 0,
+        3, 1, 0, 0, 0, 0x3B, 0, 0, 0, 0, 0, 0, 0, ';', 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0,
+        3, 1, 0, 0, 0, 0x7D, 0, 0, 0, 0, 0, 0, 0, '}', 0, 0x18, 0, 0, 0, 7, 0, 0, 0,
+        3, 1, 0, 0, 0, 0x3B, 0, 0, 0, 0, 0, 0, 0, ';', 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0,
+        'E', 'N', 'D'};
+    ASSERT_EQ(sizeof tokens, 129u);
+    EXPECT_EQ(plain.substr(48), std::string(reinterpret_cast<const char*>(tokens), sizeof tokens));
+}
+
+TEST_F(QuibTest, CompiledFormWinsOverAChangedText)
+{
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Cache.dat", "old words");
+    ASSERT_TRUE(manager->LoadScript("Cache.dat", false));
+    ASSERT_TRUE(Exists(Scripts("Cache.Quib")));
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Cache.dat", "new words");
+    ASSERT_TRUE(manager->LoadScript("Cache.dat", false));
+    EXPECT_EQ(Words(), "old words ");
+}
+
+TEST_F(QuibTest, ScriptWithErrorsIsNotCached)
+{
+    WriteFile("Bad.dat", "Value 2. x");
+    manager->LoadScript("Bad.dat", false);
+    EXPECT_FALSE(Exists(Scripts("Bad.Quib")));
+}
+
+TEST_F(QuibTest, IncludesNeverGetTheirOwnCompiledFile)
+{
+    WriteFile("Part.dat", "inner");
+    WriteFile("Whole.dat", "before\n#include \"Part.dat\"\nafter");
+    ASSERT_TRUE(manager->LoadScript("Whole.dat", false));
+    EXPECT_TRUE(Exists(Scripts("Whole.Quib")));
+    EXPECT_FALSE(Exists(Scripts("Part.Quib")));
+}
+
+TEST_F(QuibTest, IncludeServedFromCompiledFileKeepsTheIncludingTokens)
+{
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Inc.dat", "inner");
+    ASSERT_TRUE(manager->LoadScript("Inc.dat", false));
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    std::remove("Inc.dat");
+    WriteFile("Other.dat", "other");
+    WriteFile("Main.dat", "before\n#include \"Inc.dat\"\nmiddle\n#include \"Other.dat\"\nafter");
+    ASSERT_TRUE(manager->LoadScript("Main.dat", true));
+    EXPECT_EQ(Words(), "before ; inner Inc.dat ; middle ; other # ; after ");
+    EXPECT_EQ(Cwd(), environment.scripts);
+}
+
+TEST_F(QuibTest, DamagedCompiledFileLeavesTheLayer)
+{
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Dam.dat", "one two three four five six seven");
+    ASSERT_TRUE(manager->LoadScript("Dam.dat", false));
+    manager->Reset(false);
+    std::string file = ReadFile(Scripts("Dam.Quib"));
+    file.resize(file.size() - 10);
+    WriteFile(Scripts("Dam.Quib"), file);
+    manager->Compile("kept");
+    EXPECT_FALSE(manager->LoadLayerFile("Dam.Quib"));
+    EXPECT_EQ(Words(), "kept ");
+}
+
+TEST_F(QuibTest, ToolsCompileAndDumpTheFixture)
+{
+    WriteFile("Tool.dat", ReadFile(std::string(QUORVEX_FIXTURES) + "/script/Tool.dat"));
+    // A directory and another extension: the base name with ".Dat" in the current directory.
+    ASSERT_TRUE(CompileScriptTool("some\\where/Tool.txt"));
+    ASSERT_TRUE(Exists(Scripts("Tool.Quib")));
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    ASSERT_TRUE(DumpQuibTool("Tool.Quib"));
+    EXPECT_EQ(ReadFile(dir + "/Tool.Txt"),
+              "\n 800 \n Graphics { \n StartUp { \n Title Quorvex \n Size 800 480 \n Scale 1.500000 \n"
+              " Windowed true \n } \n } \n ");
+}
+
+TEST_F(QuibTest, ToolsReportFailure)
+{
+    EXPECT_FALSE(CompileScriptTool("Missing.dat"));
+    EXPECT_FALSE(DumpQuibTool("Missing.dat"));
+    WriteFile("Broken.dat", "x 2.");
+    EXPECT_FALSE(CompileScriptTool("Broken.dat"));
+    WriteFile("Junk.Quib", std::string(300, 'j'));
+    EXPECT_FALSE(DumpQuibTool("Junk.dat"));
+    EXPECT_FALSE(Exists(dir + "/Junk.Txt"));
+}
+
+TEST_F(QuibTest, DumpWritesEveryKind)
+{
+    manager->Compile("a 'str' 5 -2.5 true false ; ( )");
+    QuibClass* empty = manager->NewToken();  // as a directive leaves it
+    (void)empty;
+    QuibClass* odd = manager->NewToken();    // an identifier without text, as a damaged file may hold
+    odd->kind = kTokenIdentifier;
+    ASSERT_TRUE(manager->DumpText(manager->CurrentLayer(), "kinds.txt"));
+    EXPECT_EQ(ReadFile("kinds.txt"), "a str 5 -2.500000 true false \n ( )  ");
+}
