@@ -63,15 +63,14 @@ int main(int argc, char** argv)
 
     // 6-7.
     bool runGame = false;
+    bool toolFailed = false;  // a failed script tool ends the program with a non-zero code
     const uint32_t mode = engine->startupSettings.launchMode;
     if (mode == kLaunchViewCompiled) {
-        if (engine->scriptManager != nullptr) {
-            engine->scriptManager->ViewCompiledFile(g_scriptFileName);
-        }
+        toolFailed = engine->scriptManager == nullptr ||
+                     !engine->scriptManager->ViewCompiledFile(g_scriptFileName);
     } else if (mode == kLaunchCompile) {
-        if (engine->scriptManager != nullptr) {
-            engine->scriptManager->CompileFile(g_scriptFileName);
-        }
+        toolFailed = engine->scriptManager == nullptr ||
+                     !engine->scriptManager->CompileFile(g_scriptFileName);
     } else {
         engine->ChangeDirById(kPathScripts);
         runGame = engine->RunScriptFile(startUpScript);
@@ -92,5 +91,5 @@ int main(int argc, char** argv)
 
     // 12.
     delete engine;
-    return 0;
+    return toolFailed ? 1 : 0;
 }

@@ -87,6 +87,22 @@ TEST(ShellE2e, CompileAndViewToolsRunOnAQuotedPathWithBlanks)
     EXPECT_NE(text.find("Windowed"), std::string::npos) << text;
 }
 
+TEST(ShellE2e, FailingToolsEndWithANonZeroCode)
+{
+    Sandbox box;
+    box.Write("broken.Quib", "not a compiled script");
+    const struct {
+        const char* option;
+        const char* file;
+    } cases[] = {{"-T", "missing.Dat"}, {"-A", "missing.Quib"}, {"-A", "broken.Quib"}};
+    for (const auto& c : cases) {
+        RunOptions options{.workingDir = box.Root(), .args = {c.option, c.file}, .maxFrames = 0};
+        const RunResult run = RunQuorvex(box, options);
+        EXPECT_NE(run.exitCode, 0) << c.option << " " << c.file << "\n" << run.output;
+        EXPECT_EQ(CountLines(run.log, "Graphics StartUp {"), 0) << run.log;
+    }
+}
+
 TEST(ShellE2e, UnknownSwitchesRunTheGame)
 {
     Sandbox box;
