@@ -1,0 +1,106 @@
+#include "platform/host/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/host/headless_host.h"
+#include "platform/host/host_settings.h"
+#include "platform/host/sdl_host.h"
+
+namespace host {
+
+namespace {
+
+std::unique_ptr<Host> gHost;
+
+enum class Kind { Unknown, Sdl, Headless };
+
+Kind gKind = Kind::Unknown;
+int gVirtualClock = -1;  // -1 not read yet
+int64_t gTimeOfDay = -1;
+
+Kind ChosenKind() {
+    if (gKind != Kind::Unknown) return gKind;
+    const char* name = std::getenv("QUORVEX_HOST");
+    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "sdl") == 0) {
+        gKind = Kind::Sdl;
+    } else if (std::strcmp(name, "headless") == 0) {
+        gKind = Kind::Headless;
+    } else {
+        char message[256];
+        std::snprintf(message, sizeof(message), "QUORVEX_HOST: unknown host \"%.64s\" (use sdl or headless)", name);
+        FailStart(message);
+    }
+    return gKind;
+}
+
+}  // namespace
+
+Host* Current() {
+    if (gHost) return gHost.get();
+    char error[512] = "";
+    if (ChosenKind() == Kind::Headless) {
+        HeadlessSettings settings;
+        if (!ReadHeadlessSettings(&settings, error, sizeof(error))) FailStart(error);
+        auto headless = std::make_unique<HeadlessHost>(settings);
+        if (!headless->Start(error, sizeof(error))) FailStart(error);
+        gHost = std::move(headless);
+    } else {
+        auto sdl = std::make_unique<SdlHost>();
+        if (!sdl->Start(error, sizeof(error))) {
+            char message[768];
+            std::snprintf(message, sizeof(message),
+                          "cannot open a display (%s); set QUORVEX_HOST=headless to run without one", error);
+            FailStart(message);
+        }
+        gHost = std::move(sdl);
+    }
+    return gHost.get();
+}
+
+Host* Started() {
+    return gHost.get();
+}
+
+bool VirtualClock() {
+    if (gVirtualClock < 0) {
+        const char* clock = std::getenv("QUORVEX_CLOCK");
+        const bool real = clock != nullptr && std::strcmp(clock, "real") == 0;
+        if (clock != nullptr && clock[0] != '\0' && !real && std::strcmp(clock, "virtual") != 0) {
+            char message[256];
+            std::snprintf(message, sizeof(message), "QUORVEX_CLOCK: unknown clock \"%.64s\" (use real)", clock);
+            FailStart(message);
+        }
+        gVirtualClock = (ChosenKind() == Kind::Headless && !real) ? 1 : 0;
+    }
+    return gVirtualClock == 1;
+}
+
+int64_t VirtualFrames() {
+    return gHost ? gHost->FrameNumber() : 0;
+}
+
+int64_t VirtualTimeOfDay() {
+    if (gTimeOfDay < 0) {
+        gTimeOfDay = 43200;
+        if (const char* text = std::getenv("QUORVEX_TIME_OF_DAY")) {
+            if (!ParseWholeNumber(text, 0, INT64_C(253402300799), &gTimeOfDay)) {
+                char message[256];
+                std::snprintf(message, sizeof(message), "QUORVEX_TIME_OF_DAY: \"%.64s\" is not a count of seconds", text);
+                FailStart(message);
+            }
+        }
+    }
+    return gTimeOfDay;
+}
+
+void ResetForTesting() {
+    gHost.reset();
+    gKind = Kind::Unknown;
+    gVirtualClock = -1;
+    gTimeOfDay = -1;
+}
+
+}  // namespace host

@@ -1,0 +1,258 @@
+#include "platform/host/sdl_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/sdl_keymap.h"
+
+namespace host {
+
+SdlHost::~SdlHost() {
+    if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlHost::Start(char* error, size_t errorSize) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::snprintf(error, errorSize, "%s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlHost::OpenWindow(const char* title, int width, int height) {
+    if (window_ != nullptr) return;
+    clientWidth_ = width > 0 ? width : 1;
+    clientHeight_ = height > 0 ? height : 1;
+    window_ = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               clientWidth_, clientHeight_, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "quorvex: cannot open a window (%s); set QUORVEX_HOST=headless to run without one\n",
+                     SDL_GetError());
+        std::exit(2);
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    vsync_ = renderer_ != nullptr;
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        std::fprintf(stderr, "quorvex: cannot draw into the window (%s); set QUORVEX_HOST=headless to run without one\n",
+                     SDL_GetError());
+        std::exit(2);
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+}
+
+void SdlHost::ResizeWindow(int width, int height) {
+    clientWidth_ = width > 0 ? width : 1;
+    clientHeight_ = height > 0 ? height : 1;
+    if (window_ != nullptr && !fullScreen_) SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+}
+
+void SdlHost::SetTitle(const char* title) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title != nullptr ? title : "");
+}
+
+void SdlHost::CloseWindow() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void SdlHost::SetFullScreen(bool fullScreen) {
+    if (window_ == nullptr || fullScreen == fullScreen_) return;
+    fullScreen_ = fullScreen;
+    SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Full screen reads relative motion only; the cursor must not leave the display.
+    SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
+    if (!fullScreen) SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+}
+
+bool SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    if (renderer_ == nullptr || pixels == nullptr || width <= 0 || height <= 0) return true;
+    if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        textureWidth_ = width;
+        textureHeight_ = height;
+        if (texture_ == nullptr) return true;
+    }
+    SDL_UpdateTexture(texture_, nullptr, pixels, pitchBytes);
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (keepNextFrame_) {
+        keepNextFrame_ = false;
+        int outWidth = 0;
+        int outHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+        keptFrame_.assign(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight), 0);
+        SDL_Rect all{0, 0, outWidth, outHeight};
+        SDL_RenderSetLogicalSize(renderer_, 0, 0);
+        if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, keptFrame_.data(), outWidth * 4) != 0) {
+            keptFrame_.clear();
+        }
+    }
+    SDL_RenderPresent(renderer_);
+    Pace();
+    return true;
+}
+
+// The game moves per frame, so frames must not come faster than 60 a second even where
+// the display does not wait for its retrace.
+void SdlHost::Pace() {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 interval = frequency / 60;
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (nextPresent_ == 0 || now > nextPresent_ + interval * 4) nextPresent_ = now;  // fell far behind: restart
+    while (now < nextPresent_) {
+        const Uint64 waitMs = (nextPresent_ - now) * 1000 / frequency;
+        SDL_Delay(waitMs > 1 ? static_cast<Uint32>(waitMs - 1) : 0);
+        now = SDL_GetPerformanceCounter();
+    }
+    nextPresent_ += interval;
+}
+
+bool SdlHost::Translate(const SDL_Event& sdl, Event* event) {
+    switch (sdl.type) {
+        case SDL_QUIT:
+            event->type = EventType::Close;
+            return true;
+        case SDL_WINDOWEVENT:
+            if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) {
+                event->type = EventType::Close;
+                return true;
+            }
+            if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                event->type = EventType::FocusIn;
+                return true;
+            }
+            if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // Keys let go while another window had the focus must not stay down.
+                std::memset(keys_, 0, sizeof(keys_));
+                std::memset(mouse_.buttons, 0, sizeof(mouse_.buttons));
+                event->type = EventType::FocusOut;
+                return true;
+            }
+            return false;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const int dik = DikFromSdlScancode(sdl.key.keysym.scancode);
+            if (dik != 0) keys_[dik] = sdl.type == SDL_KEYDOWN ? 0x80 : 0;
+            return false;
+        }
+        case SDL_MOUSEMOTION:
+            mouse_.dx += sdl.motion.xrel;
+            mouse_.dy += sdl.motion.yrel;
+            return false;
+        case SDL_MOUSEWHEEL: {
+            const int notches = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
+            mouse_.wheel += notches * 120;
+            return false;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int index = -1;
+            switch (sdl.button.button) {
+                case SDL_BUTTON_LEFT: index = 0; break;
+                case SDL_BUTTON_RIGHT: index = 1; break;
+                case SDL_BUTTON_MIDDLE: index = 2; break;
+                case SDL_BUTTON_X1: index = 3; break;
+                default: break;
+            }
+            if (index >= 0) mouse_.buttons[index] = sdl.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+bool SdlHost::PollEvent(Event* event) {
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl)) {
+        if (Translate(sdl, event)) return true;
+    }
+    return false;
+}
+
+void SdlHost::WaitEvent(Event* event) {
+    SDL_Event sdl;
+    while (SDL_WaitEvent(&sdl)) {
+        if (Translate(sdl, event)) return;
+    }
+    event->type = EventType::Close;  // the event system failed: nothing more will come
+}
+
+MouseSample SdlHost::TakeMouse() {
+    MouseSample sample = mouse_;
+    mouse_.dx = 0;
+    mouse_.dy = 0;
+    mouse_.wheel = 0;
+    return sample;
+}
+
+void SdlHost::GetCursor(int* x, int* y) const {
+    int windowX = 0;
+    int windowY = 0;
+    SDL_GetMouseState(&windowX, &windowY);
+    int windowWidth = clientWidth_;
+    int windowHeight = clientHeight_;
+    if (window_ != nullptr) SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    // The frame is scaled to the window; report the cursor in client pixels.
+    *x = windowWidth > 0 ? windowX * clientWidth_ / windowWidth : windowX;
+    *y = windowHeight > 0 ? windowY * clientHeight_ / windowHeight : windowY;
+}
+
+void SdlHost::SetCursor(int x, int y) {
+    if (window_ == nullptr) return;
+    int windowWidth = clientWidth_;
+    int windowHeight = clientHeight_;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    SDL_WarpMouseInWindow(window_, x * windowWidth / clientWidth_, y * windowHeight / clientHeight_);
+}
+
+void SdlHost::ShowCursor(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::AudioCallback(void* self, Uint8* stream, int length) {
+    SdlHost* host = static_cast<SdlHost*>(self);
+    std::memset(stream, 0, static_cast<size_t>(length));
+    std::lock_guard<std::mutex> lock(host->audioMutex_);
+    if (host->audio_ != nullptr) host->audio_->Mix(reinterpret_cast<int16_t*>(stream), length / 4);
+}
+
+void SdlHost::SetAudioSource(AudioSource* source) {
+    {
+        std::lock_guard<std::mutex> lock(audioMutex_);
+        audio_ = source;
+    }
+    if (source == nullptr || audioDevice_ != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "quorvex: no audio output (%s); running silent\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = AudioCallback;
+    want.userdata = this;
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audioDevice_ == 0) {
+        std::fprintf(stderr, "quorvex: no audio output (%s); running silent\n", SDL_GetError());
+        return;
+    }
+    SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+}  // namespace host

@@ -1,0 +1,110 @@
+// Run under a display (xvfb-run): opens the window through the window calls, presents a
+// cleared frame and reads it back from the window, then closes the window with a real
+// close request from the X server and pumps until the quit message. Exit 0 on success,
+// 3 on a failed check.
+#include <cstdio>
+#include <vector>
+
+#include "platform/host/sdl_host.h"
+#include "platform/win32/windows.h"
+
+// Last: the X11 headers define macros (None, Bool) that clash with ordinary names.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+int gClosed = 0;
+int gDestroyed = 0;
+
+LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++gClosed;
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        ++gDestroyed;
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "sdl window check: %s\n", what);
+    return 3;
+}
+
+}  // namespace
+
+int main() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = Proc;
+    windowClass.lpszClassName = "D3D Window";
+    if (RegisterClassA(&windowClass) == 0) return Fail("class not registered");
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, "D3D Window", "Quorvex check", 0x10C80000, 0, 0, 10, 10, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr) return Fail("window not created");
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 64, 48, SWP_SHOWWINDOW);
+
+    auto* sdl = dynamic_cast<host::SdlHost*>(host::Started());
+    if (sdl == nullptr) return Fail("the sdl host did not start with the window");
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdl->Window(), &width, &height);
+    if (width != 64 || height != 48) return Fail("the window does not have the size set");
+
+    const uint32_t colour = 0xFF2040C0;
+    std::vector<uint32_t> frame(64 * 48, colour);
+    // A few frames through the pump first, as the run loop does: the window server resizes
+    // the drawable only once the size change has been through the event queue.
+    MSG pending;
+    for (int warmUp = 0; warmUp < 5; ++warmUp) {
+        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&pending);
+        sdl->Present(frame.data(), 64, 48, 64 * 4);
+        SDL_Delay(20);
+    }
+    sdl->KeepNextFrame();
+    if (!sdl->Present(frame.data(), 64, 48, 64 * 4)) return Fail("present reported a lost device");
+    const std::vector<uint32_t>& kept = sdl->KeptFrame();
+    if (kept.empty()) return Fail("the frame could not be read back");
+    int wrong = 0;
+    for (uint32_t pixel : kept) {
+        if ((pixel & 0x00FFFFFF) != (colour & 0x00FFFFFF)) ++wrong;
+    }
+    if (wrong != 0) {
+        std::fprintf(stderr, "sdl window check: %d of %zu pixels differ (first 0x%08X)\n", wrong, kept.size(), kept[0]);
+        return 3;
+    }
+
+    // The close request a window manager sends when the user closes the window.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl->Window(), &info) || info.subsystem != SDL_SYSWM_X11) return Fail("not an X11 window");
+    Display* display = info.info.x11.display;
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = info.info.x11.window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, info.info.x11.window, False, NoEventMask, &close);
+    XFlush(display);
+
+    MSG msg;
+    for (int turn = 0; turn < 500; ++turn) {  // bounded, so a lost event fails instead of hanging
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                if (msg.wParam != 0) return Fail("the quit code is not 0");
+                if (gClosed != 1 || gDestroyed != 1) return Fail("close and destroy did not come once each");
+                std::printf("sdl window check: passed\n");
+                return 0;
+            }
+            DispatchMessageA(&msg);
+        }
+        SDL_Delay(10);
+    }
+    return Fail("no close message arrived");
+}
