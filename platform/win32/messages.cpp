@@ -48,20 +48,22 @@ bool Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
-// Turns what the host saw into messages for the window it shows.
+// Turns what the host saw into a message for the window it shows.
+void QueueEvent(HWND window, const host::Event& event) {
+    switch (event.type) {
+        case host::EventType::Close: Enqueue(window, WM_CLOSE, 0, 0); break;
+        case host::EventType::FocusIn: Enqueue(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
+        case host::EventType::FocusOut: Enqueue(window, WM_ACTIVATE, WA_INACTIVE, 0); break;
+        default: break;
+    }
+}
+
 void QueueHostEvents() {
     host::Host* h = host::Started();
     const HWND window = win32_state::MainWindow();
     if (h == nullptr || window == nullptr) return;
     host::Event event;
-    while (h->PollEvent(&event)) {
-        switch (event.type) {
-            case host::EventType::Close: Enqueue(window, WM_CLOSE, 0, 0); break;
-            case host::EventType::FocusIn: Enqueue(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
-            case host::EventType::FocusOut: Enqueue(window, WM_ACTIVATE, WA_INACTIVE, 0); break;
-            default: break;
-        }
-    }
+    while (h->PollEvent(&event)) QueueEvent(window, event);
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -128,12 +130,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
         if (h == nullptr || mainWindow == nullptr) return -1;  // nothing could ever arrive
         host::Event event;
         h->WaitEvent(&event);
-        switch (event.type) {
-            case host::EventType::Close: Enqueue(mainWindow, WM_CLOSE, 0, 0); break;
-            case host::EventType::FocusIn: Enqueue(mainWindow, WM_ACTIVATE, WA_ACTIVE, 0); break;
-            case host::EventType::FocusOut: Enqueue(mainWindow, WM_ACTIVATE, WA_INACTIVE, 0); break;
-            default: break;
-        }
+        QueueEvent(mainWindow, event);
     }
 }
 
@@ -146,9 +143,7 @@ BOOL WaitMessage() {
     if (h == nullptr || mainWindow == nullptr) return FALSE;
     host::Event event;
     h->WaitEvent(&event);
-    if (event.type == host::EventType::Close) Enqueue(mainWindow, WM_CLOSE, 0, 0);
-    if (event.type == host::EventType::FocusIn) Enqueue(mainWindow, WM_ACTIVATE, WA_ACTIVE, 0);
-    if (event.type == host::EventType::FocusOut) Enqueue(mainWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    QueueEvent(mainWindow, event);
     return TRUE;
 }
 

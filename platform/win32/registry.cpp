@@ -437,6 +437,12 @@ bool HandlePath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* acc
     return true;
 }
 
+// Loads the store on first use, then names what the handle refers to.
+bool OpenPath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* access) {
+    Load();
+    return HandlePath(key, lowerPath, path, access);
+}
+
 // Splits "A\B\\C" into its non-empty parts.
 std::vector<std::string> SplitKeyPath(const char* subKey) {
     std::vector<std::string> parts;
@@ -485,11 +491,10 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY 
     (void)options;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Load();
     std::string lowerPath;
     std::string path;
     REGSAM parentAccess = 0;
-    if (!HandlePath(key, &lowerPath, &path, &parentAccess)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &parentAccess)) return ERROR_INVALID_HANDLE;
     for (const std::string& part : SplitKeyPath(subKey)) {
         lowerPath += '\\';
         lowerPath += Lower(part);
@@ -507,11 +512,10 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
     (void)securityAttributes;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Load();
     std::string lowerPath;
     std::string path;
     REGSAM parentAccess = 0;
-    if (!HandlePath(key, &lowerPath, &path, &parentAccess)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &parentAccess)) return ERROR_INVALID_HANDLE;
     const std::vector<std::string> parts = SplitKeyPath(subKey);
     bool created = false;
     for (const std::string& part : parts) {
@@ -535,11 +539,10 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     (void)reserved;
-    Load();
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!HandlePath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
     if ((access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
     if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
     Key* stored = KeyAt(lowerPath);
@@ -561,11 +564,10 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
     (void)reserved;
-    Load();
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!HandlePath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
     if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
     if (IsRootPath(lowerPath)) return ERROR_ACCESS_DENIED;  // values live in keys, not on the roots
     if ((data == nullptr && dataSize != 0) || dataSize > kMaxValueBytes) return ERROR_INVALID_PARAMETER;
@@ -583,11 +585,10 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
-    Load();
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!HandlePath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
     if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
     Key* stored = KeyAt(lowerPath);
     if (stored == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -602,11 +603,10 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    Load();
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!HandlePath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
     const std::vector<std::string> parts = SplitKeyPath(subKey);
     if (parts.empty()) return ERROR_INVALID_PARAMETER;
     for (const std::string& part : parts) {

@@ -1,15 +1,21 @@
 // Specialised span routines for the states the game draws with most: untextured or one
 // MODULATE stage over a 32-bit power-of-two WRAP texture (point or bilinear), opaque,
-// alpha-blended or additive, with or without perspective. They do the same arithmetic in
-// the same order as the general routine, so they give the same pixels; they only skip the
-// per-pixel decisions the state has already made.
+// alpha-blended or additive, with or without perspective. They shade four pixels at a time
+// with SSE2 but do the same arithmetic in the same order as the general routine (the same
+// float steps, the same roundings), so they give the same pixels; they only skip the
+// per-pixel decisions the state has already made. Without SSE2 the general routine runs.
 #include <cstring>
-
-#include <emmintrin.h>
 
 #include "platform/d3d8/raster/pixel_pipeline.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define QUORVEX_RASTER_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace raster {
+
+#if QUORVEX_RASTER_SSE2
 
 namespace {
 
@@ -17,14 +23,16 @@ enum TexMode { kNoTexture, kPointTexture, kLinearTexture };
 enum BlendMode { kOpaque, kAlphaBlend, kAdditive };
 enum AlphaSource { kAlphaModulate, kAlphaTexture, kAlphaDiffuse };
 
+constexpr int kLanes = 4;  // pixels shaded together
+
 struct FastParams {
     const uint32_t* texels;
-    int32_t width;
-    int32_t height;
-    uint32_t maskX;
-    uint32_t maskY;
+    __m128 width;   // level size as float, for the texel coordinate
+    __m128 height;
+    __m128i maskX;  // size - 1 (power of two)
+    __m128i maskY;
     int32_t pitchTexels;
-    uint32_t texelAlphaOr;  // 0xFF000000 for X8R8G8B8 textures
+    __m128i texelAlphaOr;  // 0xFF000000 for X8R8G8B8 textures
 };
 
 // 16-bit lanes: round(a * b / 255) per lane, the vector form of Mul8.
@@ -33,76 +41,290 @@ inline __m128i Mul8x(__m128i a, __m128i b) {
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-// (lo * (256 - f) + hi * f + 128) >> 8 per channel, lo in lanes 0-3 and hi in lanes 4-7
-// of `pair`: the vector form of LerpPacked.
-inline __m128i LerpPair(__m128i pair, uint32_t f) {
-    __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - f)), _mm_set1_epi16(static_cast<short>(f)));
-    __m128i p = _mm_mullo_epi16(pair, w);
-    __m128i sum = _mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), _mm_set1_epi16(128));
-    return _mm_srli_epi16(sum, 8);  // lanes 0-3
+// (a * (256 - f) + b * f + 128) >> 8 per 16-bit lane, the vector form of LerpPacked. No
+// term or sum exceeds 65408, so the 16-bit lanes never wrap.
+inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+    __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(sum, 8);
 }
 
-// The texel as 16-bit lanes b, g, r, a.
+// floor(s + 0.5) for two floats widened to double, rounded exactly as ToFixed8 rounds:
+// through the same biased double, then floored (the truncation corrected for negatives).
+inline __m128i RoundHalfPair(__m128d s) {
+    const __m128d bias = _mm_set1_pd(4294967296.0);
+    __m128d e = _mm_sub_pd(_mm_add_pd(_mm_add_pd(s, _mm_set1_pd(0.5)), bias), bias);
+    __m128i t = _mm_cvttpd_epi32(e);
+    __m128i over = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), e));
+    return _mm_add_epi32(t, _mm_shuffle_epi32(over, _MM_SHUFFLE(3, 3, 2, 0)));  // lanes 0-1
+}
+
+// ToFixed8 on four texel coordinates.
+inline __m128i ToFixed8x4(__m128 texels) {
+    __m128 s = _mm_mul_ps(texels, _mm_set1_ps(256.0f));
+    s = _mm_max_ps(s, _mm_set1_ps(-1073741824.0f));  // s > lo ? s : lo, so NaN goes low
+    s = _mm_min_ps(s, _mm_set1_ps(1073741824.0f));
+    return _mm_unpacklo_epi64(RoundHalfPair(_mm_cvtps_pd(s)), RoundHalfPair(_mm_cvtps_pd(_mm_movehl_ps(s, s))));
+}
+
+// Four 32-bit values, each repeated over the four 16-bit lanes of its pixel: pixels 0-1 in
+// `lo`, pixels 2-3 in `hi`.
+inline void SpreadPerPixel(__m128i v, __m128i* lo, __m128i* hi) {
+    __m128i w = _mm_packs_epi32(v, v);
+    w = _mm_unpacklo_epi16(w, w);
+    *lo = _mm_unpacklo_epi32(w, w);
+    *hi = _mm_unpackhi_epi32(w, w);
+}
+
+// Four texels per lane group: `a` = {t0, t1} from pixel i, `b` likewise from pixel i + 1.
+inline __m128 EvenLanes(__m128i a, __m128i b) {
+    return _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
+}
+inline __m128 OddLanes(__m128i a, __m128i b) {
+    return _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// The texels of four pixels as 16-bit lanes b, g, r, a: pixels 0-1 in `lo`, 2-3 in `hi`.
 template <TexMode kTex>
-inline __m128i FetchFast(const FastParams& p, float u, float v) {
+inline void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* lo, __m128i* hi) {
+    const __m128i zero = _mm_setzero_si128();
+    alignas(16) int32_t xs[kLanes];
+    alignas(16) int32_t ys[kLanes];
     if constexpr (kTex == kPointTexture) {
-        int32_t fx = ToFixed8(u * static_cast<float>(p.width)) >> 8;
-        int32_t fy = ToFixed8(v * static_cast<float>(p.height)) >> 8;
-        uint32_t t = p.texels[(static_cast<uint32_t>(fy) & p.maskY) * p.pitchTexels + (static_cast<uint32_t>(fx) & p.maskX)] |
-                     p.texelAlphaOr;
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), _mm_setzero_si128());
+        __m128i fx = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), 8), p.maskX);
+        __m128i fy = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), 8), p.maskY);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), fx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), fy);
+        const uint32_t* t = p.texels;
+        const int32_t pitch = p.pitchTexels;
+        __m128i texel = _mm_setr_epi32(static_cast<int>(t[ys[0] * pitch + xs[0]]), static_cast<int>(t[ys[1] * pitch + xs[1]]),
+                                       static_cast<int>(t[ys[2] * pitch + xs[2]]), static_cast<int>(t[ys[3] * pitch + xs[3]]));
+        texel = _mm_or_si128(texel, p.texelAlphaOr);
+        *lo = _mm_unpacklo_epi8(texel, zero);
+        *hi = _mm_unpackhi_epi8(texel, zero);
     } else {
-        int32_t fx = ToFixed8(u * static_cast<float>(p.width)) - 128;
-        int32_t fy = ToFixed8(v * static_cast<float>(p.height)) - 128;
-        uint32_t x0 = static_cast<uint32_t>(fx >> 8) & p.maskX;
-        uint32_t x1 = (x0 + 1) & p.maskX;
-        uint32_t y0 = static_cast<uint32_t>(fy >> 8) & p.maskY;
-        uint32_t y1 = (y0 + 1) & p.maskY;
-        const uint32_t* r0 = p.texels + y0 * p.pitchTexels;
-        const uint32_t* r1 = p.texels + y1 * p.pitchTexels;
-        uint32_t wx = static_cast<uint32_t>(fx & 255);
-        __m128i alphaOr = _mm_set1_epi32(static_cast<int>(p.texelAlphaOr));
-        __m128i pair0, pair1;
-        if (x1 == x0 + 1) {  // neighbours in memory: one load per row
-            pair0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
-            pair1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
-        } else {
-            pair0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r0[x0])), _mm_cvtsi32_si128(static_cast<int>(r0[x1])));
-            pair1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r1[x0])), _mm_cvtsi32_si128(static_cast<int>(r1[x1])));
+        const __m128i frac = _mm_set1_epi32(255);
+        __m128i fx = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), _mm_set1_epi32(128));
+        __m128i fy = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), _mm_set1_epi32(128));
+        __m128i x0 = _mm_and_si128(_mm_srai_epi32(fx, 8), p.maskX);
+        __m128i y0 = _mm_and_si128(_mm_srai_epi32(fy, 8), p.maskY);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+        const uint32_t* t = p.texels;
+        const int32_t pitch = p.pitchTexels;
+        const uint32_t maskY = static_cast<uint32_t>(_mm_cvtsi128_si32(p.maskY));
+        const uint32_t* r0[kLanes];
+        const uint32_t* r1[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            r0[i] = t + ys[i] * pitch;
+            r1[i] = t + static_cast<int32_t>((static_cast<uint32_t>(ys[i]) + 1) & maskY) * pitch;
         }
+        __m128 c00, c10, c01, c11;  // texel (x0, y0), (x1, y0), (x0, y1), (x1, y1) of each pixel
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, p.maskX)) == 0) {
+            // x1 = x0 + 1 for every pixel: each row pair is one 64-bit load.
+            __m128i a0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[0] + xs[0]));
+            __m128i a1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[1] + xs[1]));
+            __m128i a2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[2] + xs[2]));
+            __m128i a3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[3] + xs[3]));
+            __m128i b0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[0] + xs[0]));
+            __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[1] + xs[1]));
+            __m128i b2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[2] + xs[2]));
+            __m128i b3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[3] + xs[3]));
+            __m128i top01 = _mm_unpacklo_epi64(a0, a1), top23 = _mm_unpacklo_epi64(a2, a3);
+            __m128i bot01 = _mm_unpacklo_epi64(b0, b1), bot23 = _mm_unpacklo_epi64(b2, b3);
+            c00 = EvenLanes(top01, top23);
+            c10 = OddLanes(top01, top23);
+            c01 = EvenLanes(bot01, bot23);
+            c11 = OddLanes(bot01, bot23);
+        } else {
+            const uint32_t maskX = static_cast<uint32_t>(_mm_cvtsi128_si32(p.maskX));
+            alignas(16) uint32_t g[4][kLanes];
+            for (int i = 0; i < kLanes; ++i) {
+                uint32_t x1 = (static_cast<uint32_t>(xs[i]) + 1) & maskX;
+                g[0][i] = r0[i][xs[i]];
+                g[1][i] = r0[i][x1];
+                g[2][i] = r1[i][xs[i]];
+                g[3][i] = r1[i][x1];
+            }
+            c00 = _mm_load_ps(reinterpret_cast<const float*>(g[0]));
+            c10 = _mm_load_ps(reinterpret_cast<const float*>(g[1]));
+            c01 = _mm_load_ps(reinterpret_cast<const float*>(g[2]));
+            c11 = _mm_load_ps(reinterpret_cast<const float*>(g[3]));
+        }
+        auto widen = [&](__m128 texels, __m128i* l, __m128i* h) {
+            __m128i v32 = _mm_or_si128(_mm_castps_si128(texels), p.texelAlphaOr);
+            *l = _mm_unpacklo_epi8(v32, zero);
+            *h = _mm_unpackhi_epi8(v32, zero);
+        };
+        __m128i c00l, c00h, c10l, c10h, c01l, c01h, c11l, c11h;
+        widen(c00, &c00l, &c00h);
+        widen(c10, &c10l, &c10h);
+        widen(c01, &c01l, &c01h);
+        widen(c11, &c11l, &c11h);
+        __m128i wxl, wxh, wyl, wyh;
+        SpreadPerPixel(_mm_and_si128(fx, frac), &wxl, &wxh);
+        SpreadPerPixel(_mm_and_si128(fy, frac), &wyl, &wyh);
+        *lo = Lerp16(Lerp16(c00l, c10l, wxl), Lerp16(c01l, c11l, wxl), wyl);
+        *hi = Lerp16(Lerp16(c00h, c10h, wxh), Lerp16(c01h, c11h, wxh), wyh);
+    }
+}
+
+// Vector forms of CompareFunc: all-ones lanes where the comparison passes.
+inline __m128 DepthPasses(DWORD func, __m128 z, __m128 ref) {
+    switch (func) {
+        case D3DCMP_NEVER: return _mm_setzero_ps();
+        case D3DCMP_LESS: return _mm_cmplt_ps(z, ref);
+        case D3DCMP_EQUAL: return _mm_cmpeq_ps(z, ref);
+        case D3DCMP_LESSEQUAL: return _mm_cmple_ps(z, ref);
+        case D3DCMP_GREATER: return _mm_cmpgt_ps(z, ref);
+        case D3DCMP_NOTEQUAL: return _mm_cmpneq_ps(z, ref);
+        case D3DCMP_GREATEREQUAL: return _mm_cmpge_ps(z, ref);
+        default: return _mm_castsi128_ps(_mm_set1_epi32(-1));
+    }
+}
+
+inline __m128i AlphaPasses(DWORD func, __m128i a, __m128i ref) {
+    const __m128i ones = _mm_set1_epi32(-1);
+    switch (func) {
+        case D3DCMP_NEVER: return _mm_setzero_si128();
+        case D3DCMP_LESS: return _mm_cmplt_epi32(a, ref);
+        case D3DCMP_EQUAL: return _mm_cmpeq_epi32(a, ref);
+        case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, ref), ones);
+        case D3DCMP_GREATER: return _mm_cmpgt_epi32(a, ref);
+        case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, ref), ones);
+        case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(a, ref), ones);
+        default: return ones;
+    }
+}
+
+// A float colour (lanes b, g, r, a) to bytes as ToByte rounds them, in 32-bit lanes.
+inline __m128i ColourToBytes(__m128 c) {
+    const __m128 zero = _mm_setzero_ps(), max255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(c, zero), max255), half));
+}
+
+// The values a span steps per pixel, for four consecutive pixels.
+struct Quad {
+    __m128 colour[kLanes];  // per pixel: b, g, r, a
+    __m128 u, v, q, z;      // per lane: one pixel each
+};
+
+struct SpanConstants {
+    FastParams tex;
+    bool depthTest;
+    bool depthWrite;
+    DWORD depthFunc;
+    bool alphaTest;
+    DWORD alphaFunc;
+    __m128i alphaRef;
+    __m128i alphaOr;      // X8 targets store alpha 255
+    __m128i destAlphaOr;  // X8 targets read destination alpha as 255
+};
+
+// Shades four pixels; `valid` has all-ones lanes for the pixels inside the span.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+inline void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i valid, uint32_t* colour, float* depth) {
+    // zc = z < 0 ? 0 : (z > 1 ? 1 : z), NaN kept as the scalar form keeps it.
+    __m128 zc = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), in.z));
+    __m128i pass = valid;
+    __m128 oldDepth = _mm_setzero_ps();
+    if (k.depthTest) {
+        oldDepth = _mm_loadu_ps(depth);
+        pass = _mm_and_si128(pass, _mm_castps_si128(DepthPasses(k.depthFunc, zc, oldDepth)));
+        if (_mm_movemask_epi8(pass) == 0) return;
+    }
+    __m128 u = in.u, v = in.v;
+    __m128 c0 = in.colour[0], c1 = in.colour[1], c2 = in.colour[2], c3 = in.colour[3];
+    if constexpr (kPerspective) {
+        __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), in.q);
+        u = _mm_mul_ps(u, w);
+        v = _mm_mul_ps(v, w);
+        c0 = _mm_mul_ps(c0, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
+        c1 = _mm_mul_ps(c1, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
+        c2 = _mm_mul_ps(c2, _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
+        c3 = _mm_mul_ps(c3, _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    __m128i lo = _mm_packs_epi32(ColourToBytes(c0), ColourToBytes(c1));  // pixels 0-1, 16-bit lanes
+    __m128i hi = _mm_packs_epi32(ColourToBytes(c2), ColourToBytes(c3));  // pixels 2-3
+    if constexpr (kTex != kNoTexture) {
+        __m128i tlo, thi;
+        FetchFast<kTex>(k.tex, u, v, &tlo, &thi);
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        __m128i mlo = Mul8x(tlo, lo), mhi = Mul8x(thi, hi);
+        if constexpr (kAlpha == kAlphaTexture) {
+            mlo = _mm_or_si128(_mm_andnot_si128(alphaLanes, mlo), _mm_and_si128(alphaLanes, tlo));
+            mhi = _mm_or_si128(_mm_andnot_si128(alphaLanes, mhi), _mm_and_si128(alphaLanes, thi));
+        }
+        if constexpr (kAlpha == kAlphaDiffuse) {
+            mlo = _mm_or_si128(_mm_andnot_si128(alphaLanes, mlo), _mm_and_si128(alphaLanes, lo));
+            mhi = _mm_or_si128(_mm_andnot_si128(alphaLanes, mhi), _mm_and_si128(alphaLanes, hi));
+        }
+        lo = mlo;
+        hi = mhi;
+    }
+    if (k.alphaTest) {
+        // Alpha of each pixel into its own 32-bit lane.
+        __m128 a = _mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(lo, 48)), _mm_castsi128_ps(_mm_srli_epi64(hi, 48)),
+                                  _MM_SHUFFLE(2, 0, 2, 0));
+        pass = _mm_and_si128(pass, AlphaPasses(k.alphaFunc, _mm_castps_si128(a), k.alphaRef));
+        if (_mm_movemask_epi8(pass) == 0) return;
+    }
+    __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour));
+    __m128i out;
+    if constexpr (kBlend == kOpaque) {
+        out = _mm_packus_epi16(lo, hi);
+    } else {
         const __m128i zero = _mm_setzero_si128();
-        __m128i top = LerpPair(_mm_unpacklo_epi8(_mm_or_si128(pair0, alphaOr), zero), wx);
-        __m128i bottom = LerpPair(_mm_unpacklo_epi8(_mm_or_si128(pair1, alphaOr), zero), wx);
-        return LerpPair(_mm_unpacklo_epi64(top, bottom), static_cast<uint32_t>(fy & 255));
+        __m128i dlo = _mm_or_si128(_mm_unpacklo_epi8(dest, zero), k.destAlphaOr);
+        __m128i dhi = _mm_or_si128(_mm_unpackhi_epi8(dest, zero), k.destAlphaOr);
+        if constexpr (kBlend == kAlphaBlend) {
+            const __m128i all255 = _mm_set1_epi16(255);
+            __m128i flo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+            __m128i fhi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+            lo = _mm_add_epi16(Mul8x(lo, flo), Mul8x(dlo, _mm_sub_epi16(all255, flo)));
+            hi = _mm_add_epi16(Mul8x(hi, fhi), Mul8x(dhi, _mm_sub_epi16(all255, fhi)));
+        } else {
+            lo = _mm_add_epi16(lo, dlo);
+            hi = _mm_add_epi16(hi, dhi);
+        }
+        out = _mm_packus_epi16(lo, hi);
+    }
+    out = _mm_or_si128(out, k.alphaOr);
+    out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, dest));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colour), out);
+    if (k.depthWrite) {
+        __m128 m = _mm_castsi128_ps(pass);
+        _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(m, zc), _mm_andnot_ps(m, oldDepth)));
     }
 }
 
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 void FastSpan(const SpanJob& job) {
     const PixelSetup& ps = *job.setup;
-    FastParams p{};
+    SpanConstants k{};
     if constexpr (kTex != kNoTexture) {
         const Sampler& s = ps.stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        p.texels = static_cast<const uint32_t*>(level.bits);
-        p.width = static_cast<int32_t>(level.width);
-        p.height = static_cast<int32_t>(level.height);
-        p.maskX = level.width - 1;
-        p.maskY = level.height - 1;
-        p.pitchTexels = level.pitch / 4;
-        p.texelAlphaOr = level.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+        k.tex.texels = static_cast<const uint32_t*>(level.bits);
+        k.tex.width = _mm_set1_ps(static_cast<float>(static_cast<int32_t>(level.width)));
+        k.tex.height = _mm_set1_ps(static_cast<float>(static_cast<int32_t>(level.height)));
+        k.tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
+        k.tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
+        k.tex.pitchTexels = level.pitch / 4;
+        k.tex.texelAlphaOr = _mm_set1_epi32(level.format == D3DFMT_X8R8G8B8 ? static_cast<int>(0xFF000000u) : 0);
     }
-    const bool depthTest = ps.depthTest;
-    const bool depthWrite = ps.depthWrite;
-    const DWORD depthFunc = ps.depthFunc;
-    const bool alphaTest = ps.alphaTest;
-    const uint32_t alphaOr = ps.targetHasAlpha ? 0u : 0xFF000000u;
-    // X8 targets read destination alpha as 255.
-    const __m128i destAlphaOr = ps.targetHasAlpha ? _mm_setzero_si128() : _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
-    // Colours as float lanes b, g, r, a, the byte order of a pixel.
+    k.depthTest = ps.depthTest;
+    k.depthWrite = ps.depthWrite;
+    k.depthFunc = ps.depthFunc;
+    k.alphaTest = ps.alphaTest;
+    k.alphaFunc = ps.alphaFunc;
+    k.alphaRef = _mm_set1_epi32(ps.alphaRef);
+    k.alphaOr = _mm_set1_epi32(ps.targetHasAlpha ? 0 : static_cast<int>(0xFF000000u));
+    k.destAlphaOr = ps.targetHasAlpha ? _mm_setzero_si128() : _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+
+    // Stepped exactly as the general routine steps them: one add per pixel, in order.
     __m128 colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
     const __m128 colourDx = _mm_setr_ps(job.attrDx[2], job.attrDx[1], job.attrDx[0], job.attrDx[3]);
-    const __m128 zero = _mm_setzero_ps(), max255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
     float u = 0.0f, v = 0.0f, du = 0.0f, dv = 0.0f;
     if constexpr (kTex != kNoTexture) {
         u = job.attr[kAttrTex];
@@ -110,43 +332,41 @@ void FastSpan(const SpanJob& job) {
         du = job.attrDx[kAttrTex];
         dv = job.attrDx[kAttrTex + 1];
     }
-    float q = job.q;
-    float z = job.z;
+    __m128 uvqz = _mm_setr_ps(u, v, job.q, job.z);
+    const __m128 uvqzDx = _mm_setr_ps(du, dv, job.qDx, job.zDx);
+
     uint32_t* row = job.colourRow;
     float* depthRow = job.depthRow;
-    for (int x = job.x0; x < job.x1;
-         ++x, colour = _mm_add_ps(colour, colourDx), u += du, v += dv, q += job.qDx, z += job.zDx) {
-        float zc = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-        if (depthTest && !CompareFunc(depthFunc, zc, depthRow[x])) continue;
-        float w = kPerspective ? 1.0f / q : 1.0f;
-        __m128 cw = kPerspective ? _mm_mul_ps(colour, _mm_set1_ps(w)) : colour;
-        __m128i ci = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(cw, zero), max255), half));
-        __m128i c16 = _mm_packs_epi32(ci, ci);
-        __m128i res = c16;
-        if constexpr (kTex != kNoTexture) {
-            __m128i t16 = FetchFast<kTex>(p, u * w, v * w);
-            res = Mul8x(t16, c16);
-            if constexpr (kAlpha == kAlphaTexture) res = _mm_insert_epi16(res, _mm_extract_epi16(t16, 3), 3);
-            if constexpr (kAlpha == kAlphaDiffuse) res = _mm_insert_epi16(res, _mm_extract_epi16(c16, 3), 3);
+    const __m128i allValid = _mm_set1_epi32(-1);
+    for (int x = job.x0; x < job.x1; x += kLanes) {
+        Quad quad;
+        __m128 s[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            quad.colour[i] = colour;
+            s[i] = uvqz;
+            colour = _mm_add_ps(colour, colourDx);
+            uvqz = _mm_add_ps(uvqz, uvqzDx);
         }
-        int32_t ca = _mm_extract_epi16(res, 3);
-        if (alphaTest && !CompareFunc<int32_t>(ps.alphaFunc, ca, ps.alphaRef)) continue;
-        __m128i out;
-        if constexpr (kBlend == kOpaque) {
-            out = res;
+        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+        quad.u = s[0];
+        quad.v = s[1];
+        quad.q = s[2];
+        quad.z = s[3];
+        const int count = job.x1 - x;
+        if (count >= kLanes) {
+            ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, allValid, row + x, depthRow ? depthRow + x : nullptr);
         } else {
-            __m128i d16 = _mm_or_si128(
-                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row[x])), _mm_setzero_si128()), destAlphaOr);
-            if constexpr (kBlend == kAlphaBlend) {
-                __m128i f = _mm_set1_epi16(static_cast<short>(ca));
-                __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), f);
-                out = _mm_add_epi16(Mul8x(res, f), Mul8x(d16, inv));
-            } else {
-                out = _mm_add_epi16(res, d16);
-            }
+            // The span's last pixels: shade into a copy so nothing past x1 is touched.
+            alignas(16) uint32_t colourTail[kLanes] = {};
+            alignas(16) float depthTail[kLanes] = {};
+            std::memcpy(colourTail, row + x, sizeof(uint32_t) * static_cast<size_t>(count));
+            if (depthRow) std::memcpy(depthTail, depthRow + x, sizeof(float) * static_cast<size_t>(count));
+            __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+            __m128i valid = _mm_cmplt_epi32(lane, _mm_set1_epi32(count));
+            ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, valid, colourTail, depthTail);
+            std::memcpy(row + x, colourTail, sizeof(uint32_t) * static_cast<size_t>(count));
+            if (depthRow) std::memcpy(depthRow + x, depthTail, sizeof(float) * static_cast<size_t>(count));
         }
-        row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out))) | alphaOr;
-        if (depthWrite) depthRow[x] = zc;
     }
 }
 
@@ -183,6 +403,8 @@ int FastTexMode(const PixelSetup& ps) {
     if (sm.needsLod || sm.addressU != D3DTADDRESS_WRAP || sm.addressV != D3DTADDRESS_WRAP) return -1;
     if (level.format != D3DFMT_A8R8G8B8 && level.format != D3DFMT_X8R8G8B8) return -1;
     if (!IsPowerOfTwo(level.width) || !IsPowerOfTwo(level.height) || (level.pitch & 3) != 0) return -1;
+    // Sizes up to 2^30 keep the masks and float sizes exact.
+    if (level.width > (1u << 30) || level.height > (1u << 30)) return -1;
     return sm.magFilter == D3DTEXF_POINT ? kPointTexture : kLinearTexture;
 }
 
@@ -245,5 +467,11 @@ SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective) {
     int alpha = FastAlphaSource(ps);
     return perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend);
 }
+
+#else  // no SSE2: every setup takes the general routine
+
+SpanFunction ChooseSpanFunction(const PixelSetup&, bool perspective) { return GeneralSpanFunction(perspective); }
+
+#endif
 
 }  // namespace raster

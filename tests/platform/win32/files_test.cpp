@@ -92,7 +92,7 @@ TEST_F(FilesTest, TextModeDropsTheCarriageReturnOfCrLfOnly) {
 
 TEST_F(FilesTest, FindFirstMatchesWildcardsWithoutCase) {
     dir_.Write("data/system/Main.dat", "");
-    dir_.Write("data/system/notes.txt", "");
+    dir_.Write("data/system/readme.txt", "");
     _finddata_t data;
     std::set<std::string> names;
     intptr_t handle = _findfirst("DATA\\SYSTEM\\*.DAT", &data);
