@@ -25,33 +25,40 @@ enum AlphaSource { kAlphaModulate, kAlphaTexture, kAlphaDiffuse };
 
 constexpr int kLanes = 4;  // pixels shaded together
 
+// The per-quad helpers must inline: a call would spill every live vector register.
+#if defined(__GNUC__)
+#define RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define RASTER_INLINE inline
+#endif
+
 struct FastParams {
     const uint32_t* texels;
     __m128 width;   // level size as float, for the texel coordinate
     __m128 height;
     __m128i maskX;  // size - 1 (power of two)
     __m128i maskY;
-    int32_t pitchTexels;
+    __m128i pitch;  // in texels
     __m128i texelAlphaOr;  // 0xFF000000 for X8R8G8B8 textures
 };
 
 // 16-bit lanes: round(a * b / 255) per lane, the vector form of Mul8.
-inline __m128i Mul8x(__m128i a, __m128i b) {
+RASTER_INLINE __m128i Mul8x(__m128i a, __m128i b) {
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-// (a * (256 - f) + b * f + 128) >> 8 per 16-bit lane, the vector form of LerpPacked. No
-// term or sum exceeds 65408, so the 16-bit lanes never wrap.
-inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
-    __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
-    __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), _mm_set1_epi16(128));
-    return _mm_srli_epi16(sum, 8);
+// (a * (256 - f) + b * f + 128) >> 8 per 16-bit lane, the vector form of LerpPacked,
+// computed as (a * 256 + (b - a) * f + 128) >> 8. The true sum never exceeds 65408, so the
+// 16-bit lanes give it exactly even though the terms wrap on the way.
+RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+    __m128i sum = _mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
 // floor(s + 0.5) for two floats widened to double, rounded exactly as ToFixed8 rounds:
 // through the same biased double, then floored (the truncation corrected for negatives).
-inline __m128i RoundHalfPair(__m128d s) {
+RASTER_INLINE __m128i RoundHalfPair(__m128d s) {
     const __m128d bias = _mm_set1_pd(4294967296.0);
     __m128d e = _mm_sub_pd(_mm_add_pd(_mm_add_pd(s, _mm_set1_pd(0.5)), bias), bias);
     __m128i t = _mm_cvttpd_epi32(e);
@@ -59,17 +66,29 @@ inline __m128i RoundHalfPair(__m128d s) {
     return _mm_add_epi32(t, _mm_shuffle_epi32(over, _MM_SHUFFLE(3, 3, 2, 0)));  // lanes 0-1
 }
 
-// ToFixed8 on four texel coordinates.
-inline __m128i ToFixed8x4(__m128 texels) {
+// ToFixed8 on four texel coordinates. The float form floor(s) + (frac(s) >= 0.5) is the
+// exact floor(s + 0.5), and ToFixed8's double rounding only differs from it when frac(s)
+// lies just below one half; quads with such a lane take the double form.
+RASTER_INLINE __m128i ToFixed8x4(__m128 texels) {
     __m128 s = _mm_mul_ps(texels, _mm_set1_ps(256.0f));
     s = _mm_max_ps(s, _mm_set1_ps(-1073741824.0f));  // s > lo ? s : lo, so NaN goes low
     s = _mm_min_ps(s, _mm_set1_ps(1073741824.0f));
-    return _mm_unpacklo_epi64(RoundHalfPair(_mm_cvtps_pd(s)), RoundHalfPair(_mm_cvtps_pd(_mm_movehl_ps(s, s))));
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    __m128i t = _mm_cvttps_epi32(s);
+    __m128 tf = _mm_cvtepi32_ps(t);
+    __m128 below = _mm_cmpgt_ps(tf, s);  // negative with a fraction: truncation went up
+    __m128 floorS = _mm_sub_ps(tf, _mm_and_ps(below, one));
+    __m128 frac = _mm_sub_ps(s, floorS);
+    __m128 roundUp = _mm_cmpge_ps(frac, half);
+    __m128 nearHalf = _mm_and_ps(_mm_cmpgt_ps(frac, _mm_set1_ps(0.5f - 1.0f / 262144.0f)), _mm_cmplt_ps(frac, half));
+    if (_mm_movemask_ps(nearHalf) != 0)
+        return _mm_unpacklo_epi64(RoundHalfPair(_mm_cvtps_pd(s)), RoundHalfPair(_mm_cvtps_pd(_mm_movehl_ps(s, s))));
+    return _mm_sub_epi32(_mm_add_epi32(t, _mm_castps_si128(below)), _mm_castps_si128(roundUp));
 }
 
 // Four 32-bit values, each repeated over the four 16-bit lanes of its pixel: pixels 0-1 in
 // `lo`, pixels 2-3 in `hi`.
-inline void SpreadPerPixel(__m128i v, __m128i* lo, __m128i* hi) {
+RASTER_INLINE void SpreadPerPixel(__m128i v, __m128i* lo, __m128i* hi) {
     __m128i w = _mm_packs_epi32(v, v);
     w = _mm_unpacklo_epi16(w, w);
     *lo = _mm_unpacklo_epi32(w, w);
@@ -77,74 +96,75 @@ inline void SpreadPerPixel(__m128i v, __m128i* lo, __m128i* hi) {
 }
 
 // Four texels per lane group: `a` = {t0, t1} from pixel i, `b` likewise from pixel i + 1.
-inline __m128 EvenLanes(__m128i a, __m128i b) {
+RASTER_INLINE __m128 EvenLanes(__m128i a, __m128i b) {
     return _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
 }
-inline __m128 OddLanes(__m128i a, __m128i b) {
+RASTER_INLINE __m128 OddLanes(__m128i a, __m128i b) {
     return _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// a * b on four 32-bit lanes (the low halves of the products), from SSE2's 32 x 32 -> 64.
+RASTER_INLINE __m128i MulLo32(__m128i a, __m128i b) {
+    __m128i even = _mm_mul_epu32(a, b);
+    __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+RASTER_INLINE uint32_t Lane(const __m128i& v, int i) {
+    alignas(16) uint32_t lanes[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return lanes[i];
 }
 
 // The texels of four pixels as 16-bit lanes b, g, r, a: pixels 0-1 in `lo`, 2-3 in `hi`.
 template <TexMode kTex>
-inline void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* lo, __m128i* hi) {
+RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* lo, __m128i* hi) {
     const __m128i zero = _mm_setzero_si128();
-    alignas(16) int32_t xs[kLanes];
-    alignas(16) int32_t ys[kLanes];
+    const uint32_t* t = p.texels;
     if constexpr (kTex == kPointTexture) {
         __m128i fx = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), 8), p.maskX);
         __m128i fy = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), 8), p.maskY);
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), fx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), fy);
-        const uint32_t* t = p.texels;
-        const int32_t pitch = p.pitchTexels;
-        __m128i texel = _mm_setr_epi32(static_cast<int>(t[ys[0] * pitch + xs[0]]), static_cast<int>(t[ys[1] * pitch + xs[1]]),
-                                       static_cast<int>(t[ys[2] * pitch + xs[2]]), static_cast<int>(t[ys[3] * pitch + xs[3]]));
+        alignas(16) uint32_t index[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(MulLo32(fy, p.pitch), fx));
+        __m128i texel = _mm_setr_epi32(static_cast<int>(t[index[0]]), static_cast<int>(t[index[1]]),
+                                       static_cast<int>(t[index[2]]), static_cast<int>(t[index[3]]));
         texel = _mm_or_si128(texel, p.texelAlphaOr);
         *lo = _mm_unpacklo_epi8(texel, zero);
         *hi = _mm_unpackhi_epi8(texel, zero);
     } else {
-        const __m128i frac = _mm_set1_epi32(255);
+        const __m128i frac = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
         __m128i fx = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), _mm_set1_epi32(128));
         __m128i fy = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), _mm_set1_epi32(128));
         __m128i x0 = _mm_and_si128(_mm_srai_epi32(fx, 8), p.maskX);
         __m128i y0 = _mm_and_si128(_mm_srai_epi32(fy, 8), p.maskY);
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-        const uint32_t* t = p.texels;
-        const int32_t pitch = p.pitchTexels;
-        const uint32_t maskY = static_cast<uint32_t>(_mm_cvtsi128_si32(p.maskY));
-        const uint32_t* r0[kLanes];
-        const uint32_t* r1[kLanes];
-        for (int i = 0; i < kLanes; ++i) {
-            r0[i] = t + ys[i] * pitch;
-            r1[i] = t + static_cast<int32_t>((static_cast<uint32_t>(ys[i]) + 1) & maskY) * pitch;
-        }
+        __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), p.maskY);
+        alignas(16) uint32_t i0[kLanes];  // texel (x0, y0) of each pixel
+        alignas(16) uint32_t i1[kLanes];  // texel (x0, y1)
+        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(MulLo32(y0, p.pitch), x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(MulLo32(y1, p.pitch), x0));
         __m128 c00, c10, c01, c11;  // texel (x0, y0), (x1, y0), (x0, y1), (x1, y1) of each pixel
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, p.maskX)) == 0) {
             // x1 = x0 + 1 for every pixel: each row pair is one 64-bit load.
-            __m128i a0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[0] + xs[0]));
-            __m128i a1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[1] + xs[1]));
-            __m128i a2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[2] + xs[2]));
-            __m128i a3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0[3] + xs[3]));
-            __m128i b0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[0] + xs[0]));
-            __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[1] + xs[1]));
-            __m128i b2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[2] + xs[2]));
-            __m128i b3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1[3] + xs[3]));
-            __m128i top01 = _mm_unpacklo_epi64(a0, a1), top23 = _mm_unpacklo_epi64(a2, a3);
-            __m128i bot01 = _mm_unpacklo_epi64(b0, b1), bot23 = _mm_unpacklo_epi64(b2, b3);
+            auto pair = [t](uint32_t index) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + index)); };
+            __m128i top01 = _mm_unpacklo_epi64(pair(i0[0]), pair(i0[1]));
+            __m128i top23 = _mm_unpacklo_epi64(pair(i0[2]), pair(i0[3]));
+            __m128i bot01 = _mm_unpacklo_epi64(pair(i1[0]), pair(i1[1]));
+            __m128i bot23 = _mm_unpacklo_epi64(pair(i1[2]), pair(i1[3]));
             c00 = EvenLanes(top01, top23);
             c10 = OddLanes(top01, top23);
             c01 = EvenLanes(bot01, bot23);
             c11 = OddLanes(bot01, bot23);
         } else {
-            const uint32_t maskX = static_cast<uint32_t>(_mm_cvtsi128_si32(p.maskX));
+            // Some pixel wraps from the last column to the first.
+            __m128i step = _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(x0, one), p.maskX), x0);
             alignas(16) uint32_t g[4][kLanes];
             for (int i = 0; i < kLanes; ++i) {
-                uint32_t x1 = (static_cast<uint32_t>(xs[i]) + 1) & maskX;
-                g[0][i] = r0[i][xs[i]];
-                g[1][i] = r0[i][x1];
-                g[2][i] = r1[i][xs[i]];
-                g[3][i] = r1[i][x1];
+                uint32_t d = Lane(step, i);
+                g[0][i] = t[i0[i]];
+                g[1][i] = t[i0[i] + d];
+                g[2][i] = t[i1[i]];
+                g[3][i] = t[i1[i] + d];
             }
             c00 = _mm_load_ps(reinterpret_cast<const float*>(g[0]));
             c10 = _mm_load_ps(reinterpret_cast<const float*>(g[1]));
@@ -170,7 +190,7 @@ inline void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* lo, __m1
 }
 
 // Vector forms of CompareFunc: all-ones lanes where the comparison passes.
-inline __m128 DepthPasses(DWORD func, __m128 z, __m128 ref) {
+RASTER_INLINE __m128 DepthPasses(DWORD func, __m128 z, __m128 ref) {
     switch (func) {
         case D3DCMP_NEVER: return _mm_setzero_ps();
         case D3DCMP_LESS: return _mm_cmplt_ps(z, ref);
@@ -183,7 +203,7 @@ inline __m128 DepthPasses(DWORD func, __m128 z, __m128 ref) {
     }
 }
 
-inline __m128i AlphaPasses(DWORD func, __m128i a, __m128i ref) {
+RASTER_INLINE __m128i AlphaPasses(DWORD func, __m128i a, __m128i ref) {
     const __m128i ones = _mm_set1_epi32(-1);
     switch (func) {
         case D3DCMP_NEVER: return _mm_setzero_si128();
@@ -198,7 +218,7 @@ inline __m128i AlphaPasses(DWORD func, __m128i a, __m128i ref) {
 }
 
 // A float colour (lanes b, g, r, a) to bytes as ToByte rounds them, in 32-bit lanes.
-inline __m128i ColourToBytes(__m128 c) {
+RASTER_INLINE __m128i ColourToBytes(__m128 c) {
     const __m128 zero = _mm_setzero_ps(), max255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
     return _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(c, zero), max255), half));
 }
@@ -223,7 +243,7 @@ struct SpanConstants {
 
 // Shades four pixels; `valid` has all-ones lanes for the pixels inside the span.
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-inline void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i valid, uint32_t* colour, float* depth) {
+RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i valid, uint32_t* colour, float* depth) {
     // zc = z < 0 ? 0 : (z > 1 ? 1 : z), NaN kept as the scalar form keeps it.
     __m128 zc = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), in.z));
     __m128i pass = valid;
@@ -299,7 +319,7 @@ inline void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i valid, uin
 }
 
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-void FastSpan(const SpanJob& job) {
+__attribute__((target_clones("avx2", "default"))) void FastSpan(const SpanJob& job) {
     const PixelSetup& ps = *job.setup;
     SpanConstants k{};
     if constexpr (kTex != kNoTexture) {
@@ -310,7 +330,7 @@ void FastSpan(const SpanJob& job) {
         k.tex.height = _mm_set1_ps(static_cast<float>(static_cast<int32_t>(level.height)));
         k.tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
         k.tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
-        k.tex.pitchTexels = level.pitch / 4;
+        k.tex.pitch = _mm_set1_epi32(level.pitch / 4);
         k.tex.texelAlphaOr = _mm_set1_epi32(level.format == D3DFMT_X8R8G8B8 ? static_cast<int>(0xFF000000u) : 0);
     }
     k.depthTest = ps.depthTest;
@@ -359,13 +379,15 @@ void FastSpan(const SpanJob& job) {
             // The span's last pixels: shade into a copy so nothing past x1 is touched.
             alignas(16) uint32_t colourTail[kLanes] = {};
             alignas(16) float depthTail[kLanes] = {};
-            std::memcpy(colourTail, row + x, sizeof(uint32_t) * static_cast<size_t>(count));
-            if (depthRow) std::memcpy(depthTail, depthRow + x, sizeof(float) * static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) colourTail[i] = row[x + i];
+            if (depthRow)
+                for (int i = 0; i < count; ++i) depthTail[i] = depthRow[x + i];
             __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
             __m128i valid = _mm_cmplt_epi32(lane, _mm_set1_epi32(count));
             ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, valid, colourTail, depthTail);
-            std::memcpy(row + x, colourTail, sizeof(uint32_t) * static_cast<size_t>(count));
-            if (depthRow) std::memcpy(depthRow + x, depthTail, sizeof(float) * static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) row[x + i] = colourTail[i];
+            if (depthRow)
+                for (int i = 0; i < count; ++i) depthRow[x + i] = depthTail[i];
         }
     }
 }
@@ -403,8 +425,12 @@ int FastTexMode(const PixelSetup& ps) {
     if (sm.needsLod || sm.addressU != D3DTADDRESS_WRAP || sm.addressV != D3DTADDRESS_WRAP) return -1;
     if (level.format != D3DFMT_A8R8G8B8 && level.format != D3DFMT_X8R8G8B8) return -1;
     if (!IsPowerOfTwo(level.width) || !IsPowerOfTwo(level.height) || (level.pitch & 3) != 0) return -1;
-    // Sizes up to 2^30 keep the masks and float sizes exact.
+    // Texel indices are unsigned 32-bit: rows must run forward and the level stay below 2^32
+    // texels (sizes up to 2^30 also keep the float sizes exact).
     if (level.width > (1u << 30) || level.height > (1u << 30)) return -1;
+    if (level.pitch < 0 || static_cast<UINT>(level.pitch / 4) < level.width ||
+        static_cast<uint64_t>(level.pitch / 4) * level.height > 0xFFFFFFFFull)
+        return -1;
     return sm.magFilter == D3DTEXF_POINT ? kPointTexture : kLinearTexture;
 }
 
