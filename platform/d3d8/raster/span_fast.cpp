@@ -4,7 +4,7 @@
 // with SSE2 but do the same arithmetic in the same order as the general routine (the same
 // float steps, the same roundings), so they give the same pixels; they only skip the
 // per-pixel decisions the state has already made. Without SSE2 the general routine runs.
-#include <cstring>
+#include <cstdint>
 
 #include "platform/d3d8/raster/pixel_pipeline.h"
 
@@ -25,6 +25,8 @@ enum AlphaSource { kAlphaModulate, kAlphaTexture, kAlphaDiffuse };
 
 constexpr int kLanes = 4;  // pixels shaded together
 
+bool IsPowerOfTwo(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
+
 // The per-quad helpers must inline: a call would spill every live vector register.
 #if defined(__GNUC__)
 #define RASTER_INLINE inline __attribute__((always_inline))
@@ -38,7 +40,9 @@ struct FastParams {
     __m128 height;
     __m128i maskX;  // size - 1 (power of two)
     __m128i maskY;
-    __m128i pitch;  // in texels
+    __m128i pitch;       // in texels
+    __m128i pitchShift;  // log2 of the pitch when it is a power of two
+    bool pitchIsPowerOfTwo;
     __m128i texelAlphaOr;  // 0xFF000000 for X8R8G8B8 textures
 };
 
@@ -111,6 +115,11 @@ RASTER_INLINE __m128i MulLo32(__m128i a, __m128i b) {
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
+// Row offset of each lane's texel row.
+RASTER_INLINE __m128i RowOffset(const FastParams& p, __m128i y) {
+    return p.pitchIsPowerOfTwo ? _mm_sll_epi32(y, p.pitchShift) : MulLo32(y, p.pitch);
+}
+
 RASTER_INLINE uint32_t Lane(const __m128i& v, int i) {
     alignas(16) uint32_t lanes[kLanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
@@ -126,7 +135,7 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
         __m128i fx = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), 8), p.maskX);
         __m128i fy = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), 8), p.maskY);
         alignas(16) uint32_t index[kLanes];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(MulLo32(fy, p.pitch), fx));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(RowOffset(p, fy), fx));
         __m128i texel = _mm_setr_epi32(static_cast<int>(t[index[0]]), static_cast<int>(t[index[1]]),
                                        static_cast<int>(t[index[2]]), static_cast<int>(t[index[3]]));
         texel = _mm_or_si128(texel, p.texelAlphaOr);
@@ -141,8 +150,8 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
         __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), p.maskY);
         alignas(16) uint32_t i0[kLanes];  // texel (x0, y0) of each pixel
         alignas(16) uint32_t i1[kLanes];  // texel (x0, y1)
-        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(MulLo32(y0, p.pitch), x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(MulLo32(y1, p.pitch), x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(RowOffset(p, y0), x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(RowOffset(p, y1), x0));
         __m128 c00, c10, c01, c11;  // texel (x0, y0), (x1, y0), (x0, y1), (x1, y1) of each pixel
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, p.maskX)) == 0) {
             // x1 = x0 + 1 for every pixel: each row pair is one 64-bit load.
@@ -319,7 +328,7 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
 }
 
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-__attribute__((target_clones("avx2", "default"))) void FastSpan(const SpanJob& job) {
+void FastSpan(const SpanJob& job) {
     const PixelSetup& ps = *job.setup;
     SpanConstants k{};
     if constexpr (kTex != kNoTexture) {
@@ -330,7 +339,12 @@ __attribute__((target_clones("avx2", "default"))) void FastSpan(const SpanJob& j
         k.tex.height = _mm_set1_ps(static_cast<float>(static_cast<int32_t>(level.height)));
         k.tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
         k.tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
-        k.tex.pitch = _mm_set1_epi32(level.pitch / 4);
+        const uint32_t pitch = static_cast<uint32_t>(level.pitch / 4);
+        k.tex.pitch = _mm_set1_epi32(static_cast<int>(pitch));
+        k.tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
+        int shift = 0;
+        while (shift < 31 && (1u << shift) < pitch) ++shift;
+        k.tex.pitchShift = _mm_cvtsi32_si128(shift);
         k.tex.texelAlphaOr = _mm_set1_epi32(level.format == D3DFMT_X8R8G8B8 ? static_cast<int>(0xFF000000u) : 0);
     }
     k.depthTest = ps.depthTest;
@@ -391,8 +405,6 @@ __attribute__((target_clones("avx2", "default"))) void FastSpan(const SpanJob& j
         }
     }
 }
-
-bool IsPowerOfTwo(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool IsDiffuseArg(DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
 
