@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +155,9 @@ BENCHMARK(SmallTriangles)->Name("small-triangles")->Repetitions(5)->Unit(benchma
 // Keeps each repetition's rate so the summary can print medians.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the summary lines must read exactly as printed, with no colour codes.
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -170,6 +174,7 @@ public:
     }
 
     void PrintSummary() {
+        std::cout << std::flush;
         for (const std::string& key : order_) {
             std::vector<double> v = rates_[key];
             std::sort(v.begin(), v.end());
