@@ -36,20 +36,24 @@ bool IsPowerOfTwo(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
 
 struct FastParams {
     const uint32_t* texels;
-    __m128 width;   // level size as float, for the texel coordinate
-    __m128 height;
+    // Level size times 256 as float: with power-of-two sizes, u * (width * 256) is exactly
+    // ToFixed8's (u * width) * 256, in one multiply.
+    __m128 width256;
+    __m128 height256;
     __m128i maskX;  // size - 1 (power of two)
     __m128i maskY;
     __m128i pitch;       // in texels
     __m128i pitchShift;  // log2 of the pitch when it is a power of two
     bool pitchIsPowerOfTwo;
-    __m128i texelAlphaOr;  // 0xFF000000 for X8R8G8B8 textures
+    __m128i texelAlphaOr;    // 0xFF000000 for X8R8G8B8 textures
+    __m128i texelAlphaOr16;  // the same for texels widened to 16-bit lanes
 };
 
-// 16-bit lanes: round(a * b / 255) per lane, the vector form of Mul8.
+// 16-bit lanes: round(a * b / 255) per lane, the vector form of Mul8. With t = a * b + 128,
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16, the high half of one unsigned multiply.
 RASTER_INLINE __m128i Mul8x(__m128i a, __m128i b) {
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
 // (a * (256 - f) + b * f + 128) >> 8 per 16-bit lane, the vector form of LerpPacked,
@@ -60,43 +64,37 @@ RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
-// floor(s + 0.5) for two floats widened to double, rounded exactly as ToFixed8 rounds:
-// through the same biased double, then floored (the truncation corrected for negatives).
-RASTER_INLINE __m128i RoundHalfPair(__m128d s) {
-    const __m128d bias = _mm_set1_pd(4294967296.0);
-    __m128d e = _mm_sub_pd(_mm_add_pd(_mm_add_pd(s, _mm_set1_pd(0.5)), bias), bias);
-    __m128i t = _mm_cvttpd_epi32(e);
-    __m128i over = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), e));
-    return _mm_add_epi32(t, _mm_shuffle_epi32(over, _MM_SHUFFLE(3, 3, 2, 0)));  // lanes 0-1
-}
-
-// ToFixed8 on four texel coordinates. The float form floor(s) + (frac(s) >= 0.5) is the
-// exact floor(s + 0.5), and ToFixed8's double rounding only differs from it when frac(s)
-// lies just below one half; quads with such a lane take the double form.
-RASTER_INLINE __m128i ToFixed8x4(__m128 texels) {
-    __m128 s = _mm_mul_ps(texels, _mm_set1_ps(256.0f));
+// ToFixed8 on four texel coordinates, without its double. ToFixed8 floors s + 0.5 after
+// rounding it onto the grid of a double near 2^32: 2^-20 when s >= -0.5, 2^-21 below, ties
+// to even (upwards there). That is floor(s) + 1 exactly when frac(s) >= 0.5 - half a grid
+// step; frac(s) = s - floor(s) is exact for these floats wherever the comparison is close,
+// and both thresholds are floats. `s` is the texel coordinate already times 256.
+RASTER_INLINE __m128i ToFixed8x4(__m128 s) {
     s = _mm_max_ps(s, _mm_set1_ps(-1073741824.0f));  // s > lo ? s : lo, so NaN goes low
     s = _mm_min_ps(s, _mm_set1_ps(1073741824.0f));
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 upper = _mm_set1_ps(0.5f - 1.0f / 2097152.0f);  // 0.5 - 2^-21
+    const __m128 lowerFlip = _mm_xor_ps(upper, _mm_set1_ps(0.5f - 1.0f / 4194304.0f));  // to 0.5 - 2^-22
     __m128i t = _mm_cvttps_epi32(s);
     __m128 tf = _mm_cvtepi32_ps(t);
     __m128 below = _mm_cmpgt_ps(tf, s);  // negative with a fraction: truncation went up
     __m128 floorS = _mm_sub_ps(tf, _mm_and_ps(below, one));
     __m128 frac = _mm_sub_ps(s, floorS);
-    __m128 roundUp = _mm_cmpge_ps(frac, half);
-    __m128 nearHalf = _mm_and_ps(_mm_cmpgt_ps(frac, _mm_set1_ps(0.5f - 1.0f / 262144.0f)), _mm_cmplt_ps(frac, half));
-    if (_mm_movemask_ps(nearHalf) != 0)
-        return _mm_unpacklo_epi64(RoundHalfPair(_mm_cvtps_pd(s)), RoundHalfPair(_mm_cvtps_pd(_mm_movehl_ps(s, s))));
+    __m128 threshold = _mm_xor_ps(upper, _mm_and_ps(_mm_cmplt_ps(s, _mm_set1_ps(-0.5f)), lowerFlip));
+    __m128 roundUp = _mm_cmpge_ps(frac, threshold);
     return _mm_sub_epi32(_mm_add_epi32(t, _mm_castps_si128(below)), _mm_castps_si128(roundUp));
 }
 
-// Four 32-bit values, each repeated over the four 16-bit lanes of its pixel: pixels 0-1 in
-// `lo`, pixels 2-3 in `hi`.
-RASTER_INLINE void SpreadPerPixel(__m128i v, __m128i* lo, __m128i* hi) {
-    __m128i w = _mm_packs_epi32(v, v);
-    w = _mm_unpacklo_epi16(w, w);
-    *lo = _mm_unpacklo_epi32(w, w);
-    *hi = _mm_unpackhi_epi32(w, w);
+// Two sets of four 8-bit weights (in 32-bit lanes), each weight repeated over the four 16-bit
+// lanes of its pixel: pixels 0-1 of `x` in `xLo`, 2-3 in `xHi`, likewise for `y`.
+RASTER_INLINE void SpreadPerPixel(__m128i x, __m128i y, __m128i* xLo, __m128i* xHi, __m128i* yLo, __m128i* yHi) {
+    __m128i both = _mm_packs_epi32(x, y);
+    __m128i wx = _mm_unpacklo_epi16(both, both);
+    __m128i wy = _mm_unpackhi_epi16(both, both);
+    *xLo = _mm_unpacklo_epi32(wx, wx);
+    *xHi = _mm_unpackhi_epi32(wx, wx);
+    *yLo = _mm_unpacklo_epi32(wy, wy);
+    *yHi = _mm_unpackhi_epi32(wy, wy);
 }
 
 // Four texels per lane group: `a` = {t0, t1} from pixel i, `b` likewise from pixel i + 1.
@@ -132,8 +130,8 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
     const __m128i zero = _mm_setzero_si128();
     const uint32_t* t = p.texels;
     if constexpr (kTex == kPointTexture) {
-        __m128i fx = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), 8), p.maskX);
-        __m128i fy = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), 8), p.maskY);
+        __m128i fx = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(u, p.width256)), 8), p.maskX);
+        __m128i fy = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(v, p.height256)), 8), p.maskY);
         alignas(16) uint32_t index[kLanes];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(RowOffset(p, fy), fx));
         __m128i texel = _mm_setr_epi32(static_cast<int>(t[index[0]]), static_cast<int>(t[index[1]]),
@@ -143,8 +141,8 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
         *hi = _mm_unpackhi_epi8(texel, zero);
     } else {
         const __m128i frac = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
-        __m128i fx = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(u, p.width)), _mm_set1_epi32(128));
-        __m128i fy = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(v, p.height)), _mm_set1_epi32(128));
+        __m128i fx = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(u, p.width256)), _mm_set1_epi32(128));
+        __m128i fy = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(v, p.height256)), _mm_set1_epi32(128));
         __m128i x0 = _mm_and_si128(_mm_srai_epi32(fx, 8), p.maskX);
         __m128i y0 = _mm_and_si128(_mm_srai_epi32(fy, 8), p.maskY);
         __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), p.maskY);
@@ -155,11 +153,15 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
         __m128 c00, c10, c01, c11;  // texel (x0, y0), (x1, y0), (x0, y1), (x1, y1) of each pixel
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, p.maskX)) == 0) {
             // x1 = x0 + 1 for every pixel: each row pair is one 64-bit load.
-            auto pair = [t](uint32_t index) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + index)); };
-            __m128i top01 = _mm_unpacklo_epi64(pair(i0[0]), pair(i0[1]));
-            __m128i top23 = _mm_unpacklo_epi64(pair(i0[2]), pair(i0[3]));
-            __m128i bot01 = _mm_unpacklo_epi64(pair(i1[0]), pair(i1[1]));
-            __m128i bot23 = _mm_unpacklo_epi64(pair(i1[2]), pair(i1[3]));
+            // The second pair goes straight into the high half, saving a shuffle per pair.
+            auto pairs = [t](uint32_t first, uint32_t second) {
+                __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + first)));
+                return _mm_castps_si128(_mm_loadh_pi(low, reinterpret_cast<const __m64*>(t + second)));
+            };
+            __m128i top01 = pairs(i0[0], i0[1]);
+            __m128i top23 = pairs(i0[2], i0[3]);
+            __m128i bot01 = pairs(i1[0], i1[1]);
+            __m128i bot23 = pairs(i1[2], i1[3]);
             c00 = EvenLanes(top01, top23);
             c10 = OddLanes(top01, top23);
             c01 = EvenLanes(bot01, bot23);
@@ -181,7 +183,7 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
             c11 = _mm_load_ps(reinterpret_cast<const float*>(g[3]));
         }
         auto widen = [&](__m128 texels, __m128i* l, __m128i* h) {
-            __m128i v32 = _mm_or_si128(_mm_castps_si128(texels), p.texelAlphaOr);
+            __m128i v32 = _mm_castps_si128(texels);
             *l = _mm_unpacklo_epi8(v32, zero);
             *h = _mm_unpackhi_epi8(v32, zero);
         };
@@ -191,10 +193,11 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
         widen(c01, &c01l, &c01h);
         widen(c11, &c11l, &c11h);
         __m128i wxl, wxh, wyl, wyh;
-        SpreadPerPixel(_mm_and_si128(fx, frac), &wxl, &wxh);
-        SpreadPerPixel(_mm_and_si128(fy, frac), &wyl, &wyh);
-        *lo = Lerp16(Lerp16(c00l, c10l, wxl), Lerp16(c01l, c11l, wxl), wyl);
-        *hi = Lerp16(Lerp16(c00h, c10h, wxh), Lerp16(c01h, c11h, wxh), wyh);
+        SpreadPerPixel(_mm_and_si128(fx, frac), _mm_and_si128(fy, frac), &wxl, &wxh, &wyl, &wyh);
+        // An X8 texel's alpha is 255 at all four corners, which the lerps keep, so it is set
+        // once on the result.
+        *lo = _mm_or_si128(Lerp16(Lerp16(c00l, c10l, wxl), Lerp16(c01l, c11l, wxl), wyl), p.texelAlphaOr16);
+        *hi = _mm_or_si128(Lerp16(Lerp16(c00h, c10h, wxh), Lerp16(c01h, c11h, wxh), wyh), p.texelAlphaOr16);
     }
 }
 
@@ -246,8 +249,7 @@ struct SpanConstants {
     bool alphaTest;
     DWORD alphaFunc;
     __m128i alphaRef;
-    __m128i alphaOr;      // X8 targets store alpha 255
-    __m128i destAlphaOr;  // X8 targets read destination alpha as 255
+    __m128i alphaOr;  // X8 targets store alpha 255
 };
 
 // Shades four pixels; `valid` has all-ones lanes for the pixels inside the span.
@@ -304,8 +306,10 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
         out = _mm_packus_epi16(lo, hi);
     } else {
         const __m128i zero = _mm_setzero_si128();
-        __m128i dlo = _mm_or_si128(_mm_unpacklo_epi8(dest, zero), k.destAlphaOr);
-        __m128i dhi = _mm_or_si128(_mm_unpackhi_epi8(dest, zero), k.destAlphaOr);
+        // No fast blend reads the destination alpha for a colour channel, and an X8 target's
+        // stored alpha is set to 255 below, so its alpha bytes are blended as they stand.
+        __m128i dlo = _mm_unpacklo_epi8(dest, zero);
+        __m128i dhi = _mm_unpackhi_epi8(dest, zero);
         if constexpr (kBlend == kAlphaBlend) {
             const __m128i all255 = _mm_set1_epi16(255);
             __m128i flo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
@@ -335,8 +339,8 @@ void FastSpan(const SpanJob& job) {
         const Sampler& s = ps.stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
         k.tex.texels = static_cast<const uint32_t*>(level.bits);
-        k.tex.width = _mm_set1_ps(static_cast<float>(static_cast<int32_t>(level.width)));
-        k.tex.height = _mm_set1_ps(static_cast<float>(static_cast<int32_t>(level.height)));
+        k.tex.width256 = _mm_set1_ps(static_cast<float>(level.width) * 256.0f);
+        k.tex.height256 = _mm_set1_ps(static_cast<float>(level.height) * 256.0f);
         k.tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
         k.tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
         const uint32_t pitch = static_cast<uint32_t>(level.pitch / 4);
@@ -345,7 +349,9 @@ void FastSpan(const SpanJob& job) {
         int shift = 0;
         while (shift < 31 && (1u << shift) < pitch) ++shift;
         k.tex.pitchShift = _mm_cvtsi32_si128(shift);
-        k.tex.texelAlphaOr = _mm_set1_epi32(level.format == D3DFMT_X8R8G8B8 ? static_cast<int>(0xFF000000u) : 0);
+        const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
+        k.tex.texelAlphaOr = _mm_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
+        k.tex.texelAlphaOr16 = noAlpha ? _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0) : _mm_setzero_si128();
     }
     k.depthTest = ps.depthTest;
     k.depthWrite = ps.depthWrite;
@@ -354,7 +360,6 @@ void FastSpan(const SpanJob& job) {
     k.alphaFunc = ps.alphaFunc;
     k.alphaRef = _mm_set1_epi32(ps.alphaRef);
     k.alphaOr = _mm_set1_epi32(ps.targetHasAlpha ? 0 : static_cast<int>(0xFF000000u));
-    k.destAlphaOr = ps.targetHasAlpha ? _mm_setzero_si128() : _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
 
     // Stepped exactly as the general routine steps them: one add per pixel, in order.
     __m128 colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
