@@ -224,8 +224,12 @@ void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT target
     setup->specularDefault = !vertexHasSpecular;
 }
 
-Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
-                 const float* uv, const float* lod) {
+namespace {
+
+// RunStages with, when `fixedUV` is given, each stage's texel position in ToFixed8's form
+// sampled in place of `uv` (only for setups that need no footprint).
+Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
+                   const float* uv, const float* lod, const int32_t* fixedUV) {
     static const Colour kWhite{255, 255, 255, 255};
     Colour current = diffuse;
     Colour temp{0, 0, 0, 0};
@@ -235,7 +239,8 @@ Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& s
         const StageProgram& p = setup.stages[s];
         Colour texel = kWhite;
         if (p.usesTexture || premodulate)
-            texel = Unpack(SampleTexture(p.sampler, uv[2 * s], uv[2 * s + 1], lod ? lod[s] : 0.0f));
+            texel = Unpack(fixedUV ? SampleFixed(p.sampler, fixedUV[2 * s], fixedUV[2 * s + 1])
+                                   : SampleTexture(p.sampler, uv[2 * s], uv[2 * s + 1], lod ? lod[s] : 0.0f));
         if (premodulate) {  // the previous stage asked to be modulated by this texture
             current.r = static_cast<int32_t>(Mul8(current.r, texel.r));
             current.g = static_cast<int32_t>(Mul8(current.g, texel.g));
@@ -260,6 +265,13 @@ Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& s
             current = result;
     }
     return current;
+}
+
+}  // namespace
+
+Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
+                 const float* uv, const float* lod) {
+    return RunStagesAt(setup, diffuse, specular, uv, lod, nullptr);
 }
 
 namespace {
@@ -352,6 +364,23 @@ void GeneralSpan(const SpanJob& job) {
     std::memcpy(a, job.attr, sizeof(float) * static_cast<size_t>(n));
     float q = job.q;
     float z = job.z;
+    // Affine spans without a footprint step texel positions in fixed point (the fast spans
+    // step the same values), so each stage's texture is sampled without float rounding.
+    const bool fixedSteps = !kPerspective && !ps.needLod;
+    int64_t pos[2 * kMaxStages] = {};
+    int64_t step[2 * kMaxStages] = {};
+    if (fixedSteps) {
+        for (int s = 0; s < ps.stageCount; ++s) {
+            const Sampler& sm = ps.stages[s].sampler;
+            if (!sm.texture) continue;
+            const TextureLevelView& level = sm.texture->levels[sm.firstLevel];
+            const int k = kAttrTex + 2 * s;
+            pos[2 * s] = ToStepFixed(job.attr[k], level.width);
+            pos[2 * s + 1] = ToStepFixed(job.attr[k + 1], level.height);
+            step[2 * s] = ToStepFixed(job.attrDx[k], level.width);
+            step[2 * s + 1] = ToStepFixed(job.attrDx[k + 1], level.height);
+        }
+    }
     for (int x = job.x0; x < job.x1; ++x) {
         float zc = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
         bool visible = !ps.depthTest || CompareFunc(ps.depthFunc, zc, job.depthRow[x]);
@@ -366,7 +395,10 @@ void GeneralSpan(const SpanJob& job) {
                 uv[2 * s + 1] = a[kAttrTex + 2 * s + 1] * w;
                 lod[s] = ps.needLod ? FootprintLod(job, s, w, uv[2 * s], uv[2 * s + 1], ps.stages[s].sampler) : 0.0f;
             }
-            Colour c = RunStages(ps, diffuse, specular, uv, lod);
+            int32_t fixedUV[2 * kMaxStages];
+            if (fixedSteps)
+                for (int i = 0; i < 2 * ps.stageCount; ++i) fixedUV[i] = StepToFixed8(pos[i]);
+            Colour c = RunStagesAt(ps, diffuse, specular, uv, lod, fixedSteps ? fixedUV : nullptr);
             if (ps.specularAdd) {
                 c.r = Saturate8(c.r + specular.r);
                 c.g = Saturate8(c.g + specular.g);
@@ -387,6 +419,8 @@ void GeneralSpan(const SpanJob& job) {
             }
         }
         for (int k = 0; k < n; ++k) a[k] += job.attrDx[k];
+        if (fixedSteps)
+            for (int i = 0; i < 2 * ps.stageCount; ++i) pos[i] += step[i];
         q += job.qDx;
         z += job.zDx;
     }

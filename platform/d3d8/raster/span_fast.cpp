@@ -125,13 +125,15 @@ RASTER_INLINE uint32_t Lane(const __m128i& v, int i) {
 }
 
 // The texels of four pixels as 16-bit lanes b, g, r, a: pixels 0-1 in `lo`, 2-3 in `hi`.
+// `posX` and `posY` are texel positions in ToFixed8's form; only their low 20 bits are read,
+// so positions stepped modulo 2^32 give the same texels.
 template <TexMode kTex>
-RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* lo, __m128i* hi) {
+RASTER_INLINE void FetchFast(const FastParams& p, __m128i posX, __m128i posY, __m128i* lo, __m128i* hi) {
     const __m128i zero = _mm_setzero_si128();
     const uint32_t* t = p.texels;
     if constexpr (kTex == kPointTexture) {
-        __m128i fx = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(u, p.width256)), 8), p.maskX);
-        __m128i fy = _mm_and_si128(_mm_srai_epi32(ToFixed8x4(_mm_mul_ps(v, p.height256)), 8), p.maskY);
+        __m128i fx = _mm_and_si128(_mm_srai_epi32(posX, 8), p.maskX);
+        __m128i fy = _mm_and_si128(_mm_srai_epi32(posY, 8), p.maskY);
         alignas(16) uint32_t index[kLanes];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(RowOffset(p, fy), fx));
         __m128i texel = _mm_setr_epi32(static_cast<int>(t[index[0]]), static_cast<int>(t[index[1]]),
@@ -141,8 +143,8 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128 u, __m128 v, __m128i* l
         *hi = _mm_unpackhi_epi8(texel, zero);
     } else {
         const __m128i frac = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
-        __m128i fx = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(u, p.width256)), _mm_set1_epi32(128));
-        __m128i fy = _mm_sub_epi32(ToFixed8x4(_mm_mul_ps(v, p.height256)), _mm_set1_epi32(128));
+        __m128i fx = _mm_sub_epi32(posX, _mm_set1_epi32(128));
+        __m128i fy = _mm_sub_epi32(posY, _mm_set1_epi32(128));
         __m128i x0 = _mm_and_si128(_mm_srai_epi32(fx, 8), p.maskX);
         __m128i y0 = _mm_and_si128(_mm_srai_epi32(fy, 8), p.maskY);
         __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), p.maskY);
@@ -239,6 +241,7 @@ RASTER_INLINE __m128i ColourToBytes(__m128 c) {
 struct Quad {
     __m128 colour[kLanes];  // per pixel: b, g, r, a
     __m128 u, v, q, z;      // per lane: one pixel each
+    __m128i posX, posY;     // affine spans: texel positions in ToFixed8's form
 };
 
 struct SpanConstants {
@@ -279,7 +282,11 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     __m128i hi = _mm_packs_epi32(ColourToBytes(c2), ColourToBytes(c3));  // pixels 2-3
     if constexpr (kTex != kNoTexture) {
         __m128i tlo, thi;
-        FetchFast<kTex>(k.tex, u, v, &tlo, &thi);
+        if constexpr (kPerspective)
+            FetchFast<kTex>(k.tex, ToFixed8x4(_mm_mul_ps(u, k.tex.width256)), ToFixed8x4(_mm_mul_ps(v, k.tex.height256)),
+                            &tlo, &thi);
+        else
+            FetchFast<kTex>(k.tex, in.posX, in.posY, &tlo, &thi);
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         __m128i mlo = Mul8x(tlo, lo), mhi = Mul8x(thi, hi);
         if constexpr (kAlpha == kAlphaTexture) {
@@ -331,9 +338,45 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     }
 }
 
+// Affine spans step texel positions as the general routine does (ToStepFixed, then one add
+// per pixel) but in 32-bit lanes, which keep the low 20 bits of each position exact. That
+// holds for levels up to 4096 texels a side, with no position reaching the clamp.
+bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level) {
+    if (level.width > 4096 || level.height > 4096) return false;
+    const int64_t limit = int64_t{1} << 41;
+    const int64_t last = job.x1 - 1 - job.x0;
+    for (int i = 0; i < 2; ++i) {
+        UINT size = i == 0 ? level.width : level.height;
+        int64_t start = ToStepFixed(job.attr[kAttrTex + i], size);
+        int64_t end = start + ToStepFixed(job.attrDx[kAttrTex + i], size) * last;
+        if (start > limit || start < -limit || end > limit || end < -limit) return false;
+    }
+    return true;
+}
+
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 void FastSpan(const SpanJob& job) {
     const PixelSetup& ps = *job.setup;
+    __m128i posX = _mm_setzero_si128(), posY = _mm_setzero_si128();
+    __m128i stepX = _mm_setzero_si128(), stepY = _mm_setzero_si128();
+    if constexpr (!kPerspective && kTex != kNoTexture) {
+        const Sampler& s = ps.stages[0].sampler;
+        const TextureLevelView& level = s.texture->levels[s.firstLevel];
+        if (!StepsFitLanes(job, level)) {
+            GeneralSpanFunction(false)(job);
+            return;
+        }
+        auto lanes = [](int64_t start, int64_t step, __m128i* pos, __m128i* step4) {
+            const uint64_t s0 = static_cast<uint64_t>(start), d = static_cast<uint64_t>(step);
+            *pos = _mm_setr_epi32(static_cast<int>(static_cast<uint32_t>(s0)), static_cast<int>(static_cast<uint32_t>(s0 + d)),
+                                  static_cast<int>(static_cast<uint32_t>(s0 + 2 * d)),
+                                  static_cast<int>(static_cast<uint32_t>(s0 + 3 * d)));
+            *step4 = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(4 * d)));
+        };
+        lanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width), &posX, &stepX);
+        lanes(ToStepFixed(job.attr[kAttrTex + 1], level.height), ToStepFixed(job.attrDx[kAttrTex + 1], level.height),
+              &posY, &stepY);
+    }
     SpanConstants k{};
     if constexpr (kTex != kNoTexture) {
         const Sampler& s = ps.stages[0].sampler;
@@ -391,6 +434,13 @@ void FastSpan(const SpanJob& job) {
         quad.v = s[1];
         quad.q = s[2];
         quad.z = s[3];
+        if constexpr (!kPerspective && kTex != kNoTexture) {
+            const __m128i half = _mm_set1_epi32(1 << (kStepBits - 1));
+            quad.posX = _mm_srli_epi32(_mm_add_epi32(posX, half), kStepBits);
+            quad.posY = _mm_srli_epi32(_mm_add_epi32(posY, half), kStepBits);
+            posX = _mm_add_epi32(posX, stepX);
+            posY = _mm_add_epi32(posY, stepY);
+        }
         const int count = job.x1 - x;
         if (count >= kLanes) {
             ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, allValid, row + x, depthRow ? depthRow + x : nullptr);

@@ -127,15 +127,16 @@ uint32_t ReadTexel(const TextureLevelView& level, int x, int y) {
     }
 }
 
-uint32_t SampleLevelPoint(const Sampler& s, const TextureLevelView& level, float u, float v) {
-    int32_t fx = ToFixed8(u * static_cast<float>(level.width));
-    int32_t fy = ToFixed8(v * static_cast<float>(level.height));
+namespace {
+
+uint32_t PointFixed(const Sampler& s, const TextureLevelView& level, int32_t fx, int32_t fy) {
     return Fetch(s, level, fx >> 8, fy >> 8);
 }
 
-uint32_t SampleLevelLinear(const Sampler& s, const TextureLevelView& level, float u, float v) {
-    int32_t fx = ToFixed8(u * static_cast<float>(level.width)) - 128;
-    int32_t fy = ToFixed8(v * static_cast<float>(level.height)) - 128;
+// Texel centres lie half a texel in, so the lower-left neighbour is at position - 0.5.
+uint32_t LinearFixed(const Sampler& s, const TextureLevelView& level, int32_t fx, int32_t fy) {
+    fx -= 128;
+    fy -= 128;
     int32_t x0 = fx >> 8;
     int32_t y0 = fy >> 8;
     uint32_t wx = static_cast<uint32_t>(fx & 255);
@@ -145,6 +146,24 @@ uint32_t SampleLevelLinear(const Sampler& s, const TextureLevelView& level, floa
     uint32_t c01 = Fetch(s, level, x0, y0 + 1);
     uint32_t c11 = Fetch(s, level, x0 + 1, y0 + 1);
     return BilerpPacked(c00, c10, c01, c11, wx, wy);
+}
+
+}  // namespace
+
+uint32_t SampleLevelPoint(const Sampler& s, const TextureLevelView& level, float u, float v) {
+    return PointFixed(s, level, ToFixed8(u * static_cast<float>(level.width)),
+                      ToFixed8(v * static_cast<float>(level.height)));
+}
+
+uint32_t SampleLevelLinear(const Sampler& s, const TextureLevelView& level, float u, float v) {
+    return LinearFixed(s, level, ToFixed8(u * static_cast<float>(level.width)),
+                       ToFixed8(v * static_cast<float>(level.height)));
+}
+
+uint32_t SampleFixed(const Sampler& s, int32_t fx, int32_t fy) {
+    if (!s.texture) return 0xFFFFFFFFu;
+    const TextureLevelView& level = s.texture->levels[s.firstLevel];
+    return s.magFilter == D3DTEXF_POINT ? PointFixed(s, level, fx, fy) : LinearFixed(s, level, fx, fy);
 }
 
 uint32_t SampleTexture(const Sampler& s, float u, float v, float lod) {

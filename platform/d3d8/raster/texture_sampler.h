@@ -3,6 +3,7 @@
 // filtering and mip selection. Texel positions are taken in fixed point with 8 bits of
 // fraction, so a coordinate that lands a rounding error short of a texel edge still picks
 // the texel it was meant to.
+#include <cmath>
 #include <cstdint>
 
 #include "platform/d3d8/raster/pipeline.h"
@@ -36,6 +37,10 @@ uint32_t SampleTexture(const Sampler& sampler, float u, float v, float lod);
 uint32_t SampleLevelPoint(const Sampler& sampler, const TextureLevelView& level, float u, float v);
 uint32_t SampleLevelLinear(const Sampler& sampler, const TextureLevelView& level, float u, float v);
 
+// Sampling at a texel position already in ToFixed8's form (8 fraction bits), for samplers
+// that need no footprint: the first level with the magnification filter.
+uint32_t SampleFixed(const Sampler& sampler, int32_t fx, int32_t fy);
+
 // Bilinear blend of four texels with 8-bit weights, two channels at a time.
 inline uint32_t LerpPacked(uint32_t a, uint32_t b, uint32_t f) {
     uint32_t g = 256 - f;
@@ -58,6 +63,28 @@ inline int32_t ToFixed8(float texels) {
     constexpr double kBias = 4294967296.0;
     return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(s) + 0.5 + kBias) -
                                 static_cast<int64_t>(kBias));
+}
+
+// Affine spans step texel positions in fixed point with kStepBits fraction bits beyond
+// ToFixed8's 8, so a step is exact and each pixel costs one integer add. Positions are
+// clamped to ToFixed8's range, far inside int64 over any span.
+constexpr int kStepBits = 12;
+constexpr double kStepScale = 1048576.0;  // 2^(8 + kStepBits)
+
+// A normalised coordinate (or its step per pixel) on a level of `size` texels.
+inline int64_t ToStepFixed(float coord, UINT size) {
+    double t = static_cast<double>(coord) * static_cast<double>(size);
+    t = t > -4194304.0 ? t : -4194304.0;  // 2^22 texels, ToFixed8's limit; NaN goes low
+    t = t < 4194304.0 ? t : 4194304.0;
+    return static_cast<int64_t>(std::floor(t * kStepScale + 0.5));
+}
+
+// A stepped position in ToFixed8's form.
+inline int32_t StepToFixed8(int64_t p) {
+    int64_t f = (p + (int64_t{1} << (kStepBits - 1))) >> kStepBits;
+    f = f > -1073741824 ? f : -1073741824;
+    f = f < 1073741824 ? f : 1073741824;
+    return static_cast<int32_t>(f);
 }
 
 }  // namespace raster
