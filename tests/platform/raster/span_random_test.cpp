@@ -15,8 +15,11 @@ using raster_test::Target;
 
 namespace {
 
-TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates) {
-    std::mt19937 rng(1234);
+// With `far` set, textures are up to 16384 texels wide and coordinates reach millions of
+// texels, past what the fixed-point span stepping takes, so spans are handed to the general
+// routine part way; the pixels must still match.
+void CompareRandomDraws(int draws, bool far) {
+    std::mt19937 rng(far ? 4321 : 1234);
     auto real = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto integer = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
     constexpr UINT kWidth = 37, kHeight = 23;
@@ -25,8 +28,10 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates) {
     const DWORD destBlends[] = {D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ZERO};
     int mismatches = 0;
 
-    for (int draw = 0; draw < 1500 && mismatches == 0; ++draw) {
-        const UINT texWidth = 1u << integer(0, 8), texHeight = 1u << integer(0, 8);
+    for (int draw = 0; draw < draws && mismatches == 0; ++draw) {
+        const bool wide = far && integer(0, 1);
+        const UINT texWidth = wide ? 1u << integer(11, 14) : 1u << integer(0, 8);
+        const UINT texHeight = wide ? 2u : 1u << integer(0, 8);
         const INT pitch = static_cast<INT>(texWidth * 4 + 4 * integer(0, 3));
         std::vector<uint32_t> texels(static_cast<size_t>(pitch / 4) * texHeight);
         for (uint32_t& texel : texels) texel = rng();
@@ -44,7 +49,7 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates) {
         for (uint32_t& c : startColour) c = rng();
         for (float& z : startDepth) z = integer(0, 9) == 0 ? 0.5f : real(-0.2f, 1.2f);
         ScreenVertex v[3];
-        const float uvSpan = real(0.01f, 300.0f);
+        const float uvSpan = far && integer(0, 1) ? real(1000.0f, 3.0e6f) : real(0.01f, 300.0f);
         for (ScreenVertex& p : v) {
             p = {real(-5, kWidth + 5), real(-5, kHeight + 5), real(-0.3f, 1.3f), perspective ? real(0.05f, 2.0f) : 1.0f,
                  static_cast<DWORD>(rng()), real(-uvSpan, uvSpan), real(-uvSpan, uvSpan)};
@@ -98,6 +103,12 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates) {
             }
         }
     }
+}
+
+TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates) { CompareRandomDraws(1500, false); }
+
+TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOnWideTexturesAndFarCoordinates) {
+    CompareRandomDraws(1500, true);
 }
 
 }  // namespace
