@@ -9,21 +9,6 @@ namespace d3d8 {
 
 namespace {
 
-// Vertices (or indices) that primitiveCount primitives of `type` read; false for an
-// unknown type.
-bool VerticesFor(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned long long* vertices) {
-    const unsigned long long count = primitiveCount;
-    switch (type) {
-        case D3DPT_POINTLIST: *vertices = count; return true;
-        case D3DPT_LINELIST: *vertices = count * 2; return true;
-        case D3DPT_LINESTRIP: *vertices = count + 1; return true;
-        case D3DPT_TRIANGLELIST: *vertices = count * 3; return true;
-        case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: *vertices = count + 2; return true;
-        default: return false;
-    }
-}
-
 UINT MaxPrimitiveCount() {
     D3DCAPS8 caps;
     FillDeviceCaps(0, &caps);
@@ -59,8 +44,8 @@ HRESULT DeviceClass::Draw(const raster::DrawCall& call) {
 
 HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
                                    UINT primitiveCount) {
-    unsigned long long needed = 0;
-    if (!VerticesFor(primitiveType, primitiveCount, &needed) ||
+    uint64_t needed = 0;
+    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) ||
         primitiveCount > MaxPrimitiveCount() || stream_ == nullptr || streamStride_ == 0)
         return D3DERR_INVALIDCALL;
     const unsigned long long offset = static_cast<unsigned long long>(startVertex) * streamStride_;
@@ -80,8 +65,8 @@ HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVer
 HRESULT DeviceClass::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                                      const void* vertexStreamZeroData,
                                      UINT vertexStreamZeroStride) {
-    unsigned long long needed = 0;
-    if (!VerticesFor(primitiveType, primitiveCount, &needed) ||
+    uint64_t needed = 0;
+    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) ||
         primitiveCount > MaxPrimitiveCount() || vertexStreamZeroData == nullptr ||
         vertexStreamZeroStride == 0)
         return D3DERR_INVALIDCALL;
@@ -96,11 +81,11 @@ HRESULT DeviceClass::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT
                                             const void* indexData, D3DFORMAT indexDataFormat,
                                             const void* vertexStreamZeroData,
                                             UINT vertexStreamZeroStride) {
-    unsigned long long needed = 0;
+    uint64_t needed = 0;
     const unsigned long long vertexCount =
         static_cast<unsigned long long>(minVertexIndex) + numVertexIndices;
     // Indices are 16-bit: the device reports 0xffff as its largest vertex index.
-    if (!VerticesFor(primitiveType, primitiveCount, &needed) ||
+    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) ||
         primitiveCount > MaxPrimitiveCount() || indexData == nullptr ||
         indexDataFormat != D3DFMT_INDEX16 || vertexStreamZeroData == nullptr ||
         vertexStreamZeroStride == 0 || numVertexIndices == 0 || vertexCount > 0x10000ull)

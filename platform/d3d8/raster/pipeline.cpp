@@ -45,19 +45,6 @@ bool DepthUsable(const DepthBufferView* d) {
     return d && d->bits && d->width > 0 && d->height > 0 && d->pitch >= static_cast<INT>(d->width * 4);
 }
 
-// Vertices a draw of `count` primitives reads.
-bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t count, uint64_t* elements) {
-    switch (type) {
-        case D3DPT_POINTLIST: *elements = count; return true;
-        case D3DPT_LINELIST: *elements = count * 2; return true;
-        case D3DPT_LINESTRIP: *elements = count + 1; return true;
-        case D3DPT_TRIANGLELIST: *elements = count * 3; return true;
-        case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: *elements = count + 2; return true;
-        default: return false;
-    }
-}
-
 // Primitives that fit in `available` elements.
 uint64_t PrimitivesIn(D3DPRIMITIVETYPE type, uint64_t available) {
     switch (type) {
@@ -166,6 +153,18 @@ private:
 };
 
 }  // namespace
+
+bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t primitiveCount, uint64_t* elements) {
+    switch (type) {
+        case D3DPT_POINTLIST: *elements = primitiveCount; return true;
+        case D3DPT_LINELIST: *elements = primitiveCount * 2; return true;
+        case D3DPT_LINESTRIP: *elements = primitiveCount + 1; return true;
+        case D3DPT_TRIANGLELIST: *elements = primitiveCount * 3; return true;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: *elements = primitiveCount + 2; return true;
+        default: return false;
+    }
+}
 
 Pipeline::Pipeline() : scratch_(new PipelineScratch) {}
 

@@ -98,6 +98,10 @@ struct DrawCall {
     UINT indexCount = 0;  // readable indices, checked like vertexCount
 };
 
+// Vertices (or indices) that `primitiveCount` primitives of `type` read; false for an
+// unknown type. The device checks its buffers with the same rule the pipeline draws by.
+bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t primitiveCount, uint64_t* elements);
+
 struct PipelineScratch;  // vertex and clip buffers reused between draws
 
 // The pipeline: keeps scratch buffers between draws so a draw allocates nothing once warm.
