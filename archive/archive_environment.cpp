@@ -21,6 +21,5 @@ bool ArchiveChangeDir(const char* pathName)
 
 void ArchiveStoreRegistryText(const char* valueName, const char* text)
 {
-    if (gEnvironment != nullptr)
-        gEnvironment->StoreRegistryText(valueName, text);
+    if (gEnvironment != nullptr) gEnvironment->StoreRegistryText(valueName, text);
 }

@@ -13,12 +13,10 @@ static_assert(sizeof kGameFileIdent == 49, "the game file ident is 48 characters
 
 bool BeginLoadGameFile(const char* pathName, const char* fileName)
 {
-    if (pathName == nullptr || fileName == nullptr)
-        return false;
+    if (pathName == nullptr || fileName == nullptr) return false;
     ArchiveChangeDir(pathName);
     FILE* file = PlatformOpenFile(fileName, "rb");
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
         std::fclose(file);
         return false;
@@ -30,8 +28,7 @@ bool BeginLoadGameFile(const char* pathName, const char* fileName)
         GFS::Destroy(true);
         return false;
     }
-    if (GFS::Process() != 1)
-        return false;
+    if (GFS::Process() != 1) return false;
     GFS::SerialIdent(kGameFileIdent, 0.0f);
     return true;
 }
@@ -45,12 +42,10 @@ void EndLoadGameFile()
 
 bool BeginSaveGameFile(bool scramble, bool compress)
 {
-    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1)
-        return false;
+    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) return false;
     GFS::SerialIdent(kGameFileIdent, 0.0f);
     return true;
 }
-
 
 bool EndSaveGameFile(const char* pathName, const char* fileName)
 {
@@ -62,8 +57,7 @@ bool EndSaveGameFile(const char* pathName, const char* fileName)
     ArchiveChangeDir(pathName);
     GFS::SerialIdent("END", 0.0f);
     bool saved = false;
-    if (GFS::Process() == 1)
-        saved = SaveFileReplacing(fileName, GFS::Block(), GFS::FileSize(), "wb");
+    if (GFS::Process() == 1) saved = SaveFileReplacing(fileName, GFS::Block(), GFS::FileSize(), "wb");
     GFS::Destroy(true);
     ArchiveChangeDir("Working");
     return saved;

@@ -17,7 +17,11 @@ constexpr uint32_t kHeaderSize = 20;
 constexpr uint32_t kDataCapacity = 5242880;
 constexpr uint32_t kBlockSize = kHeaderSize + kDataCapacity;
 
-enum Mode : int { kModeLoad = 0, kModeSave = 1, kModeNone = -1 };
+enum Mode : int {
+    kModeLoad = 0,
+    kModeSave = 1,
+    kModeNone = -1
+};
 
 // Starts a save (mode 1, with its options) or a load (mode 0). 1 on success, -1 otherwise.
 int Prepare(int mode, bool scramble, bool compress, bool noScramble);

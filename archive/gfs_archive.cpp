@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "archive/archive_environment.h"
-#include "foundation/message_manager.h"
 #include "archive/gfs_state.h"
+#include "foundation/message_manager.h"
 
 namespace GFS {
 namespace detail {
@@ -35,8 +35,8 @@ void PutU32(uint8_t* at, uint32_t value)
 
 uint32_t GetU32(const uint8_t* at)
 {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+           (static_cast<uint32_t>(at[3]) << 24);
 }
 
 }  // namespace
@@ -81,8 +81,7 @@ namespace {
 
 void FillDefault(void* data, uint32_t size, const void* defaultValue)
 {
-    if (data == nullptr || size == 0)
-        return;
+    if (data == nullptr || size == 0) return;
     if (defaultValue != nullptr)
         std::memmove(data, defaultValue, size);
     else
@@ -157,8 +156,7 @@ int Prepare(int mode, bool scramble, bool compress, bool noScramble)
         LogWarningLine("GFS : Failed to pepare GFS : Save/Load already active");
         return -1;
     }
-    if (mode != kModeLoad && mode != kModeSave)
-        return -1;
+    if (mode != kModeLoad && mode != kModeSave) return -1;
     if (s.chunkCount == 0) {
         LogLine("%s", mode == kModeSave ? "GFS : Save {" : "GFS : Load {");
         LogIndent();
@@ -193,8 +191,7 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
     if (version > 0.0f) {
         if (version > s.codeVersion) {
             LogWarningLine("GFS : attempting to serialize data newer than code");
-            if (IsLoading())
-                FillDefault(data, size, defaultValue);
+            if (IsLoading()) FillDefault(data, size, defaultValue);
             return;
         }
         if (!IsActive()) {
@@ -202,8 +199,7 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
             return;
         }
         if (s.header.version < version) {
-            if (IsLoading())
-                FillDefault(data, size, defaultValue);
+            if (IsLoading()) FillDefault(data, size, defaultValue);
             LogWarningLine("GFS : Serialize, Old data version");
             return;
         }
@@ -212,8 +208,7 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
         LogWarningLine("GFS : Serialize failed, Save/Load is not active");
         return;
     }
-    if (size == 0)
-        return;
+    if (size == 0) return;
     if (s.mode == kModeSave) {
         if (!Fits(s.dataSize, size)) {
             LogWarningLine("GFS ERROR : Stack overflow - SAVE ABORTED");
@@ -238,14 +233,12 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
 void SerialIdent(const char* text, float version)
 {
     State& s = TheState();
-    if (text == nullptr)
-        return;
+    if (text == nullptr) return;
     if (version > s.codeVersion) {
         LogWarningLine("GFS : attempting to serialize ident newer than code");
         return;
     }
-    if (!IsActive())
-        return;
+    if (!IsActive()) return;
     if (s.header.version < version) {
         LogWarningLine("GFS : SerialIdent, Old data version");
         return;
@@ -306,8 +299,7 @@ void SerialCheckSum(float version)
         LogWarningLine("GFS : attempting to serialize ident newer than code");
         return;
     }
-    if (!IsActive())
-        return;
+    if (!IsActive()) return;
     if (s.header.version < version) {
         LogWarningLine("GFS : SerialIdent, Old data version");
         return;
@@ -321,17 +313,14 @@ void SerialCheckSum(float version)
     const uint32_t expected = detail::ByteSum(detail::Data(), covered);
     uint32_t stored = 0;
     Serialize(&stored, 4, 0.0f);
-    if (stored != expected)
-        LogWarningLine("GFS : Check sum failure");
+    if (stored != expected) LogWarningLine("GFS : Check sum failure");
 }
 
 bool LoadBlockFromFile(FILE* file)
 {
     State& s = TheState();
-    if (file == nullptr || !IsLoading())
-        return false;
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return false;
+    if (file == nullptr || !IsLoading()) return false;
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
     const long length = std::ftell(file);
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         LogWarningLine("GFS : Archive file cannot be read");
@@ -355,8 +344,7 @@ bool LoadBlockFromFile(FILE* file)
 
 void SetLoadedSize(uint32_t bytes)
 {
-    if (IsLoading())
-        TheState().loadedSize = bytes > kBlockSize ? kBlockSize : bytes;
+    if (IsLoading()) TheState().loadedSize = bytes > kBlockSize ? kBlockSize : bytes;
 }
 
 namespace {
@@ -409,8 +397,7 @@ int ProcessLoad()
         Destroy(true);
         return -1;
     }
-    if (s.header.version < s.codeVersion)
-        LogWarningLine("GFS : Archive is older than code version");
+    if (s.header.version < s.codeVersion) LogWarningLine("GFS : Archive is older than code version");
     if (s.header.scrambled != 0 && s.header.reserved0 == 0 && !Decrypt()) {
         Destroy(true);
         return -1;
@@ -448,20 +435,16 @@ void* Block()
 uint32_t FileSize()
 {
     const State& s = TheState();
-    if (IsSaving())
-        return s.dataSize + kHeaderSize;
-    if (IsLoading())
-        return s.cursor + kHeaderSize;
+    if (IsSaving()) return s.dataSize + kHeaderSize;
+    if (IsLoading()) return s.cursor + kHeaderSize;
     return 0;
 }
 
 uint32_t ArchiveSize()
 {
     const State& s = TheState();
-    if (IsSaving())
-        return s.dataSize;
-    if (IsLoading())
-        return s.cursor;
+    if (IsSaving()) return s.dataSize;
+    if (IsLoading()) return s.cursor;
     LogWarningLine("GFS : Archive Size failed, Save/Load is not active : no archive exists");
     return 0xFFFFFFFFu;
 }
@@ -485,8 +468,7 @@ void Destroy(bool full)
     s.cursor = 0;
     s.loadedSize = 0;
     ResetHeader();
-    if (full)
-        FreeChunks();
+    if (full) FreeChunks();
     if (hadBlock) {
         LogPriorityLine(4, "GFS : Archive destroyed");
         if (full) {
@@ -503,8 +485,7 @@ uint32_t DataCheckSum()
 
 uint32_t CheckSum(const uint8_t* bytes, int count)
 {
-    if (!IsActive() || bytes == nullptr || count < 1)
-        return 0;
+    if (!IsActive() || bytes == nullptr || count < 1) return 0;
     return detail::ByteSum(bytes, static_cast<uint32_t>(count));
 }
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/message_manager.h"
 #include "archive/gfs_state.h"
+#include "foundation/message_manager.h"
 
 namespace GFS {
 namespace detail {
@@ -11,8 +11,7 @@ namespace detail {
 void AddChunk(Chunk* chunk)
 {
     State& s = TheState();
-    if (chunk == nullptr)
-        return;
+    if (chunk == nullptr) return;
     chunk->next = nullptr;
     if (s.lastChunk != nullptr)
         s.lastChunk->next = chunk;
@@ -83,8 +82,7 @@ bool DecodeChunk(const Chunk& chunk, uint8_t* out, uint16_t* outLength)
     case kChunkLz:
         return LzDecode(chunk.data, chunk.length, out, kGfsChunkSize, outLength);
     case kChunkDeltaLz:
-        if (!LzDecode(chunk.data, chunk.length, out, kGfsChunkSize, outLength))
-            return false;
+        if (!LzDecode(chunk.data, chunk.length, out, kGfsChunkSize, outLength)) return false;
         DeltaBackward(out, *outLength);
         return true;
     default:  // any other method is taken as stored
@@ -124,8 +122,7 @@ bool Compress()
         std::memcpy(chunk->data, plain + p, length);
         chunk->length = length;
         chunk->method = kChunkStored;
-        if (remaining > kGfsChunkSize)
-            CodeFullChunk(chunk);  // the last chunk is always stored
+        if (remaining > kGfsChunkSize) CodeFullChunk(chunk);  // the last chunk is always stored
         detail::AddChunk(chunk);
         compressedSize += kChunkHeaderSize + chunk->length;
         p += length;
@@ -154,13 +151,12 @@ bool Compress()
     uint32_t count = s.chunkCount;
     Serialize(&count, 4, 0.0f);
     for (Chunk* chunk = s.firstChunk; chunk != nullptr && IsActive(); chunk = chunk->next) {
-        uint8_t head[kChunkHeaderSize] = {static_cast<uint8_t>(chunk->length),
-                                          static_cast<uint8_t>(chunk->length >> 8), chunk->method, 0};
+        uint8_t head[kChunkHeaderSize] = {static_cast<uint8_t>(chunk->length), static_cast<uint8_t>(chunk->length >> 8),
+                                          chunk->method, 0};
         Serialize(head, kChunkHeaderSize, 0.0f);
         Serialize(chunk->data, chunk->length, 0.0f);
     }
-    if (!IsActive())
-        return false;
+    if (!IsActive()) return false;
     s.header.compressed = 1;
     const double ratio = plainSize == 0 ? 0.0 : (1.0 - static_cast<double>(s.dataSize) / plainSize) * 100.0;
     LogLine("Compression : %4.1f percent", ratio);
@@ -189,8 +185,7 @@ bool Decompress()
     }
     const uint32_t count = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
                            (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-    if (count > (size - 4) / kChunkHeaderSize ||
-        static_cast<uint64_t>(count) * kGfsChunkSize > kDataCapacity) {
+    if (count > (size - 4) / kChunkHeaderSize || static_cast<uint64_t>(count) * kGfsChunkSize > kDataCapacity) {
         LogWarningLine("GFS : Compressed data is corrupt : %u chunk(s)", count);
         return false;
     }

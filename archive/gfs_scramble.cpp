@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/gfs_state.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
-#include "archive/gfs_state.h"
 
 namespace GFS {
 
@@ -36,11 +36,9 @@ uint32_t ChooseSeedWord(const State& s)
 // second, no position twice, so running it again with the same draws undoes it.
 bool SwapPass(uint8_t* data, uint32_t n)
 {
-    if (n < 4)
-        return true;
+    if (n < 4) return true;
     uint8_t* marked = static_cast<uint8_t*>(std::calloc(n, 1));  // "GFS Header"
-    if (marked == nullptr)
-        return false;
+    if (marked == nullptr) return false;
     const uint32_t half = n / 2;
     for (uint32_t i = 0; i < n / 4; ++i) {
         uint32_t source = half + Random::Int(half);
@@ -141,8 +139,7 @@ void SetKey(const char* passPhrase)
     State& s = TheState();
     std::memset(s.keyTable, 0, sizeof s.keyTable);
     s.keyWord = 0;
-    if (passPhrase == nullptr || passPhrase[0] == '\0')
-        return;
+    if (passPhrase == nullptr || passPhrase[0] == '\0') return;
     // The phrase's bytes as 4-bit halves, repeated over the table...
     const size_t length = std::strlen(passPhrase);
     const size_t halves = length * 2;

@@ -25,19 +25,17 @@ uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length);
 
 // Decodes inputLength bytes into output (capacity bytes). False for any malformed
 // stream: truncated items, copies reaching before the start, output past capacity.
-bool LzDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint16_t capacity,
-              uint16_t* outputLength);
+bool LzDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint16_t capacity, uint16_t* outputLength);
 
 // The match finder of LzEncode: hashes the three bytes at position, updates the table
 // and reports the longest match (3 to 18 bytes) with the previous occupant of the entry.
-bool LzFindMatch(const uint8_t* input, uint16_t position, uint16_t end, uint16_t* hashTable,
-                 uint16_t* matchLength, uint16_t* matchPosition);
+bool LzFindMatch(const uint8_t* input, uint16_t position, uint16_t end, uint16_t* hashTable, uint16_t* matchLength,
+                 uint16_t* matchPosition);
 
 // Run-length pairs (value, count 1..255). Encode returns 0 when the pairs would not be
 // shorter than kGfsChunkSize (the attempt is dropped).
 uint16_t RleEncode(const uint8_t* input, uint16_t length, uint8_t* output);
-bool RleDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint16_t capacity,
-               uint16_t* outputLength);
+bool RleDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint16_t capacity, uint16_t* outputLength);
 
 // Differences modulo 256 (first byte kept) and their running sums, in place.
 void DeltaForward(uint8_t* bytes, uint16_t length);

@@ -33,4 +33,3 @@ bool SaveFileReplacing(const char* fileName, const void* bytes, size_t size, con
     }
     return true;
 }
-

@@ -134,8 +134,7 @@ bool BuildCommandLine(int argc, const char* const* argv, char* out, size_t outSi
     if (std::strchr(program, '"') != nullptr) {
         program = "quorvex";
     }
-    if (!Append(out, outSize, &used, "\"", 1) ||
-        !Append(out, outSize, &used, program, std::strlen(program)) ||
+    if (!Append(out, outSize, &used, "\"", 1) || !Append(out, outSize, &used, program, std::strlen(program)) ||
         !Append(out, outSize, &used, "\"", 1)) {
         out[0] = '\0';
         return false;
@@ -151,8 +150,7 @@ bool BuildCommandLine(int argc, const char* const* argv, char* out, size_t outSi
         if (IsSwitchArgument(arg)) {
             fits = fits && Append(out, outSize, &used, arg, std::strlen(arg));
         } else {
-            fits = fits && Append(out, outSize, &used, "\"", 1) &&
-                   Append(out, outSize, &used, arg, std::strlen(arg)) &&
+            fits = fits && Append(out, outSize, &used, "\"", 1) && Append(out, outSize, &used, arg, std::strlen(arg)) &&
                    Append(out, outSize, &used, "\"", 1);
         }
         if (!fits) {

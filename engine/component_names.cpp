@@ -5,11 +5,26 @@
 namespace {
 
 const char* const kBuiltInNames[ComponentNameTable::kBuiltInRows] = {
-    "Graphics Enumerator", "Timer",         "Camera Manager",  "Materials Manager",
-    "Scene Manager",       "Particle Manager", "Input Manager", "SkyBox",
-    "Message Manager",     "Script Manager", "Sound System",    "Game Engine",
-    "Keyboard",            "Mouse",          "Hotspot Control", "Action Definition",
-    "Camera",              "Texture",        "Material",        "Particle Definition",
+    "Graphics Enumerator",
+    "Timer",
+    "Camera Manager",
+    "Materials Manager",
+    "Scene Manager",
+    "Particle Manager",
+    "Input Manager",
+    "SkyBox",
+    "Message Manager",
+    "Script Manager",
+    "Sound System",
+    "Game Engine",
+    "Keyboard",
+    "Mouse",
+    "Hotspot Control",
+    "Action Definition",
+    "Camera",
+    "Texture",
+    "Material",
+    "Particle Definition",
 };
 
 }  // namespace

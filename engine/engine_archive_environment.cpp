@@ -22,8 +22,7 @@ bool IsWorkingName(const char* name)
 bool EngineArchiveEnvironment::ChangeDirByName(const char* pathName)
 {
     // "Working" is the start-up directory: no record carries the name, the fallback does.
-    const bool known =
-        pathName != nullptr && (engine_->FindPathByName(pathName) != nullptr || IsWorkingName(pathName));
+    const bool known = pathName != nullptr && (engine_->FindPathByName(pathName) != nullptr || IsWorkingName(pathName));
     engine_->ChangeDirByName(pathName);
     return known;
 }

@@ -236,8 +236,8 @@ int32_t GameEngine::GrabFrontBuffer(const char* name)
     }
     std::strncat(fileName, ".BMP", sizeof fileName - std::strlen(fileName) - 1);
     IDirect3DSurface8* surface = nullptr;
-    HRESULT result = device->CreateImageSurface((UINT)backBufferWidth, (UINT)backBufferHeight, D3DFMT_A8R8G8B8,
-                                                &surface);
+    HRESULT result =
+        device->CreateImageSurface((UINT)backBufferWidth, (UINT)backBufferHeight, D3DFMT_A8R8G8B8, &surface);
     if (FAILED(result) || surface == nullptr) {
         return FAILED(result) ? (int32_t)result : kGraphicsFailure;
     }

@@ -23,20 +23,20 @@ std::string ExecutablePath()
 
 bool SetDefaultValue(HKEY key, const char* text)
 {
-    return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                          (DWORD)std::strlen(text) + 1) == ERROR_SUCCESS;
+    return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), (DWORD)std::strlen(text) + 1) ==
+           ERROR_SUCCESS;
 }
 
 bool CreateKey(HKEY parent, const char* name, HKEY* key)
 {
-    return RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key,
-                           nullptr) == ERROR_SUCCESS;
+    return RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key, nullptr) ==
+           ERROR_SUCCESS;
 }
 
 }  // namespace
 
-void GameEngine::RegisterFileType(const char* description, const char* extension, int32_t iconIndex,
-                                  const char* verb, const char* arguments)
+void GameEngine::RegisterFileType(const char* description, const char* extension, int32_t iconIndex, const char* verb,
+                                  const char* arguments)
 {
     if (extension == nullptr || extension[0] != '.' || description == nullptr || applicationName[0] == '\0') {
         return;
@@ -82,8 +82,7 @@ void GameEngine::RegisterFileType(const char* description, const char* extension
             if (CreateKey(shellKey, verb, &verbKey)) {
                 HKEY commandKey;
                 if (CreateKey(verbKey, "Command", &commandKey)) {
-                    const std::string command =
-                        "\"" + executable + "\" " + (arguments != nullptr ? arguments : "");
+                    const std::string command = "\"" + executable + "\" " + (arguments != nullptr ? arguments : "");
                     SetDefaultValue(commandKey, command.c_str());
                     RegCloseKey(commandKey);
                 }

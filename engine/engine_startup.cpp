@@ -39,8 +39,8 @@ int32_t GameEngine::StartUp()
     int32_t result = kGraphicsFailure;
     if (graphicsEnumerator != nullptr) {
         graphicsEnumerator->direct3D = direct3D;
-        result = graphicsEnumerator->Enumerate(startupSettings.forceConfig, startupSettings.width,
-                                               startupSettings.height);
+        result =
+            graphicsEnumerator->Enumerate(startupSettings.forceConfig, startupSettings.width, startupSettings.height);
     }
     if (result != 0) {
         ReleaseDirect3D();
@@ -99,8 +99,8 @@ int32_t GameEngine::StartGraphics(bool windowed, bool forceConfig, int32_t width
     return StartUp();
 }
 
-int32_t GameEngine::StartGraphicsNamed(const char* name, bool windowed, bool forceConfig, int32_t width,
-                                       int32_t height, bool minimal)
+int32_t GameEngine::StartGraphicsNamed(const char* name, bool windowed, bool forceConfig, int32_t width, int32_t height,
+                                       bool minimal)
 {
     SetAppName(name);
     return StartGraphics(windowed, forceConfig, width, height, minimal);

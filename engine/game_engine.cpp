@@ -33,16 +33,16 @@ QueuedCommand::QueuedCommand() : value(-1), text{}
 }
 
 GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* name)
-    : windowedInEffect(false), deviceReady(false), graphicsStarted(false), quitRequested(false),
-      loopFinished(false), deviceObjectsReleased(false), windowActive(false), autoDepthStencil(true),
-      window(nullptr), instance(instanceHandle), presentParameters{}, direct3D(nullptr), device(nullptr),
-      deviceCaps{}, backBufferDesc{}, backBufferFormat(D3DFMT_UNKNOWN), behaviourFlags(0), fps(60.0f),
-      primitivesDrawn(0), frameTime(0.001f), deviceDescription{}, windowTitle{}, backBufferWidth(640),
-      backBufferHeight(480), windowedStyle(kWindowedStyle), minimalStyle(kMinimalStyle), windowRect{},
-      clientRect{}, viewScaleX(1.0f), viewScaleY(1.0f), messageManager(nullptr), scriptManager(nullptr),
-      graphicsEnumerator(nullptr), timerManager(nullptr), commandCursor(nullptr), commandAnchor(nullptr),
-      shutdownHook(nullptr), applicationName{}, fillMode(D3DFILL_SOLID), paths(nullptr), defaultPath(nullptr),
-      appPath(nullptr), shutdownDone(false), recreateFailureLogged(false), archiveEnvironment(nullptr)
+    : windowedInEffect(false), deviceReady(false), graphicsStarted(false), quitRequested(false), loopFinished(false),
+      deviceObjectsReleased(false), windowActive(false), autoDepthStencil(true), window(nullptr),
+      instance(instanceHandle), presentParameters{}, direct3D(nullptr), device(nullptr), deviceCaps{}, backBufferDesc{},
+      backBufferFormat(D3DFMT_UNKNOWN), behaviourFlags(0), fps(60.0f), primitivesDrawn(0),
+      frameTime(0.001f), deviceDescription{}, windowTitle{}, backBufferWidth(640), backBufferHeight(480),
+      windowedStyle(kWindowedStyle), minimalStyle(kMinimalStyle), windowRect{}, clientRect{}, viewScaleX(1.0f),
+      viewScaleY(1.0f), messageManager(nullptr), scriptManager(nullptr), graphicsEnumerator(nullptr),
+      timerManager(nullptr), commandCursor(nullptr), commandAnchor(nullptr), shutdownHook(nullptr), applicationName{},
+      fillMode(D3DFILL_SOLID), paths(nullptr), defaultPath(nullptr), appPath(nullptr), shutdownDone(false),
+      recreateFailureLogged(false), archiveEnvironment(nullptr)
 {
     // 1-5: settings, generator, identity, the global, the title.
     startupSettings.Reset();

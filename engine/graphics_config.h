@@ -39,7 +39,11 @@ constexpr const char* kGraphicsConfigFile = "Graphics.cfg";
 void EncodeGraphicsConfig(const GraphicsConfig& config, uint8_t out[kGraphicsConfigSize]);
 void DecodeGraphicsConfig(const uint8_t in[kGraphicsConfigSize], GraphicsConfig* config);
 
-enum class ConfigReadResult { Ok, Missing, Damaged };
+enum class ConfigReadResult {
+    Ok,
+    Missing,
+    Damaged
+};
 
 // Reads the file in the working directory. A file of any other size than 48 bytes is
 // damaged: it is kept as "<name>.bad" (so that the next save does not destroy it) and the

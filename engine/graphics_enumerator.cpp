@@ -11,8 +11,7 @@
 namespace {
 
 const D3DFORMAT kDepthCandidates[] = {
-    D3DFMT_D16_LOCKABLE, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8,
-    D3DFMT_D16,          D3DFMT_D24X8, D3DFMT_D24X4S4,
+    D3DFMT_D16_LOCKABLE, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24X4S4,
 };
 
 uint32_t ModeBehaviourFlags(const D3DCAPS8& caps)
@@ -30,15 +29,15 @@ uint32_t ModeBehaviourFlags(const D3DCAPS8& caps)
 }  // namespace
 
 EnumMode::EnumMode()
-    : width(0), height(0), refreshRate(0), behaviourFlags(0), format(D3DFMT_UNKNOWN),
-      depthFormat(D3DFMT_UNKNOWN), score(0.0f)
+    : width(0), height(0), refreshRate(0), behaviourFlags(0), format(D3DFMT_UNKNOWN), depthFormat(D3DFMT_UNKNOWN),
+      score(0.0f)
 {
     typeId = kTypeIdEnumMode;
 }
 
 EnumDevice::EnumDevice()
-    : deviceType(D3DDEVTYPE_HAL), caps{}, name{}, canRenderWindowed(false), currentMode(nullptr),
-      modeCount(0), windowedInUse(false), multiSampleType(0)
+    : deviceType(D3DDEVTYPE_HAL), caps{}, name{}, canRenderWindowed(false), currentMode(nullptr), modeCount(0),
+      windowedInUse(false), multiSampleType(0)
 {
     typeId = kTypeIdEnumDevice;
 }
@@ -49,8 +48,7 @@ EnumAdapter::EnumAdapter()
     typeId = kTypeIdEnumAdapter;
 }
 
-GraphicsEnumerator::GraphicsEnumerator()
-    : currentAdapter(nullptr), adapterCount(0), direct3D(nullptr), search{}
+GraphicsEnumerator::GraphicsEnumerator() : currentAdapter(nullptr), adapterCount(0), direct3D(nullptr), search{}
 {
     typeId = kTypeIdGraphicsEnumerator;
     SetName("Graphics Enumerator");
@@ -202,8 +200,7 @@ bool GraphicsEnumerator::LoadConfig()
     GraphicsConfig loaded{};
     const ConfigReadResult result = ReadGraphicsConfig(kGraphicsConfigFile, &loaded);
     if (result == ConfigReadResult::Damaged) {
-        LogWarningLine("%s is damaged; kept as %s.bad and searched afresh", kGraphicsConfigFile,
-                       kGraphicsConfigFile);
+        LogWarningLine("%s is damaged; kept as %s.bad and searched afresh", kGraphicsConfigFile, kGraphicsConfigFile);
         return false;
     }
     if (result != ConfigReadResult::Ok) {
@@ -444,9 +441,14 @@ uint32_t GraphicsEnumerator::ModeSearch(bool rescore, bool select)
         }
         for (EnumMode* mode = FirstMode(device); mode != nullptr; mode = NextMode(mode)) {
             if (mode->score != 0.0f) {
-                const ModeFacts facts{mode->width,       mode->height,          mode->refreshRate,
-                                      mode->format,      mode->depthFormat,     device->canRenderWindowed,
-                                      device->caps.TextureCaps, device->caps.ShadeCaps};
+                const ModeFacts facts{mode->width,
+                                      mode->height,
+                                      mode->refreshRate,
+                                      mode->format,
+                                      mode->depthFormat,
+                                      device->canRenderWindowed,
+                                      device->caps.TextureCaps,
+                                      device->caps.ShadeCaps};
                 mode->score -= kCriterionPenalty * (float)FailedCriteria(search, facts);
             }
             if (mode->score > 0.0f) {

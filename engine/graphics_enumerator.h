@@ -106,5 +106,4 @@ public:
 private:
     void EnumerateAdapter(uint32_t ordinal);
     void LogSearchParameters() const;
-
 };

@@ -28,8 +28,7 @@ bool StencilFails(uint32_t wanted, D3DFORMAT depth)
 {
     switch (wanted) {
     case 0:
-        return depth != D3DFMT_D16_LOCKABLE && depth != D3DFMT_D32 && depth != D3DFMT_D24X8 &&
-               depth != D3DFMT_D16;
+        return depth != D3DFMT_D16_LOCKABLE && depth != D3DFMT_D32 && depth != D3DFMT_D24X8 && depth != D3DFMT_D16;
     case 1:
         return depth != D3DFMT_D15S1;
     case 4:

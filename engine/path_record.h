@@ -13,11 +13,11 @@ struct PathRecord {
 
 // Path ids in use.
 enum PathId : uint32_t {
-    kPathWorking = 0,       // the start-up working directory
+    kPathWorking = 0,  // the start-up working directory
     kPathTextures = 1,
-    kPathModels = 2,        // no record: models are read from the start-up directory
+    kPathModels = 2,  // no record: models are read from the start-up directory
     kPathParticles = 3,
-    kPathApp = 4,           // the base directory ("AppPath")
+    kPathApp = 4,  // the base directory ("AppPath")
     kPathSound = 5,
     kPathMusic = 6,
     kPathScripts = 109092004,

@@ -68,10 +68,8 @@ Box& Box::Union(const Box& other)
     Vector3 minA, maxA, minB, maxB;
     GetMinMax(&minA, &maxA);
     other.GetMinMax(&minB, &maxB);
-    const Vector3 min = {std::fmin(minA.x, minB.x), std::fmin(minA.y, minB.y),
-                         std::fmin(minA.z, minB.z)};
-    const Vector3 max = {std::fmax(maxA.x, maxB.x), std::fmax(maxA.y, maxB.y),
-                         std::fmax(maxA.z, maxB.z)};
+    const Vector3 min = {std::fmin(minA.x, minB.x), std::fmin(minA.y, minB.y), std::fmin(minA.z, minB.z)};
+    const Vector3 max = {std::fmax(maxA.x, maxB.x), std::fmax(maxA.y, maxB.y), std::fmax(maxA.z, maxB.z)};
     return FromMinMax(min, max);
 }
 
@@ -80,10 +78,8 @@ double Box::Intersection(const Box& other, Box* out) const
     Vector3 minA, maxA, minB, maxB;
     GetMinMax(&minA, &maxA);
     other.GetMinMax(&minB, &maxB);
-    const Vector3 min = {std::fmax(minA.x, minB.x), std::fmax(minA.y, minB.y),
-                         std::fmax(minA.z, minB.z)};
-    const Vector3 max = {std::fmin(maxA.x, maxB.x), std::fmin(maxA.y, maxB.y),
-                         std::fmin(maxA.z, maxB.z)};
+    const Vector3 min = {std::fmax(minA.x, minB.x), std::fmax(minA.y, minB.y), std::fmax(minA.z, minB.z)};
+    const Vector3 max = {std::fmin(maxA.x, maxB.x), std::fmin(maxA.y, maxB.y), std::fmin(maxA.z, maxB.z)};
     if (max.x >= min.x && max.y >= min.y && max.z >= min.z) {
         Box overlap;
         overlap.FromMinMax(min, max);
@@ -106,6 +102,6 @@ bool Box::Overlaps(const Box* other) const
     Vector3 minA, maxA, minB, maxB;
     GetMinMax(&minA, &maxA);
     other->GetMinMax(&minB, &maxB);
-    return minA.x < maxB.x && maxA.x > minB.x && minA.y < maxB.y && maxA.y > minB.y &&
-           minA.z < maxB.z && maxA.z > minB.z;
+    return minA.x < maxB.x && maxA.x > minB.x && minA.y < maxB.y && maxA.y > minB.y && minA.z < maxB.z &&
+           maxA.z > minB.z;
 }

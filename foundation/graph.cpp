@@ -24,8 +24,8 @@ void Graph::SetPointCount(int32_t n)
     if (n <= 1) {
         return;
     }
-    points = static_cast<float*>(
-        MemAlloc(static_cast<uint32_t>(n) * 2u * sizeof(float), "Graph Points", kTrackLineBuffer));
+    points =
+        static_cast<float*>(MemAlloc(static_cast<uint32_t>(n) * 2u * sizeof(float), "Graph Points", kTrackLineBuffer));
     if (points == nullptr) {
         return;
     }

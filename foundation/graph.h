@@ -8,7 +8,7 @@ public:
     Graph();
     ~Graph();
 
-    void SetPointCount(int32_t n);  // n <= 1 leaves no points
+    void SetPointCount(int32_t n);               // n <= 1 leaves no points
     void SetPoint(int32_t i, float x, float y);  // ignored outside [0, count)
     float GetX(int32_t i) const;
     float GetY(int32_t i) const;

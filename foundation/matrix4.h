@@ -17,8 +17,8 @@ struct Matrix4 {
     Matrix4& FromQuaternion(const Quaternion& q);
     Matrix4& FromAxisAngle(Vector3 axis, float degrees);
     Matrix4& RotateAboutAxis(Vector3 axis, float degrees);  // keeps the translation
-    Matrix4& Invert();  // LU; a singular matrix gives infinities or NaNs
-    Matrix4& LookAt(Vector3 eye, Vector3 target);  // unchanged for degenerate input
+    Matrix4& Invert();                                      // LU; a singular matrix gives infinities or NaNs
+    Matrix4& LookAt(Vector3 eye, Vector3 target);           // unchanged for degenerate input
     Matrix4& Perspective(float fovDegrees, float aspectFactor, float nearZ, float farZ);
     Matrix4& Viewport(float x, float y, float width, float height, float minZ, float maxZ);
 

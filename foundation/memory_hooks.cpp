@@ -11,8 +11,14 @@ MemoryTracker* g_tracker = nullptr;
 void MemoryTracker::TrackNew(void*, uint32_t, const char*, int32_t) {}
 void MemoryTracker::TrackDelete(void*) {}
 void MemoryTracker::TrackFree(void*) {}
-uint32_t MemoryTracker::QueryBlock(void*) { return 0; }
-bool MemoryTracker::CheckBlock(void*, uint32_t) { return true; }
+uint32_t MemoryTracker::QueryBlock(void*)
+{
+    return 0;
+}
+bool MemoryTracker::CheckBlock(void*, uint32_t)
+{
+    return true;
+}
 void MemoryTracker::Cleanup() {}
 
 void SetMemoryTracker(MemoryTracker* tracker)

@@ -12,8 +12,8 @@ public:
     virtual void TrackNew(void* object, uint32_t size, const char* classTag, int32_t line);
     virtual void TrackDelete(void* object);
     virtual void TrackFree(void* block);
-    virtual uint32_t QueryBlock(void* block);            // 0
-    virtual bool CheckBlock(void* block, uint32_t value); // true
+    virtual uint32_t QueryBlock(void* block);              // 0
+    virtual bool CheckBlock(void* block, uint32_t value);  // true
     virtual void Cleanup();
 };
 

@@ -58,23 +58,9 @@ void RequestEngineQuit()
 }
 
 MessageManager::MessageManager()
-    : clockStart(0),
-      priorityThreshold(0),
-      fileName{},
-      indentText{},
-      indentWidth(1),
-      file(nullptr),
-      warningCount(0),
-      queue{},
-      queueCount(0),
-      currentSection(nullptr),
-      sections{},
-      sectionCount(0),
-      scratchPlain{},
-      scratchPriority{},
-      scratchWarning{},
-      scratchError{},
-      scratchCallback{},
+    : clockStart(0), priorityThreshold(0), fileName{}, indentText{}, indentWidth(1), file(nullptr),
+      warningCount(0), queue{}, queueCount(0), currentSection(nullptr), sections{},
+      sectionCount(0), scratchPlain{}, scratchPriority{}, scratchWarning{}, scratchError{}, scratchCallback{},
       flushing(false)
 {
     typeId = kTypeIdMessageManager;
@@ -449,8 +435,7 @@ QuibClass* MessagesScriptBlock(void* context, QuibClass* token)
 {
     MessageManager* manager = static_cast<MessageManager*>(context);
     ScriptServices* script = GetScriptServices();
-    if (manager == nullptr || manager != g_messageManager || script == nullptr ||
-        token == nullptr) {
+    if (manager == nullptr || manager != g_messageManager || script == nullptr || token == nullptr) {
         return token;
     }
     if (script->TokenIs(token, "Priority")) {

@@ -24,16 +24,16 @@ typedef void (*MessageCallback)();
 
 struct MessageEntry {
     uint32_t type;
-    int32_t priority;   // the level it was logged at; 0 for warnings, errors, callbacks
+    int32_t priority;  // the level it was logged at; 0 for warnings, errors, callbacks
     MessageCallback callback;
-    char text[512];     // the complete line with its line end; empty for no text
+    char text[512];  // the complete line with its line end; empty for no text
 };
 
 struct MessageSection {
     char name[64];
     uint8_t used;
-    uint32_t depth;     // 0 off the section stack; 1 for the outermost begun
-    uint8_t active;     // while the current section is inactive, plain lines are dropped
+    uint32_t depth;  // 0 off the section stack; 1 for the outermost begun
+    uint8_t active;  // while the current section is inactive, plain lines are dropped
 };
 
 // The quit request of an error flush. The engine installs its RequestQuit here.

@@ -31,8 +31,7 @@ uint32_t* LinksOf(uint32_t id)
 
 bool IsRecordId(int32_t id)
 {
-    if (id < static_cast<int32_t>(kHeaderSize) || static_cast<uint32_t>(id) >= NamePool::kPoolSize ||
-        (id & 3) != 0) {
+    if (id < static_cast<int32_t>(kHeaderSize) || static_cast<uint32_t>(id) >= NamePool::kPoolSize || (id & 3) != 0) {
         return false;
     }
     const uint32_t slot = static_cast<uint32_t>(id) / 4;

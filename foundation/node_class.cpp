@@ -9,16 +9,8 @@
 #include "foundation/tree_view.h"
 
 NodeClass::NodeClass()
-    : kind(kNodeKindPlain),
-      typeId(kTypeIdNone),
-      next(nullptr),
-      previous(nullptr),
-      passOwner(nullptr),
-      flags(0),
-      nameId(0),
-      nameText(nullptr),
-      parent(nullptr),
-      pool(nullptr)
+    : kind(kNodeKindPlain), typeId(kTypeIdNone), next(nullptr), previous(nullptr), passOwner(nullptr), flags(0),
+      nameId(0), nameText(nullptr), parent(nullptr), pool(nullptr)
 {
 }
 
@@ -146,8 +138,7 @@ float NodeClass::DrawTreeRow(float x, float y)
     HitTest(x, y, kTreeRowWidth, kTreeRowHeight);
     if (TreeRowOnScreen(x, y)) {
         canvas->SetOverlayDepth(2.0f);
-        canvas->DrawRect(x + 1, y + 1, 248, 18, 0, 0, HasFlag(kNodeLabelHovered) ? 128 : 63, 255,
-                         false);
+        canvas->DrawRect(x + 1, y + 1, 248, 18, 0, 0, HasFlag(kNodeLabelHovered) ? 128 : 63, 255, false);
         canvas->SetOverlayDepth(1.0f);
         DrawTreeLabel(canvas, x, y);
     }

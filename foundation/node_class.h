@@ -18,11 +18,11 @@ enum : NodeKind {
 };
 
 enum NodeFlags : uint32_t {
-    kNodeDead = 1,              // killed; still linked until the parent's purge
-    kNodeExpanded = 2,          // tree view: a list shows its children
-    kNodeSelected = 4,          // tree view: toggled by a double click on the label
-    kNodeLabelHovered = 8,      // tree view: mouse over the label this frame
-    kNodeExpandHovered = 16,    // tree view: mouse over the expand box this frame
+    kNodeDead = 1,            // killed; still linked until the parent's purge
+    kNodeExpanded = 2,        // tree view: a list shows its children
+    kNodeSelected = 4,        // tree view: toggled by a double click on the label
+    kNodeLabelHovered = 8,    // tree view: mouse over the label this frame
+    kNodeExpandHovered = 16,  // tree view: mouse over the expand box this frame
 };
 
 // Allocation-tracking line numbers used at every call site (they carry no meaning).
@@ -58,7 +58,7 @@ public:
     // Sets the id; for id > 0 the name text becomes the pool's text at that id, or null when
     // the id names no pooled text (small numbering ids).
     void SetNameId(int32_t id);
-    const char* GetName() const;         // null without a name
+    const char* GetName() const;          // null without a name
     bool IsName(const char* text) const;  // exact, case-sensitive; false without a name
     bool HasNameId(int32_t id) const { return nameId == id; }
 
@@ -71,14 +71,14 @@ public:
     // Fields, in order.
     NodeKind kind;
     TypeId typeId;
-    NodeClass* next;      // sibling nearer the end of the parent's list
-    NodeClass* previous;  // sibling nearer the head; null for the head
-    NodeClass* passOwner; // set by a list for the length of its own pass
+    NodeClass* next;       // sibling nearer the end of the parent's list
+    NodeClass* previous;   // sibling nearer the head; null for the head
+    NodeClass* passOwner;  // set by a list for the length of its own pass
     uint32_t flags;
-    int32_t nameId;       // name pool offset (or a small numbering id); 0 = no name
-    const char* nameText; // pooled text, or null
+    int32_t nameId;        // name pool offset (or a small numbering id); 0 = no name
+    const char* nameText;  // pooled text, or null
     NodeListClass* parent;
-    NodePool* pool;       // owning pool, or null when allocated by itself
+    NodePool* pool;  // owning pool, or null when allocated by itself
 
     // Tree-view helpers shared with NodeListClass.
     static bool TreeRowOnScreen(float x, float y);

@@ -6,8 +6,7 @@
 #include "foundation/script_hooks.h"
 #include "foundation/tree_view.h"
 
-NodeListClass::NodeListClass()
-    : resetGuard(0), firstChild(nullptr), childCount(0), resetCount(0)
+NodeListClass::NodeListClass() : resetGuard(0), firstChild(nullptr), childCount(0), resetCount(0)
 {
     kind = kNodeKindList;
 }
@@ -301,8 +300,7 @@ namespace {
 template <typename Match>
 NodeClass* FindForward(NodeClass* head, NodeClass* after, Match match)
 {
-    for (NodeClass* child = after != nullptr ? after->next : head; child != nullptr;
-         child = child->next) {
+    for (NodeClass* child = after != nullptr ? after->next : head; child != nullptr; child = child->next) {
         if (!child->HasFlag(kNodeDead) && match(child)) {
             return child;
         }
@@ -406,10 +404,8 @@ float NodeListClass::DrawTreeRow(float x, float y)
     HitTest(x, y, kTreeRowWidth, kTreeRowHeight);
     if (TreeRowOnScreen(x, y)) {
         canvas->SetOverlayDepth(2.0f);
-        canvas->DrawRect(x + 1, y + 1, 18, 18, HasFlag(kNodeExpandHovered) ? 128 : 63, 0, 0, 255,
-                         false);
-        canvas->DrawRect(x + 21, y + 1, 228, 18, 0, 0, HasFlag(kNodeLabelHovered) ? 128 : 63, 255,
-                         false);
+        canvas->DrawRect(x + 1, y + 1, 18, 18, HasFlag(kNodeExpandHovered) ? 128 : 63, 0, 0, 255, false);
+        canvas->DrawRect(x + 21, y + 1, 228, 18, 0, 0, HasFlag(kNodeLabelHovered) ? 128 : 63, 255, false);
         canvas->SetOverlayDepth(1.0f);
         DrawTreeLabel(canvas, x, y);
     }

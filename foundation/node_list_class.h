@@ -11,11 +11,11 @@ public:
     NodeListClass();
     ~NodeListClass() override;  // deletes every child (the NodeListClass Reset)
 
-    void Shutdown() override;  // the virtual Reset
-    void Reset() override;     // deletes every child at once, without OnKill
+    void Shutdown() override;                                   // the virtual Reset
+    void Reset() override;                                      // deletes every child at once, without OnKill
     void Update(float frameTime, NodeClass* context) override;  // pass, then purge
     void Render(NodeClass* context) override;                   // pass, then purge
-    QuibClass* Command(QuibClass* token) override;  // "Clear" and "Del" name
+    QuibClass* Command(QuibClass* token) override;              // "Clear" and "Del" name
     void HitTest(float x, float y, float w, float h) override;
     float DrawTreeRow(float x, float y) override;
     // Makes the object CreateChildWithId / CreateChildNamed link in: a tracked plain node.
@@ -25,8 +25,8 @@ public:
 
     // Linking. A node that has a parent is first unlinked from it (that count unchanged);
     // this list's count then rises by one.
-    void AddChild(NodeClass* node);                      // at the head
-    void InsertAfter(NodeClass* ref, NodeClass* node);   // ref: a live child of this list
+    void AddChild(NodeClass* node);                     // at the head
+    void InsertAfter(NodeClass* ref, NodeClass* node);  // ref: a live child of this list
     void InsertBefore(NodeClass* ref, NodeClass* node);
     void Unlink(NodeClass* node);  // out of the list, not deleted, count unchanged
 
@@ -39,7 +39,7 @@ public:
     bool IsLiveChild(const NodeClass* node) const;
 
     NodeClass* CreateChildWithId(int32_t nameId);
-    NodeClass* CreateChildNamed(const char* name);  // null for a null name
+    NodeClass* CreateChildNamed(const char* name);                  // null for a null name
     NodeClass* AcquireChildWithId(int32_t nameId, NodePool* pool);  // null without a pool
 
     // Finders: the first live child that matches, starting after `after` (or at the head).
@@ -63,7 +63,7 @@ public:
     int32_t childCount;     // +1 per link, -1 per kill, 0 after Reset
 
 private:
-    uint32_t resetCount;  // lets a pass notice that a child reset the list under it
+    uint32_t resetCount;   // lets a pass notice that a child reset the list under it
     void ResetChildren();  // the non-virtual NodeListClass Reset
     void FreeChild(NodeClass* node);
     template <typename Visit>

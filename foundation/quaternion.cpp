@@ -58,7 +58,9 @@ Quaternion& Quaternion::FromMatrix(const Matrix4& matrix)
         }
         const int j = (i + 1) % 3;
         const int k = (j + 1) % 3;
-        auto at = [m](int r, int c) { return m[r * 4 + c]; };
+        auto at = [m](int r, int c) {
+            return m[r * 4 + c];
+        };
         const float s = std::sqrt(at(i, i) - (at(j, j) + at(k, k)) + 1.0f);
         float components[3];
         components[i] = s / 2.0f;

@@ -11,7 +11,7 @@ struct Quaternion {
     Quaternion& Zero();
     Quaternion& Clear();
     Quaternion& FromAxisAngle(Vector3 axis, float degrees);
-    Quaternion& FromMatrix(const Matrix4& m);  // rotation of the upper 3x3
+    Quaternion& FromMatrix(const Matrix4& m);   // rotation of the upper 3x3
     Quaternion& Multiply(const Quaternion& q);  // this = q (x) this, then Normalize
     // Divides by the sum of squares (not its root); a unit quaternion is unchanged.
     Quaternion& Normalize();

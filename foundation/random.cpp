@@ -163,8 +163,8 @@ bool Random::HistogramTest(uint32_t count, uint32_t bins, const char* fileName)
     if (file == nullptr) {
         return false;
     }
-    uint32_t* counters = static_cast<uint32_t*>(
-        MemAlloc(static_cast<uint32_t>(bins * sizeof(uint32_t)), "Rand test", kTrackLineBuffer));
+    uint32_t* counters =
+        static_cast<uint32_t*>(MemAlloc(static_cast<uint32_t>(bins * sizeof(uint32_t)), "Rand test", kTrackLineBuffer));
     if (counters == nullptr) {
         std::fclose(file);
         return false;

@@ -26,13 +26,13 @@ public:
     static int32_t CurrentLevel();
 
     static uint32_t Next();
-    static uint32_t Int(uint32_t n);   // [0, n); 0 for n = 0 without a draw
-    static double Unit(int32_t k);     // mean of k + 1 draws, [0, 1)
-    static double Signed(int32_t k);   // 1 - 2 Unit(k), (-1, 1]
+    static uint32_t Int(uint32_t n);      // [0, n); 0 for n = 0 without a draw
+    static double Unit(int32_t k);        // mean of k + 1 draws, [0, 1)
+    static double Signed(int32_t k);      // 1 - 2 Unit(k), (-1, 1]
     static void Direction(Vector3* out);  // three draws, normalised
-    static float Sign();               // +1 odd draw, -1 even
-    static double Percent();           // [0, 100)
-    static bool Chance(float p);       // true when the draw is at or above p: probability 1 - p
+    static float Sign();                  // +1 odd draw, -1 even
+    static double Percent();              // [0, 100)
+    static bool Chance(float p);          // true when the draw is at or above p: probability 1 - p
     // Counts immediate repeats of each of `bins` bins over `count` draws into a text file,
     // one "%ld" line per bin. False for 0 bins or when the file cannot be written.
     static bool HistogramTest(uint32_t count, uint32_t bins, const char* fileName);

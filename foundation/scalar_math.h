@@ -2,7 +2,7 @@
 // Scalar helpers: clamps, logistic curves, cube root and closed-form equation solvers.
 #include <cstdint>
 
-constexpr float kZeroLength = 0.00001f;      // lengths at or below this count as zero
+constexpr float kZeroLength = 0.00001f;        // lengths at or below this count as zero
 constexpr float kDegToRadCoarse = 0.0174532f;  // RotateXYZ, RotateAboutAxis, quaternions
 constexpr float kDegToRadFine = 0.01745329f;   // Matrix4::FromAxisAngle, Perspective
 
@@ -12,9 +12,9 @@ int32_t ClampI(int32_t v, int32_t lo, int32_t hi);
 int16_t ClampS(int16_t v, int16_t lo, int16_t hi);
 int8_t ClampC(int8_t v, int8_t lo, int8_t hi);
 
-double Sigmoid(double x);                       // 1 / (1 + e^-x)
-double SigmoidScaled(double x, double width);   // slope 1/width at 0
-double CubeRoot(double x);                      // real cube root (also for x < 0)
+double Sigmoid(double x);                      // 1 / (1 + e^-x)
+double SigmoidScaled(double x, double width);  // slope 1/width at 0
+double CubeRoot(double x);                     // real cube root (also for x < 0)
 
 // Roots of a x^2 + b x + c = 0: r1 = (s - b) / 2a, r2 = (-b - s) / 2a. False (nothing
 // written) for a = 0 or a negative discriminant.

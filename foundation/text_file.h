@@ -14,7 +14,7 @@ constexpr int32_t kTokenTextSize = 96;  // the typed readers' token text
 bool ReadToken(FILE* file, char* out, int32_t outSize);
 // One token compared with text exactly; false for a null file or text.
 bool ReadTokenIs(FILE* file, const char* text);
-int32_t ReadTokenInt(FILE* file);    // StrToInt of one token; 0 for a null file
-double ReadTokenFloat(FILE* file);   // StrToFloat of one token; 0.0 for a null file
+int32_t ReadTokenInt(FILE* file);   // StrToInt of one token; 0 for a null file
+double ReadTokenFloat(FILE* file);  // StrToFloat of one token; 0.0 for a null file
 // "true" / "false" exactly, else StrToInt(token) != 0; false for a null file.
 bool ReadTokenBool(FILE* file);

@@ -33,24 +33,13 @@ int64_t ReadCounter(const TimerClockSource& clocks)
 
 }  // namespace
 
-TimerManager::TimerManager()
-    : TimerManager(TimerClockSource{PlatformFrequency, PlatformCounter, PlatformMilliseconds})
+TimerManager::TimerManager() : TimerManager(TimerClockSource{PlatformFrequency, PlatformCounter, PlatformMilliseconds})
 {
 }
 
 TimerManager::TimerManager(const TimerClockSource& clockSource)
-    : currentTime(0.0),
-      lastElapsed(0.0),
-      stopTicks(0),
-      lastTicks(0),
-      baseTicks(0),
-      lastTime(0.0),
-      baseTime(0.0),
-      stopTime(0.0),
-      initialised(0),
-      usingCounter(0),
-      ticksPerSecond(0),
-      clocks(clockSource)
+    : currentTime(0.0), lastElapsed(0.0), stopTicks(0), lastTicks(0), baseTicks(0), lastTime(0.0), baseTime(0.0),
+      stopTime(0.0), initialised(0), usingCounter(0), ticksPerSecond(0), clocks(clockSource)
 {
     typeId = kTypeIdTimerManager;
     SetName("Timer Manager");
@@ -71,8 +60,7 @@ double TimerManager::Timer(int32_t command)
         LARGE_INTEGER frequency;
         frequency.QuadPart = 0;
         // A zero frequency could not divide anything: treat it as a failed query.
-        if (clocks.frequency != nullptr && clocks.frequency(&frequency) &&
-            frequency.QuadPart > 0) {
+        if (clocks.frequency != nullptr && clocks.frequency(&frequency) && frequency.QuadPart > 0) {
             usingCounter = 1;
             ticksPerSecond = frequency.QuadPart;
         }

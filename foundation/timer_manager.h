@@ -10,11 +10,11 @@ enum TimerCommand : int32_t {
     kTimerReset = 0,
     kTimerStart = 1,
     kTimerStop = 2,
-    kTimerAdvance = 3,       // moves the stop mark forward by 0.1 s
+    kTimerAdvance = 3,  // moves the stop mark forward by 0.1 s
     kTimerAbsoluteTime = 4,
-    kTimerAppTime = 5,       // since the last Reset, less the time spent stopped
-    kTimerElapsed = 6,       // since the last Elapsed mark; sets a new mark
-    kTimerPeekElapsed = 7,   // as Elapsed without a new mark (counter path only)
+    kTimerAppTime = 5,      // since the last Reset, less the time spent stopped
+    kTimerElapsed = 6,      // since the last Elapsed mark; sets a new mark
+    kTimerPeekElapsed = 7,  // as Elapsed without a new mark (counter path only)
 };
 
 // The clocks the timer reads; the platform's by default. Tests hand in their own.
@@ -26,9 +26,9 @@ struct TimerClockSource {
 
 class TimerManager : public NodeClass {
 public:
-    TimerManager();   // publishes itself in g_timerManager
+    TimerManager();                                         // publishes itself in g_timerManager
     explicit TimerManager(const TimerClockSource& clocks);  // same, on other clocks
-    ~TimerManager() override;  // clears g_timerManager
+    ~TimerManager() override;                               // clears g_timerManager
 
     double Timer(int32_t command);  // -1.0 for an unknown code
 

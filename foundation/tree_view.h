@@ -13,8 +13,8 @@ public:
     virtual bool MouseDoubleClicked() = 0;
     // Scene Manager 2D drawing.
     virtual void SetOverlayDepth(float depth) = 0;
-    virtual void DrawRect(float x, float y, float w, float h, uint8_t r, uint8_t g, uint8_t b,
-                          uint8_t a, bool additive) = 0;
+    virtual void DrawRect(float x, float y, float w, float h, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                          bool additive) = 0;
     virtual void SetTextFlags(int32_t flags) = 0;
     virtual void SetTextColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = 0;
     virtual void DrawText(float x, float y, float size, const char* text) = 0;

@@ -33,8 +33,7 @@ bool ClosestOnSegment(Vector3* out, const Vector3& p, const Vector3& a, const Ve
         *out = a;
         return true;
     }
-    const float t = static_cast<float>(((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) /
-                                       lengthSquared);
+    const float t = static_cast<float>(((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / lengthSquared);
     if (t <= 0.0f) {
         *out = a;
         return true;
@@ -134,8 +133,7 @@ Vector3& Vector3::SubtractXYZ(float sx, float sy, float sz)
 
 Vector3& Vector3::SubtractInt(const IntVector3& iv)
 {
-    return SubtractXYZ(static_cast<float>(iv.x), static_cast<float>(iv.y),
-                       static_cast<float>(iv.z));
+    return SubtractXYZ(static_cast<float>(iv.x), static_cast<float>(iv.y), static_cast<float>(iv.z));
 }
 
 Vector3& Vector3::MultiplyComponents(const Vector3& v)
@@ -221,8 +219,7 @@ double Vector3::DistanceToInt(const IntVector3& iv) const
 
 double Vector3::Dot(const Vector3& v) const
 {
-    return static_cast<double>(x) * v.x + static_cast<double>(y) * v.y +
-           static_cast<double>(z) * v.z;
+    return static_cast<double>(x) * v.x + static_cast<double>(y) * v.y + static_cast<double>(z) * v.z;
 }
 
 double Vector3::Dot(Vector3& v, bool normalize)
@@ -256,8 +253,7 @@ Vector3& Vector3::Reflect(const Vector3& v)
     Vector3 n = v;
     n.Normalize();
     const double d = 2.0 * Dot(n);
-    return SetXYZ(static_cast<float>(d * n.x - x), static_cast<float>(d * n.y - y),
-                  static_cast<float>(d * n.z - z));
+    return SetXYZ(static_cast<float>(d * n.x - x), static_cast<float>(d * n.y - y), static_cast<float>(d * n.z - z));
 }
 
 Vector3& Vector3::RotateXYZ(float ax, float ay, float az)
@@ -322,8 +318,7 @@ bool Vector3::ClosestPointOnSegment(const Vector3& p, const Vector3& a, const Ve
     return ClosestOnSegment(this, p, a, b);
 }
 
-bool Vector3::ClosestPointOnSegmentXYZ(const Vector3& p, float ax, float ay, float az, float bx,
-                                       float by, float bz)
+bool Vector3::ClosestPointOnSegmentXYZ(const Vector3& p, float ax, float ay, float az, float bx, float by, float bz)
 {
     const Vector3 a = {ax, ay, az};
     const Vector3 b = {bx, by, bz};
@@ -512,8 +507,7 @@ QuibClass* ReadVector3FromScript(Vector3* out, QuibClass* token)
         return nullptr;
     }
     ScriptServices* script = GetScriptServices();
-    if (script == nullptr || out == nullptr ||
-        !script->IsOperator(token, kScriptOperatorOpenParen)) {
+    if (script == nullptr || out == nullptr || !script->IsOperator(token, kScriptOperatorOpenParen)) {
         return token;
     }
     float values[3] = {0.0f, 0.0f, 0.0f};

@@ -54,8 +54,7 @@ struct Vector3 {
 
     // This becomes the point of segment a-b nearest to p; true when clamped to an end.
     bool ClosestPointOnSegment(const Vector3& p, const Vector3& a, const Vector3& b);
-    bool ClosestPointOnSegmentXYZ(const Vector3& p, float ax, float ay, float az, float bx,
-                                  float by, float bz);
+    bool ClosestPointOnSegmentXYZ(const Vector3& p, float ax, float ay, float az, float bx, float by, float bz);
     bool ClosestPointOnSegment2D(const Vector3& p, const Vector3& a, const Vector3& b);
     // This becomes the nearest point; true when it lies inside the segment and within r of p.
     bool IsNearSegment(const Vector3& a, const Vector3& b, const Vector3& p, float r);

@@ -12,10 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Random::Init();
         return new ScriptManager;
     }();
-    if (size > GFS::kBlockSize)
-        return 0;
-    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1)
-        return 0;
+    if (size > GFS::kBlockSize) return 0;
+    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) return 0;
     std::memcpy(GFS::Block(), data, size);
     GFS::SetLoadedSize(static_cast<uint32_t>(size));
     if (GFS::Process() == 1) {
@@ -23,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->SerializeLayer(&layer);
         DeleteLayerTokens(&layer);
     }
-    if (GFS::IsActive())
-        GFS::Destroy(true);
+    if (GFS::IsActive()) GFS::Destroy(true);
     return 0;
 }

@@ -11,8 +11,7 @@ namespace {
 QuibClass* Statement(void* context, QuibClass* token)
 {
     ScriptManager* manager = static_cast<ScriptManager*>(context);
-    if (token == nullptr)
-        return nullptr;
+    if (token == nullptr) return nullptr;
     if (manager->TokenIs(token, "Size")) {
         QuibClass* width = manager->NextToken(token, false);
         manager->GetInt(width);

@@ -66,11 +66,9 @@ int main(int argc, char** argv)
     bool toolFailed = false;  // a failed script tool ends the program with a non-zero code
     const uint32_t mode = engine->startupSettings.launchMode;
     if (mode == kLaunchViewCompiled) {
-        toolFailed = engine->scriptManager == nullptr ||
-                     !engine->scriptManager->ViewCompiledFile(g_scriptFileName);
+        toolFailed = engine->scriptManager == nullptr || !engine->scriptManager->ViewCompiledFile(g_scriptFileName);
     } else if (mode == kLaunchCompile) {
-        toolFailed = engine->scriptManager == nullptr ||
-                     !engine->scriptManager->CompileFile(g_scriptFileName);
+        toolFailed = engine->scriptManager == nullptr || !engine->scriptManager->CompileFile(g_scriptFileName);
     } else {
         engine->ChangeDirById(kPathScripts);
         runGame = engine->RunScriptFile(startUpScript);

@@ -14,45 +14,42 @@
 int OperateCodeForToken(int tokenOperatorCode)
 {
     switch (tokenOperatorCode) {
-    case 9: return kOpLessEqual;
-    case 10: return kOpGreaterEqual;
-    case 11: return kOpLess;
-    case 12: return kOpGreater;
-    default: return tokenOperatorCode;
+    case 9:
+        return kOpLessEqual;
+    case 10:
+        return kOpGreaterEqual;
+    case 11:
+        return kOpLess;
+    case 12:
+        return kOpGreater;
+    default:
+        return tokenOperatorCode;
     }
 }
 
 int32_t FloatToInt32(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(value);  // truncates toward zero
 }
 
 float DoubleToFloat32(double value)
 {
     constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax)
-        return std::numeric_limits<float>::infinity();
-    if (value < -kMax)
-        return -std::numeric_limits<float>::infinity();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
 
 int32_t TextToInt32(const char* text)
 {
-    if (text == nullptr)
-        return 0;
+    if (text == nullptr) return 0;
     errno = 0;
     const long long parsed = std::strtoll(text, nullptr, 10);
-    if (parsed > INT32_MAX)
-        return INT32_MAX;
-    if (parsed < INT32_MIN)
-        return INT32_MIN;
+    if (parsed > INT32_MAX) return INT32_MAX;
+    if (parsed < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(parsed);
 }
 
@@ -94,8 +91,8 @@ float SafeQuotient(float a, float b)
 
 const char* OperatorSpelling(int code)
 {
-    static const char* const kSpellings[] = {"?",  "++", "--", "*",  "/", "+", "-", "!", "^", "<",
-                                             ">",  "<=", ">=", "==", "!=", "&", "|", "!|", "="};
+    static const char* const kSpellings[] = {"?", "++", "--", "*",  "/",  "+", "-", "!",  "^", "<",
+                                             ">", "<=", ">=", "==", "!=", "&", "|", "!|", "="};
     return code >= 0 && code <= 18 ? kSpellings[code] : "?";
 }
 
@@ -107,12 +104,18 @@ void InvalidOperation(const char* typeName, int code)
 bool Compare(int code, double left, double right)
 {
     switch (code) {
-    case kOpLess: return left < right;
-    case kOpGreater: return left > right;
-    case kOpLessEqual: return left <= right;
-    case kOpGreaterEqual: return left >= right;
-    case kOpEqual: return left == right;
-    default: return left != right;
+    case kOpLess:
+        return left < right;
+    case kOpGreater:
+        return left > right;
+    case kOpLessEqual:
+        return left <= right;
+    case kOpGreaterEqual:
+        return left >= right;
+    case kOpEqual:
+        return left == right;
+    default:
+        return left != right;
     }
 }
 
@@ -124,8 +127,7 @@ bool IsComparison(int code)
 char* CopyText(const char* text, uint32_t length)
 {
     char* copy = static_cast<char*>(std::malloc(length + 1));  // "DataClass - string"
-    if (copy == nullptr)
-        return nullptr;
+    if (copy == nullptr) return nullptr;
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
@@ -145,8 +147,7 @@ DataClass::~DataClass()
 
 void DataClass::FreeText()
 {
-    if (type == kDataString)
-        std::free(value.text);
+    if (type == kDataString) std::free(value.text);
     value.text = nullptr;
 }
 
@@ -193,8 +194,7 @@ void DataClass::SetBool(bool newValue)
 void DataClass::AdoptText(char* text, uint32_t textLength)
 {
     Clear();
-    if (text == nullptr)
-        return;
+    if (text == nullptr) return;
     type = kDataString;
     value.text = text;
     length = textLength;
@@ -218,15 +218,13 @@ void DataClass::SetString(const char* text, bool adopt)
 
 void DataClass::Resolve()
 {
-    if (bound == 0 || boundVariable == nullptr)
-        return;
+    if (bound == 0 || boundVariable == nullptr) return;
     Unbind();
 }
 
 void DataClass::BindInt(int32_t* variable)
 {
-    if (variable == nullptr)
-        return;
+    if (variable == nullptr) return;
     SetInt(*variable);
     boundVariable = variable;
     bound = 1;
@@ -234,8 +232,7 @@ void DataClass::BindInt(int32_t* variable)
 
 void DataClass::BindFloat(float* variable)
 {
-    if (variable == nullptr)
-        return;
+    if (variable == nullptr) return;
     SetFloat(*variable);
     boundVariable = variable;
     bound = 1;
@@ -243,8 +240,7 @@ void DataClass::BindFloat(float* variable)
 
 void DataClass::BindBool(uint8_t* variable)
 {
-    if (variable == nullptr)
-        return;
+    if (variable == nullptr) return;
     SetBool(*variable != 0);
     boundVariable = variable;
     bound = 1;
@@ -252,8 +248,7 @@ void DataClass::BindBool(uint8_t* variable)
 
 void DataClass::BindString(char** variable, uint32_t capacity)
 {
-    if (variable == nullptr)
-        return;
+    if (variable == nullptr) return;
     SetString(*variable, false);
     boundVariable = variable;
     bound = 1;
@@ -268,34 +263,48 @@ void DataClass::Unbind()
     }
     void* variable = boundVariable;
     switch (type) {
-    case kDataInt: SetInt(*static_cast<int32_t*>(variable)); break;
-    case kDataFloat: SetFloat(*static_cast<float*>(variable)); break;
-    case kDataBool: SetBool(*static_cast<uint8_t*>(variable) != 0); break;
-    case kDataString: SetString(*static_cast<char**>(variable), false); break;
-    default: break;
+    case kDataInt:
+        SetInt(*static_cast<int32_t*>(variable));
+        break;
+    case kDataFloat:
+        SetFloat(*static_cast<float*>(variable));
+        break;
+    case kDataBool:
+        SetBool(*static_cast<uint8_t*>(variable) != 0);
+        break;
+    case kDataString:
+        SetString(*static_cast<char**>(variable), false);
+        break;
+    default:
+        break;
     }
     ForgetBinding();
 }
 
 void DataClass::WriteBack()
 {
-    if (bound == 0 || boundVariable == nullptr)
-        return;
+    if (bound == 0 || boundVariable == nullptr) return;
     switch (type) {
-    case kDataInt: *static_cast<int32_t*>(boundVariable) = value.i; break;
-    case kDataFloat: *static_cast<float*>(boundVariable) = value.f; break;
-    case kDataBool: *static_cast<uint8_t*>(boundVariable) = value.b; break;
+    case kDataInt:
+        *static_cast<int32_t*>(boundVariable) = value.i;
+        break;
+    case kDataFloat:
+        *static_cast<float*>(boundVariable) = value.f;
+        break;
+    case kDataBool:
+        *static_cast<uint8_t*>(boundVariable) = value.b;
+        break;
     case kDataString: {
         char* buffer = *static_cast<char**>(boundVariable);
-        if (buffer == nullptr || boundCapacity == 0)
-            break;
+        if (buffer == nullptr || boundCapacity == 0) break;
         if (boundCapacity == 1)
             buffer[0] = '\0';
         else
             StrCopyN(buffer, value.text, static_cast<int32_t>(boundCapacity > INT32_MAX ? INT32_MAX : boundCapacity));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -303,11 +312,16 @@ int32_t DataClass::GetInt()
 {
     Resolve();
     switch (type) {
-    case kDataInt: return value.i;
-    case kDataFloat: return FloatToInt32(value.f);
-    case kDataString: return TextToInt32(value.text);
-    case kDataBool: return value.b != 0 ? 1 : 0;
-    default: return 0;
+    case kDataInt:
+        return value.i;
+    case kDataFloat:
+        return FloatToInt32(value.f);
+    case kDataString:
+        return TextToInt32(value.text);
+    case kDataBool:
+        return value.b != 0 ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -315,11 +329,16 @@ float DataClass::GetFloat()
 {
     Resolve();
     switch (type) {
-    case kDataInt: return static_cast<float>(value.i);
-    case kDataFloat: return value.f;
-    case kDataString: return TextToFloat32(value.text);
-    case kDataBool: return value.b != 0 ? 1.0f : 0.0f;
-    default: return 0.0f;
+    case kDataInt:
+        return static_cast<float>(value.i);
+    case kDataFloat:
+        return value.f;
+    case kDataString:
+        return TextToFloat32(value.text);
+    case kDataBool:
+        return value.b != 0 ? 1.0f : 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -327,11 +346,19 @@ const char* DataClass::GetString()
 {
     Resolve();
     switch (type) {
-    case kDataString: return value.text;
-    case kDataInt: LogErrorLine("Cannot cast int to string"); return nullptr;
-    case kDataFloat: LogErrorLine("Cannot cast float to string"); return nullptr;
-    case kDataBool: LogErrorLine("Cannot cast char to string"); return nullptr;
-    default: return nullptr;
+    case kDataString:
+        return value.text;
+    case kDataInt:
+        LogErrorLine("Cannot cast int to string");
+        return nullptr;
+    case kDataFloat:
+        LogErrorLine("Cannot cast float to string");
+        return nullptr;
+    case kDataBool:
+        LogErrorLine("Cannot cast char to string");
+        return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -339,11 +366,17 @@ bool DataClass::GetBool()
 {
     Resolve();
     switch (type) {
-    case kDataInt: return value.i != 0;
-    case kDataFloat: return value.f != 0.0f && !std::isnan(value.f);
-    case kDataBool: return value.b != 0;
-    case kDataString: LogErrorLine("Cannot cast string to bool"); return false;
-    default: return false;
+    case kDataInt:
+        return value.i != 0;
+    case kDataFloat:
+        return value.f != 0.0f && !std::isnan(value.f);
+    case kDataBool:
+        return value.b != 0;
+    case kDataString:
+        LogErrorLine("Cannot cast string to bool");
+        return false;
+    default:
+        return false;
     }
 }
 
@@ -354,14 +387,22 @@ void DataClass::Operate(int code, DataClass* right)
         return;
     }
     Resolve();
-    if (right != nullptr)
-        right->Resolve();
+    if (right != nullptr) right->Resolve();
     switch (type) {
-    case kDataInt: OperateInt(code, right); break;
-    case kDataFloat: OperateFloat(code, right); break;
-    case kDataString: OperateString(code, right); break;
-    case kDataBool: OperateBool(code, right); break;
-    default: break;
+    case kDataInt:
+        OperateInt(code, right);
+        break;
+    case kDataFloat:
+        OperateFloat(code, right);
+        break;
+    case kDataString:
+        OperateString(code, right);
+        break;
+    case kDataBool:
+        OperateBool(code, right);
+        break;
+    default:
+        break;
     }
 }
 
@@ -373,27 +414,40 @@ void DataClass::OperateInt(int code, DataClass* right)
         return;
     }
     switch (code) {
-    case kOpIncrement: SetInt(WrapAdd(left, 1)); break;
-    case kOpDecrement: SetInt(WrapSub(left, 1)); break;
-    case kOpMultiply: SetInt(WrapMul(left, right->GetInt())); break;
-    case kOpDivide: SetFloat(SafeQuotient(static_cast<float>(left), right->GetFloat())); break;
+    case kOpIncrement:
+        SetInt(WrapAdd(left, 1));
+        break;
+    case kOpDecrement:
+        SetInt(WrapSub(left, 1));
+        break;
+    case kOpMultiply:
+        SetInt(WrapMul(left, right->GetInt()));
+        break;
+    case kOpDivide:
+        SetFloat(SafeQuotient(static_cast<float>(left), right->GetFloat()));
+        break;
     case kOpAdd:
-        if (right->type != kDataNone)
-            SetInt(WrapAdd(left, right->GetInt()));
+        if (right->type != kDataNone) SetInt(WrapAdd(left, right->GetInt()));
         break;
     case kOpSubtract:
-        if (right->type != kDataNone)
-            SetInt(WrapSub(left, right->GetInt()));
+        if (right->type != kDataNone) SetInt(WrapSub(left, right->GetInt()));
         break;
-    case kOpNot: SetInt(right->type == kDataNone || right->GetInt() == 0 ? 1 : 0); break;
+    case kOpNot:
+        SetInt(right->type == kDataNone || right->GetInt() == 0 ? 1 : 0);
+        break;
     case kOpPower:
         SetFloat(DoubleToFloat32(std::pow(static_cast<double>(left), static_cast<double>(right->GetFloat()))));
         break;
     case kOpAnd:
     case kOpOr:
-    case kOpXor: InvalidOperation("Int", code); break;
-    case kOpAssign: SetInt(right->GetInt()); break;
-    default: break;
+    case kOpXor:
+        InvalidOperation("Int", code);
+        break;
+    case kOpAssign:
+        SetInt(right->GetInt());
+        break;
+    default:
+        break;
     }
 }
 
@@ -405,27 +459,40 @@ void DataClass::OperateFloat(int code, DataClass* right)
         return;
     }
     switch (code) {
-    case kOpIncrement: SetFloat(left + 1.0f); break;
-    case kOpDecrement: SetFloat(left - 1.0f); break;
-    case kOpMultiply: SetFloat(left * right->GetFloat()); break;
-    case kOpDivide: SetFloat(SafeQuotient(left, right->GetFloat())); break;
+    case kOpIncrement:
+        SetFloat(left + 1.0f);
+        break;
+    case kOpDecrement:
+        SetFloat(left - 1.0f);
+        break;
+    case kOpMultiply:
+        SetFloat(left * right->GetFloat());
+        break;
+    case kOpDivide:
+        SetFloat(SafeQuotient(left, right->GetFloat()));
+        break;
     case kOpAdd:
-        if (right->type != kDataNone)
-            SetFloat(left + right->GetFloat());
+        if (right->type != kDataNone) SetFloat(left + right->GetFloat());
         break;
     case kOpSubtract:
-        if (right->type != kDataNone)
-            SetFloat(left - right->GetFloat());
+        if (right->type != kDataNone) SetFloat(left - right->GetFloat());
         break;
-    case kOpNot: SetFloat(right->type == kDataNone || right->GetFloat() == 0.0f ? 1.0f : 0.0f); break;
+    case kOpNot:
+        SetFloat(right->type == kDataNone || right->GetFloat() == 0.0f ? 1.0f : 0.0f);
+        break;
     case kOpPower:
         SetFloat(DoubleToFloat32(std::pow(static_cast<double>(left), static_cast<double>(right->GetFloat()))));
         break;
     case kOpAnd:
     case kOpOr:
-    case kOpXor: InvalidOperation("Float", code); break;
-    case kOpAssign: SetFloat(right->GetFloat()); break;
-    default: break;
+    case kOpXor:
+        InvalidOperation("Float", code);
+        break;
+    case kOpAssign:
+        SetFloat(right->GetFloat());
+        break;
+    default:
+        break;
     }
 }
 
@@ -438,12 +505,10 @@ void DataClass::OperateString(int code, DataClass* right)
     switch (code) {
     case kOpAdd: {
         const char* tail = right->GetString();
-        if (tail == nullptr)
-            break;
+        if (tail == nullptr) break;
         const uint32_t tailLength = right->length;
         char* joined = static_cast<char*>(std::malloc(static_cast<size_t>(length) + tailLength + 1));
-        if (joined == nullptr)
-            break;
+        if (joined == nullptr) break;
         std::memcpy(joined, value.text, length);
         std::memcpy(joined + length, tail, tailLength);
         joined[length + tailLength] = '\0';
@@ -454,8 +519,7 @@ void DataClass::OperateString(int code, DataClass* right)
         const char* source = right->GetString();
         const uint32_t sourceLength = source != nullptr ? right->length : 0;
         char* flipped = static_cast<char*>(std::malloc(static_cast<size_t>(sourceLength) + 1));
-        if (flipped == nullptr)
-            break;
+        if (flipped == nullptr) break;
         for (uint32_t i = 0; i < sourceLength; ++i)
             flipped[i] = static_cast<char>(~static_cast<uint8_t>(source[i]));
         flipped[sourceLength] = '\0';
@@ -479,8 +543,11 @@ void DataClass::OperateString(int code, DataClass* right)
     case kOpNot:
     case kOpPower:
     case kOpAnd:
-    case kOpOr: InvalidOperation("String", code); break;
-    default: break;
+    case kOpOr:
+        InvalidOperation("String", code);
+        break;
+    default:
+        break;
     }
 }
 
@@ -492,19 +559,32 @@ void DataClass::OperateBool(int code, DataClass* right)
         return;
     }
     switch (code) {
-    case kOpNot: SetBool(!right->GetBool()); break;
-    case kOpAnd: SetBool(left && right->GetBool()); break;
-    case kOpOr: SetBool(left || right->GetBool()); break;
-    case kOpXor: SetBool(left != right->GetBool()); break;
-    case kOpAssign: SetBool(right->GetBool()); break;
+    case kOpNot:
+        SetBool(!right->GetBool());
+        break;
+    case kOpAnd:
+        SetBool(left && right->GetBool());
+        break;
+    case kOpOr:
+        SetBool(left || right->GetBool());
+        break;
+    case kOpXor:
+        SetBool(left != right->GetBool());
+        break;
+    case kOpAssign:
+        SetBool(right->GetBool());
+        break;
     case kOpIncrement:
     case kOpDecrement:
     case kOpMultiply:
     case kOpDivide:
     case kOpAdd:
     case kOpSubtract:
-    case kOpPower: InvalidOperation("Bool", code); break;
-    default: break;
+    case kOpPower:
+        InvalidOperation("Bool", code);
+        break;
+    default:
+        break;
     }
 }
 
@@ -526,16 +606,15 @@ bool DataClass::Serialize()
     GFS::Serialize(&storedKey, 4, 0.0f);
     GFS::Serialize(storedValue, 4, 0.0f);
     if (!loading) {
-        if (type == kDataString)
-            GFS::Serialize(value.text, length + 1, 0.0f);
+        if (type == kDataString) GFS::Serialize(value.text, length + 1, 0.0f);
         return GFS::IsActive();
     }
 
     Clear();  // a loaded value is never bound
-    if (!GFS::IsActive())
-        return false;
+    if (!GFS::IsActive()) return false;
     switch (storedType) {
-    case kDataNone: return true;
+    case kDataNone:
+        return true;
     case kDataInt: {
         int32_t i;
         std::memcpy(&i, storedValue, 4);
@@ -548,8 +627,11 @@ bool DataClass::Serialize()
         SetFloat(f);
         return true;
     }
-    case kDataBool: SetBool(storedValue[0] != 0); return true;
-    case kDataString: break;
+    case kDataBool:
+        SetBool(storedValue[0] != 0);
+        return true;
+    case kDataString:
+        break;
     default:
         LogWarningLine("GFS : Invalid script value type %d : data is invalid", storedType);
         GFS::Destroy(true);

@@ -100,7 +100,7 @@ public:
     uint32_t boundCapacity;  // for a bound string: the size of the variable's buffer
 
 private:
-    void Resolve();           // takes a bound variable's value and ends the binding
+    void Resolve();  // takes a bound variable's value and ends the binding
     void FreeText();
     void ForgetBinding();
     void AdoptText(char* text, uint32_t textLength);

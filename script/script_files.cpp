@@ -18,16 +18,14 @@ constexpr int kNameSize = 256;
 // The name with its extension replaced (or appended); false when it does not fit.
 bool WithExtension(char* out, const char* name, const char* extension)
 {
-    if (StrCopyN(out, name, kNameSize) == nullptr || std::strlen(name) >= static_cast<size_t>(kNameSize))
-        return false;
+    if (StrCopyN(out, name, kNameSize) == nullptr || std::strlen(name) >= static_cast<size_t>(kNameSize)) return false;
     return SetExtension(out, extension, kNameSize);
 }
 
 bool BaseNameWithExtension(char* out, const char* path, const char* extension)
 {
     char base[kNameSize];
-    if (StrCopyN(base, path, sizeof base) == nullptr)
-        return false;
+    if (StrCopyN(base, path, sizeof base) == nullptr) return false;
     StripDirectory(base);
     return base[0] != '\0' && WithExtension(out, base, extension);
 }
@@ -35,8 +33,7 @@ bool BaseNameWithExtension(char* out, const char* path, const char* extension)
 bool CompiledFileExists(const char* name)
 {
     FILE* file = PlatformOpenFile(name, "rb");
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     std::fclose(file);
     return true;
 }
@@ -56,15 +53,13 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
     }
     // A compiled form in the current directory wins over the text, whatever its age.
     if (CompiledFileExists(compiled)) {
-        if (!isInclude)
-            return LoadLayerFile(compiled);
+        if (!isInclude) return LoadLayerFile(compiled);
         // An include appends the compiled tokens where it stands and leaves the working
         // directory where the including script is being read.
         char directory[MAX_PATH];
         const bool haveDirectory = _getcwd(directory, sizeof directory) != nullptr;
         const bool loaded = LoadCompiledInto(compiled, true);
-        if (haveDirectory)
-            _chdir(directory);
+        if (haveDirectory) _chdir(directory);
         return loaded;
     }
     if (!OpenScript(fileName)) {
@@ -74,19 +69,16 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
     const int32_t errorsBefore = errorCount;
     Compile(includes[includeDepth - 1].text);
     CloseScript();
-    if (isInclude)
-        return true;
+    if (isInclude) return true;
     // A script whose compile reported errors is not cached: its ".Quib" would hide the
     // errors on every later run.
-    if (errorCount == errorsBefore)
-        SaveLayerFile(compiled);
+    if (errorCount == errorsBefore) SaveLayerFile(compiled);
     return true;
 }
 
 bool ScriptManager::LoadCompiledInto(const char* fileName, bool append)
 {
-    if (!BeginLoadGameFile("Scripts", fileName))
-        return false;
+    if (!BeginLoadGameFile("Scripts", fileName)) return false;
     // Read into a layer of its own, so a damaged file leaves the current tokens as they were.
     ScriptLayer loaded;
     const bool complete = SerializeLayer(&loaded);
@@ -96,8 +88,7 @@ bool ScriptManager::LoadCompiledInto(const char* fileName, bool append)
         DeleteLayerTokens(&loaded);
         return false;
     }
-    if (!append)
-        DeleteLayerTokens(currentLayer);
+    if (!append) DeleteLayerTokens(currentLayer);
     MoveLayerTokens(&loaded, currentLayer);
     return true;
 }
@@ -109,8 +100,7 @@ bool ScriptManager::LoadLayerFile(const char* fileName)
 
 bool ScriptManager::SaveLayerFile(const char* fileName)
 {
-    if (fileName == nullptr || !BeginSaveGameFile(true, true))
-        return false;
+    if (fileName == nullptr || !BeginSaveGameFile(true, true)) return false;
     SerializeLayer(currentLayer);
     return EndSaveGameFile("Scripts", fileName);
 }
@@ -144,8 +134,7 @@ bool ScriptManager::ViewCompiledFile(const char* fileName)
             EndLoadGameFile();
             done = complete && DumpText(&local, textName);
         }
-        if (!done)
-            LogWarningLine("Script tool : cannot dump %s", compiled);
+        if (!done) LogWarningLine("Script tool : cannot dump %s", compiled);
     }
     PopLayer(true);
     ClearLayer(&local);
@@ -164,8 +153,7 @@ bool ScriptManager::CompileFile(const char* fileName)
     const int32_t errorsBefore = errorCount;
     const bool loaded = LoadScript(script, false);
     const bool done = loaded && errorCount == errorsBefore;
-    if (!done)
-        LogWarningLine("Script tool : compiling %s failed", script);
+    if (!done) LogWarningLine("Script tool : compiling %s failed", script);
     PopLayer(true);
     ClearLayer(&local);
     return done;

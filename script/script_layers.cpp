@@ -16,8 +16,7 @@ QuibClass* ScriptManager::NewToken()
 
 void ScriptManager::DeleteToken(QuibClass* token)
 {
-    if (token == nullptr)
-        return;
+    if (token == nullptr) return;
     UnlinkToken(currentLayer, token);
     delete token;
 }
@@ -27,16 +26,14 @@ void ScriptManager::RemoveDoubleSeparators()
     QuibClass* token = currentLayer->first;
     while (token != nullptr) {
         QuibClass* next = token->next;
-        if (token->kind == kTokenSeparator && next != nullptr && next->kind == kTokenSeparator)
-            DeleteToken(token);
+        if (token->kind == kTokenSeparator && next != nullptr && next->kind == kTokenSeparator) DeleteToken(token);
         token = next;
     }
 }
 
 void ScriptManager::ClearLayer(ScriptLayer* layer)
 {
-    if (layer == nullptr)
-        return;
+    if (layer == nullptr) return;
     ScriptLayer* previous = currentLayer;
     currentLayer = layer;
     DeleteLayerTokens(currentLayer);
@@ -57,8 +54,7 @@ void ScriptManager::SaveCurrentLayer()
 
 bool ScriptManager::RestoreLayer()
 {
-    if (savedLayers == nullptr)
-        return false;
+    if (savedLayers == nullptr) return false;
     SavedLayer* entry = savedLayers;
     currentLayer = entry->layer != nullptr ? entry->layer : &rootLayer;
     savedLayers = entry->below;
@@ -69,8 +65,7 @@ bool ScriptManager::RestoreLayer()
 
 bool ScriptManager::PushLayer(ScriptLayer* layer)
 {
-    if (layer == nullptr)
-        return false;
+    if (layer == nullptr) return false;
     SaveCurrentLayer();
     currentLayer = layer;
     return true;
@@ -78,16 +73,14 @@ bool ScriptManager::PushLayer(ScriptLayer* layer)
 
 bool ScriptManager::PopLayer(bool clearFirst)
 {
-    if (clearFirst)
-        DeleteLayerTokens(currentLayer);
+    if (clearFirst) DeleteLayerTokens(currentLayer);
     RestoreLayer();
     return currentLayer != &rootLayer;
 }
 
 bool ScriptManager::SerializeLayer(ScriptLayer* layer)
 {
-    if (layer == nullptr || !GFS::IsActive())
-        return false;
+    if (layer == nullptr || !GFS::IsActive()) return false;
     if (GFS::IsSaving()) {
         uint32_t count = layer->count;
         GFS::Serialize(&count, 4, 0.0f);
@@ -110,18 +103,15 @@ bool ScriptManager::SerializeLayer(ScriptLayer* layer)
     for (uint32_t i = 0; i < count; ++i) {
         QuibClass* token = new QuibClass;
         AppendToken(layer, token);
-        if (!token->Serialize())
-            return false;
+        if (!token->Serialize()) return false;
     }
     return true;
 }
 
 bool ScriptManager::DumpText(ScriptLayer* layer, const char* fileName)
 {
-    if (layer == nullptr || layer->first == nullptr)
-        return true;  // nothing to write
-    if (fileName == nullptr)
-        return false;
+    if (layer == nullptr || layer->first == nullptr) return true;  // nothing to write
+    if (fileName == nullptr) return false;
     std::string text;
     char number[64];
     for (QuibClass* token = layer->first; token != nullptr; token = token->next) {
@@ -141,7 +131,8 @@ bool ScriptManager::DumpText(ScriptLayer* layer, const char* fileName)
             text += number;
             break;
         case kTokenFloat:
-            std::snprintf(number, sizeof number, "%f ", value.type == kDataFloat ? static_cast<double>(value.value.f) : 0.0);
+            std::snprintf(number, sizeof number, "%f ",
+                          value.type == kDataFloat ? static_cast<double>(value.value.f) : 0.0);
             text += number;
             break;
         case kTokenBool:

@@ -28,8 +28,7 @@ public:
     }
     void RunFirstStatement(NodeClass* node, const char* source, bool isFile) override
     {
-        if (node == nullptr || source == nullptr)
-            return;
+        if (node == nullptr || source == nullptr) return;
         ScriptLayer local;
         manager->PushLayer(&local);
         bool loaded = true;
@@ -37,8 +36,7 @@ public:
             loaded = manager->LoadScript(source, false);
         else
             manager->Compile(source);
-        if (loaded && manager->Begin())
-            node->Command(manager->NextToken(nullptr, false));
+        if (loaded && manager->Begin()) node->Command(manager->NextToken(nullptr, false));
         manager->PopLayer(true);
         manager->ClearLayer(&local);
     }
@@ -48,19 +46,8 @@ private:
 };
 
 ScriptManager::ScriptManager()
-    : ok(false),
-      includes{},
-      includeDepth(0),
-      scratch{},
-      defines(nullptr),
-      callbacks{},
-      activeBlocks{},
-      blockDepth(0),
-      currentLayer(&rootLayer),
-      savedLayers(nullptr),
-      layerDepth(0),
-      variables(nullptr),
-      errorCount(0),
+    : ok(false), includes{}, includeDepth(0), scratch{}, defines(nullptr), callbacks{}, activeBlocks{}, blockDepth(0),
+      currentLayer(&rootLayer), savedLayers(nullptr), layerDepth(0), variables(nullptr), errorCount(0),
       services(nullptr)
 {
     typeId = kTypeIdScriptManager;
@@ -74,10 +61,8 @@ ScriptManager::ScriptManager()
 ScriptManager::~ScriptManager()
 {
     Reset(true);
-    if (g_scriptManager == this)
-        g_scriptManager = nullptr;
-    if (GetScriptServices() == services)
-        SetScriptServices(nullptr);
+    if (g_scriptManager == this) g_scriptManager = nullptr;
+    if (GetScriptServices() == services) SetScriptServices(nullptr);
     delete services;
 }
 
@@ -148,8 +133,7 @@ void ScriptManager::Error(const char* format, const char* argument)
 
 bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char* name, const char* parent)
 {
-    if (name == nullptr)
-        return false;
+    if (name == nullptr) return false;
     if (FindCallback(name, parent) != nullptr) {
         if (parent == nullptr)
             LogWarningLine("Script callback %s, already exists", name);
@@ -158,15 +142,13 @@ bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char
         return false;
     }
     for (ScriptCallback& callback : callbacks) {
-        if (callback.used != 0)
-            continue;
+        if (callback.used != 0) continue;
         callback = ScriptCallback{};
         callback.used = 1;
         callback.handler = handler;
         callback.context = context;
         StrCopyN(callback.name, name, sizeof callback.name);
-        if (parent != nullptr)
-            StrCopyN(callback.parent, parent, sizeof callback.parent);
+        if (parent != nullptr) StrCopyN(callback.parent, parent, sizeof callback.parent);
         return true;
     }
     LogWarningLine("Script callback, fialed to add %s, list full", name);
@@ -176,19 +158,16 @@ bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char
 bool ScriptManager::SetBeginHandler(ScriptHandler beginHandler, const char* name, const char* parent)
 {
     ScriptCallback* callback = FindCallback(name, parent);
-    if (callback == nullptr)
-        return false;
+    if (callback == nullptr) return false;
     callback->beginHandler = beginHandler;
     return true;
 }
 
 ScriptCallback* ScriptManager::FindCallback(const char* name, const char* parent)
 {
-    if (name == nullptr)
-        return nullptr;
+    if (name == nullptr) return nullptr;
     for (ScriptCallback& callback : callbacks) {
-        if (callback.used == 0 || std::strcmp(callback.name, name) != 0)
-            continue;
+        if (callback.used == 0 || std::strcmp(callback.name, name) != 0) continue;
         if (callback.parent[0] == '\0' || (parent != nullptr && std::strcmp(callback.parent, parent) == 0))
             return &callback;
     }
@@ -198,22 +177,18 @@ ScriptCallback* ScriptManager::FindCallback(const char* name, const char* parent
 ScriptCallback* ScriptManager::FindCallbackForToken(QuibClass* token)
 {
     const char* name = token != nullptr ? token->value.TextOrNull() : nullptr;
-    if (name == nullptr)
-        return nullptr;
+    if (name == nullptr) return nullptr;
     for (ScriptCallback& callback : callbacks) {
-        if (callback.used != 0 && std::strcmp(callback.name, name) == 0)
-            return &callback;
+        if (callback.used != 0 && std::strcmp(callback.name, name) == 0) return &callback;
     }
     return nullptr;
 }
 
 int ScriptManager::FindActiveBlock(const char* name)
 {
-    if (name == nullptr)
-        return -1;
+    if (name == nullptr) return -1;
     for (int i = 0; i < kMaxActiveBlocks; ++i) {
-        if (activeBlocks[i].used != 0 && std::strcmp(activeBlocks[i].name, name) == 0)
-            return i;
+        if (activeBlocks[i].used != 0 && std::strcmp(activeBlocks[i].name, name) == 0) return i;
     }
     return -1;
 }
@@ -225,8 +200,7 @@ bool ScriptManager::IsBlockActive(const char* name)
 
 void ScriptManager::MarkBlockActive(const char* name)
 {
-    if (name == nullptr || FindActiveBlock(name) >= 0)
-        return;
+    if (name == nullptr || FindActiveBlock(name) >= 0) return;
     for (ActiveBlock& block : activeBlocks) {
         if (block.used == 0) {
             block.used = 1;
@@ -239,16 +213,14 @@ void ScriptManager::MarkBlockActive(const char* name)
 void ScriptManager::UnmarkBlockActive(const char* name)
 {
     const int index = FindActiveBlock(name);
-    if (index >= 0)
-        activeBlocks[index] = ActiveBlock{};
+    if (index >= 0) activeBlocks[index] = ActiveBlock{};
 }
 
 // --- Running --------------------------------------------------------------------------
 
 bool ScriptManager::Begin()
 {
-    if (currentLayer->first == nullptr)
-        return false;
+    if (currentLayer->first == nullptr) return false;
     ok = true;
     return true;
 }
@@ -264,18 +236,14 @@ bool IsOperatorToken(const QuibClass* token, int code)
 
 QuibClass* ScriptManager::NextToken(QuibClass* after, bool runBlocks)
 {
-    if (currentLayer->first == nullptr)
-        return nullptr;
+    if (currentLayer->first == nullptr) return nullptr;
     QuibClass* token = after != nullptr ? after->next : currentLayer->first;
     while (token != nullptr && token->kind == kTokenSeparator)
         token = token->next;
-    if (token == nullptr || !runBlocks || token->kind != kTokenIdentifier)
-        return token;
+    if (token == nullptr || !runBlocks || token->kind != kTokenIdentifier) return token;
     ScriptCallback* callback = FindCallbackForToken(token);
-    if (callback == nullptr)
-        return token;
-    if (callback->parent[0] != '\0' && !IsBlockActive(callback->parent))
-        return token;
+    if (callback == nullptr) return token;
+    if (callback->parent[0] != '\0' && !IsBlockActive(callback->parent)) return token;
     if (blockDepth >= kMaxBlockDepth) {
         LogWarningLine("Script block %s nested too deeply, not run", callback->name);
         return token;
@@ -290,18 +258,15 @@ QuibClass* ScriptManager::RunBlock(ScriptCallback* callback, QuibClass* nameToke
     const ScriptHandler handler = callback->handler;
     void* const context = callback->context;
 
-    if (ok)
-        LogLine("%s {", name);
+    if (ok) LogLine("%s {", name);
     LogIndent();
     MarkBlockActive(name);
 
     QuibClass* opening = nameToken->next;
-    if (callback->beginHandler != nullptr)
-        opening = callback->beginHandler(context, opening);
+    if (callback->beginHandler != nullptr) opening = callback->beginHandler(context, opening);
     // Without a '{' right after the name the block's statements do not run, and the block
     // stays marked active (as it stands in the log: an opening line and no closing one).
-    if (opening == nullptr || !IsOperatorToken(opening, kTokOpenBrace))
-        return opening;
+    if (opening == nullptr || !IsOperatorToken(opening, kTokOpenBrace)) return opening;
 
     ++blockDepth;
     QuibClass* previous = opening;
@@ -313,8 +278,7 @@ QuibClass* ScriptManager::RunBlock(ScriptCallback* callback, QuibClass* nameToke
             break;
         }
         QuibClass* consumed = handler != nullptr ? handler(context, statement) : statement;
-        if (statement == nullptr || consumed == nullptr)
-            break;
+        if (statement == nullptr || consumed == nullptr) break;
         // A handler must move forward; one that hands back the point before its statement
         // would make the block loop for ever.
         previous = consumed == previous ? statement : consumed;
@@ -380,48 +344,40 @@ int ScriptManager::GetOperator(QuibClass* token)
 
 int32_t ScriptManager::GetInt(QuibClass* token)
 {
-    if (token == nullptr)
-        return 0;
-    if (token->kind == kTokenInt || token->kind == kTokenFloat)
-        return token->value.GetInt();
+    if (token == nullptr) return 0;
+    if (token->kind == kTokenInt || token->kind == kTokenFloat) return token->value.GetInt();
     ok = false;
     return 0;
 }
 
 float ScriptManager::GetFloat(QuibClass* token)
 {
-    if (token == nullptr)
-        return 0.0f;
-    if (token->kind == kTokenInt || token->kind == kTokenFloat)
-        return token->value.GetFloat();
+    if (token == nullptr) return 0.0f;
+    if (token->kind == kTokenInt || token->kind == kTokenFloat) return token->value.GetFloat();
     ok = false;
     return 0.0f;
 }
 
 const char* ScriptManager::GetString(QuibClass* token)
 {
-    if (token == nullptr)
-        return nullptr;
-    if (token->kind == kTokenString || token->kind == kTokenIdentifier)
-        return token->value.TextOrNull();
+    if (token == nullptr) return nullptr;
+    if (token->kind == kTokenString || token->kind == kTokenIdentifier) return token->value.TextOrNull();
     ok = false;
     return nullptr;
 }
 
 bool ScriptManager::GetBool(QuibClass* token)
 {
-    if (token == nullptr)
-        return false;
-    if (token->kind == kTokenBool || token->kind == kTokenInt)
-        return token->value.GetBool();
+    if (token == nullptr) return false;
+    if (token->kind == kTokenBool || token->kind == kTokenInt) return token->value.GetBool();
     ok = false;
     return false;
 }
 
 bool ScriptManager::IsLiteral(QuibClass* token)
 {
-    return token != nullptr && (token->kind == kTokenString || token->kind == kTokenInt ||
-                                token->kind == kTokenFloat || token->kind == kTokenBool);
+    return token != nullptr && (token->kind == kTokenString || token->kind == kTokenInt || token->kind == kTokenFloat ||
+                                token->kind == kTokenBool);
 }
 
 bool ScriptManager::IsTypeKeyword(int code)
@@ -431,18 +387,14 @@ bool ScriptManager::IsTypeKeyword(int code)
 
 QuibClass* ScriptManager::ReadFloatList(QuibClass* token, float* out, int count)
 {
-    if (token == nullptr || out == nullptr || !IsOperatorToken(token, kTokOpenParen))
-        return token;
+    if (token == nullptr || out == nullptr || !IsOperatorToken(token, kTokOpenParen)) return token;
     int stored = 0;
     QuibClass* item = token;
     for (;;) {
         item = NextToken(item, false);
-        if (item == nullptr)
-            return nullptr;
-        if (IsOperatorToken(item, kTokCloseParen))
-            return item;
-        if (item->TokenIs(",") || stored >= count)
-            continue;
+        if (item == nullptr) return nullptr;
+        if (IsOperatorToken(item, kTokCloseParen)) return item;
+        if (item->TokenIs(",") || stored >= count) continue;
         if (item->kind == kTokenInt || item->kind == kTokenFloat) {
             out[stored++] = item->value.GetFloat();
         } else {
@@ -454,29 +406,33 @@ QuibClass* ScriptManager::ReadFloatList(QuibClass* token, float* out, int count)
 
 QuibClass* ScriptManager::DeclareVariable(QuibClass* token, StructNode** out)
 {
-    if (out != nullptr)
-        *out = nullptr;
-    if (token == nullptr || token->kind != kTokenKeyword || !IsTypeKeyword(token->code))
-        return token;
+    if (out != nullptr) *out = nullptr;
+    if (token == nullptr || token->kind != kTokenKeyword || !IsTypeKeyword(token->code)) return token;
     QuibClass* nameToken = token->next;
     if (nameToken == nullptr || nameToken->kind != kTokenIdentifier) {
         Error("Script : decleration missing identifier");
         return token;
     }
     StructNode* variable = AddVariable(nameToken->value.TextOrNull(), nullptr);
-    if (out != nullptr)
-        *out = variable;
+    if (out != nullptr) *out = variable;
     if (variable != nullptr) {
         switch (token->code) {
-        case kKeywordInt: variable->value.SetInt(0); break;
-        case kKeywordString: variable->value.SetString("", false); break;
-        case kKeywordFloat: variable->value.SetFloat(0.0f); break;
-        default: variable->value.SetBool(false); break;
+        case kKeywordInt:
+            variable->value.SetInt(0);
+            break;
+        case kKeywordString:
+            variable->value.SetString("", false);
+            break;
+        case kKeywordFloat:
+            variable->value.SetFloat(0.0f);
+            break;
+        default:
+            variable->value.SetBool(false);
+            break;
         }
     }
     QuibClass* after = nameToken->next;
-    if (IsOperatorToken(after, kTokAssign) && after->next == nullptr)
-        Error("Script : missing data");
+    if (IsOperatorToken(after, kTokAssign) && after->next == nullptr) Error("Script : missing data");
     return after;
 }
 
@@ -484,19 +440,16 @@ QuibClass* ScriptManager::DeclareVariable(QuibClass* token, StructNode** out)
 
 StructNode* ScriptManager::FindVariable(const char* name, StructNode* parent)
 {
-    if (name == nullptr)
-        return nullptr;
+    if (name == nullptr) return nullptr;
     for (StructNode* node = parent != nullptr ? parent->firstMember : variables; node != nullptr; node = node->next) {
-        if (std::strcmp(node->name, name) == 0)
-            return node;
+        if (std::strcmp(node->name, name) == 0) return node;
     }
     return nullptr;
 }
 
 StructNode* ScriptManager::AddVariable(const char* name, StructNode* parent)
 {
-    if (name == nullptr || FindVariable(name, parent) != nullptr)
-        return nullptr;
+    if (name == nullptr || FindVariable(name, parent) != nullptr) return nullptr;
     StructNode* node = new StructNode;  // "StructNode"
     StrCopyN(node->name, name, sizeof node->name);
     node->parent = parent;
@@ -511,11 +464,9 @@ StructNode* ScriptManager::AddVariable(const char* name, StructNode* parent)
 QuibClass* GfsScriptBlock(void*, QuibClass* token)
 {
     ScriptManager* manager = g_scriptManager;
-    if (manager == nullptr || !manager->TokenIs(token, "Version"))
-        return token;
+    if (manager == nullptr || !manager->TokenIs(token, "Version")) return token;
     QuibClass* number = manager->NextToken(token, false);
-    if (number == nullptr)
-        return token;
+    if (number == nullptr) return token;
     GFS::SetVersion(manager->GetFloat(number));
     return number;
 }

@@ -9,14 +9,10 @@
 
 int ScriptClassOf(unsigned char c)
 {
-    if (c == 9 || c == 13 || c == 32)
-        return kCharBlank;
-    if (c < 32 || c == 127 || c == 255)
-        return kCharEnd;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
-        return kCharLetter;
-    if (c >= '0' && c <= '9')
-        return kCharDigit;
+    if (c == 9 || c == 13 || c == 32) return kCharBlank;
+    if (c < 32 || c == 127 || c == 255) return kCharEnd;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') return kCharLetter;
+    if (c >= '0' && c <= '9') return kCharDigit;
     return kCharPunct;
 }
 
@@ -36,16 +32,14 @@ void StripComments(const char* in, size_t size, char* out)
         if (in[i] == '/' && i + 1 < size && in[i + 1] == '/') {
             while (i < size && in[i] != '\0' && in[i] != '\n')
                 ++i;
-            if (i >= size || in[i] != '\n')
-                break;
+            if (i >= size || in[i] != '\n') break;
             out[o++] = ';';
             ++i;
         } else if (in[i] == '/' && i + 1 < size && in[i + 1] == '*') {
             i += 2;
             while (i < size && in[i] != '\0' && !(in[i] == '*' && i + 1 < size && in[i + 1] == '/'))
                 ++i;
-            if (i + 1 >= size || in[i] == '\0')
-                break;
+            if (i + 1 >= size || in[i] == '\0') break;
             i += 2;
         } else {
             out[o++] = in[i] == '\n' ? ';' : in[i];
@@ -72,8 +66,7 @@ char* CopyOf(const char* text)
 
 bool ScriptManager::OpenScript(const char* fileName)
 {
-    if (fileName == nullptr || fileName[0] == '\0')
-        return false;
+    if (fileName == nullptr || fileName[0] == '\0') return false;
     if (includeDepth >= kMaxIncludes) {
         LogWarningLine("Script include stack full");
         return false;
@@ -90,8 +83,7 @@ bool ScriptManager::OpenScript(const char* fileName)
         return false;
     }
     long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         LogWarningLine("failed to open script : %s", fileName);
@@ -113,8 +105,7 @@ bool ScriptManager::OpenScript(const char* fileName)
 
 bool ScriptManager::CloseScript()
 {
-    if (includeDepth <= 0)
-        return false;
+    if (includeDepth <= 0) return false;
     --includeDepth;
     delete[] includes[includeDepth].text;
     includes[includeDepth].text = nullptr;
@@ -128,8 +119,7 @@ void ScriptManager::AppendChar(char c)
 {
     scratch.finished = false;
     if (scratch.length >= kTokenTextSize - 1) {
-        if (!scratch.cut)
-            LogWarningLine("Script : token longer than %d characters cut", kTokenTextSize - 1);
+        if (!scratch.cut) LogWarningLine("Script : token longer than %d characters cut", kTokenTextSize - 1);
         scratch.cut = true;
         return;
     }
@@ -153,8 +143,7 @@ const char* ScriptManager::ReadUntilChar(const char* p, char stop)
 {
     while (*p != stop && ClassAt(p) != kCharEnd)
         p = AppendCharAt(p);
-    if (*p != stop)
-        Error("Unexpected end of token : %s", scratch.text);
+    if (*p != stop) Error("Unexpected end of token : %s", scratch.text);
     return p;
 }
 
@@ -181,8 +170,7 @@ bool ScriptManager::TokenTextIs(const char* text) const
 
 const char* ScriptManager::ScanToken(const char* p)
 {
-    if (p == nullptr)
-        return nullptr;
+    if (p == nullptr) return nullptr;
     scratch.scanKind = kScanNothing;
     scratch.operatorCode = -1;
     scratch.length = 0;
@@ -213,8 +201,7 @@ const char* ScriptManager::ScanToken(const char* p)
         FinishToken();
         return *p == c ? p + 1 : p;  // an unterminated string ends the text at its end
     }
-    if (c == '#')
-        return ScanDirective(p);
+    if (c == '#') return ScanDirective(p);
     if ((c == '+' || c == '-') && ClassAt(p + 1) == kCharDigit) {
         AppendChar(c);
         return ScanNumber(p + 1);
@@ -266,8 +253,8 @@ const char* ScriptManager::ScanOperator(const char* p)
         char second;
         int code;
     };
-    static const Pair kPairs[] = {{'+', '+', kTokIncrement}, {'-', '-', kTokDecrement}, {'<', '=', kTokLessEqual},
-                                  {'>', '=', kTokGreaterEqual}, {'=', '=', kTokEqual}, {'!', '=', kTokNotEqual},
+    static const Pair kPairs[] = {{'+', '+', kTokIncrement},    {'-', '-', kTokDecrement}, {'<', '=', kTokLessEqual},
+                                  {'>', '=', kTokGreaterEqual}, {'=', '=', kTokEqual},     {'!', '=', kTokNotEqual},
                                   {'!', '|', kTokXor}};
     for (const Pair& pair : kPairs) {
         if (p[0] == pair.first && p[1] == pair.second) {
@@ -279,11 +266,10 @@ const char* ScriptManager::ScanOperator(const char* p)
         }
     }
     static const char kSingles[] = "*/+-!^<>&|=[](){}.";
-    static const int kSingleCodes[] = {kTokMultiply,    kTokDivide,       kTokPlus,        kTokMinus,
-                                       kTokNot,         kTokPower,        kTokLess,        kTokGreater,
-                                       kTokAnd,         kTokOr,           kTokAssign,      kTokOpenBracket,
-                                       kTokCloseBracket, kTokOpenParen,   kTokCloseParen,  kTokOpenBrace,
-                                       kTokCloseBrace,  kTokDot};
+    static const int kSingleCodes[] = {kTokMultiply,  kTokDivide,      kTokPlus,         kTokMinus,     kTokNot,
+                                       kTokPower,     kTokLess,        kTokGreater,      kTokAnd,       kTokOr,
+                                       kTokAssign,    kTokOpenBracket, kTokCloseBracket, kTokOpenParen, kTokCloseParen,
+                                       kTokOpenBrace, kTokCloseBrace,  kTokDot};
     const char* found = std::strchr(kSingles, *p);
     if (found != nullptr && *p != '\0') {
         AppendChar(*p);
@@ -310,8 +296,7 @@ const char* ScriptManager::SkipRegion(const char* p, const char* errorText)
         scratch.text[0] = '\0';
         p = ReadWhileClass(p, kCharLetter);
         FinishToken();
-        if (TokenTextIs("endif"))
-            return p;
+        if (TokenTextIs("endif")) return p;
     }
 }
 
@@ -334,21 +319,19 @@ const char* ScriptManager::ScanDirective(const char* p)
     }
     case 1: {  // define
         p = ScanToken(p);
-        if (p == nullptr)
-            return nullptr;
+        if (p == nullptr) return nullptr;
         char name[kTokenTextSize];
         StrCopyN(name, scratch.text, sizeof name);
         p = ScanToken(p);
         AddDefine(name, scratch.text);
         return p;
     }
-    case 2:  // ifdef
+    case 2:    // ifdef
     case 3: {  // ifndef
         const bool wantDefined = LookupDirective(scratch.text) == 2;
         const char* errorText = wantDefined ? "#ifdef missing #endif" : "#ifndef missing #endif";
         p = ScanToken(p);
-        if (p == nullptr)
-            return nullptr;
+        if (p == nullptr) return nullptr;
         const bool defined = FindDefine(scratch.text) != nullptr;
         return defined == wantDefined ? p : SkipRegion(p, errorText);
     }
@@ -368,14 +351,12 @@ int ScriptManager::LookupKeyword(const char* word)
     static const struct {
         const char* word;
         int code;
-    } kKeywords[] = {{"for", 1},    {"while", 2},   {"if", 3},     {"else", 4},   {"elif", 5},
-                     {"return", 6}, {"true", 7},    {"false", 8},  {"int", 9},    {"string", 10},
-                     {"float", 11}, {"bool", 12},   {"struct", 14}};
-    if (word == nullptr)
-        return 0;
+    } kKeywords[] = {{"for", 1},    {"while", 2}, {"if", 3},     {"else", 4}, {"elif", 5},
+                     {"return", 6}, {"true", 7},  {"false", 8},  {"int", 9},  {"string", 10},
+                     {"float", 11}, {"bool", 12}, {"struct", 14}};
+    if (word == nullptr) return 0;
     for (const auto& keyword : kKeywords) {
-        if (std::strcmp(keyword.word, word) == 0)
-            return keyword.code;
+        if (std::strcmp(keyword.word, word) == 0) return keyword.code;
     }
     return 0;
 }
@@ -383,19 +364,16 @@ int ScriptManager::LookupKeyword(const char* word)
 int ScriptManager::LookupDirective(const char* word)
 {
     static const char* const kDirectives[] = {"include", "define", "ifdef", "ifndef", "endif"};
-    if (word == nullptr)
-        return -1;
+    if (word == nullptr) return -1;
     for (int i = 0; i < 5; ++i) {
-        if (std::strcmp(kDirectives[i], word) == 0)
-            return i;
+        if (std::strcmp(kDirectives[i], word) == 0) return i;
     }
     return -1;
 }
 
 ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
 {
-    if (name == nullptr || value == nullptr)
-        return nullptr;
+    if (name == nullptr || value == nullptr) return nullptr;
     ScriptDefine* node = new ScriptDefine{CopyOf(name), NameKey(name), CopyOf(value), nullptr, nullptr};
     ScriptDefine** link = &defines;
     while (*link != nullptr)
@@ -406,13 +384,11 @@ ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
 
 ScriptDefine* ScriptManager::FindDefine(const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
+    if (name == nullptr) return nullptr;
     const int32_t key = NameKey(name);
     ScriptDefine* node = defines;
     while (node != nullptr) {
-        if (node->key == key && std::strcmp(node->name, name) == 0)
-            return node;
+        if (node->key == key && std::strcmp(node->name, name) == 0) return node;
         // Equal keys were inserted to the right; a smaller key lies left.
         node = key < node->key ? node->left : node->right;
     }
@@ -422,8 +398,7 @@ ScriptDefine* ScriptManager::FindDefine(const char* name)
 void ScriptManager::ApplyDefine(char* text)
 {
     ScriptDefine* define = FindDefine(text);
-    if (define == nullptr)
-        return;
+    if (define == nullptr) return;
     StrCopyN(text, define->replacement, kTokenTextSize);
     scratch.length = static_cast<int32_t>(std::strlen(text));
 }
@@ -478,12 +453,10 @@ void ScriptManager::AppendScannedToken()
 
 void ScriptManager::Compile(const char* text)
 {
-    if (text == nullptr)
-        return;
+    if (text == nullptr) return;
     const char* p = ScanToken(text);
     while (p != nullptr) {
-        if (scratch.finished)
-            AppendScannedToken();
+        if (scratch.finished) AppendScannedToken();
         p = ScanToken(p);
     }
     RemoveDoubleSeparators();

@@ -9,8 +9,7 @@ namespace {
 template <typename Operation>
 bool WithScriptManager(Operation operation)
 {
-    if (g_scriptManager != nullptr)
-        return operation(*g_scriptManager);
+    if (g_scriptManager != nullptr) return operation(*g_scriptManager);
     ScriptManager* temporary = new ScriptManager;
     const bool result = operation(*temporary);
     delete temporary;
@@ -29,8 +28,10 @@ bool CompileScriptTool(const char* fileName)
 
 bool DumpQuibTool(const char* fileName)
 {
-    const bool done = WithScriptManager([fileName](ScriptManager& manager) { return manager.ViewCompiledFile(fileName); });
+    const bool done =
+        WithScriptManager([fileName](ScriptManager& manager) { return manager.ViewCompiledFile(fileName); });
     if (!done)
-        std::fprintf(stderr, "quorvex: writing %s out as text failed (see SystemLog.txt)\n", fileName != nullptr ? fileName : "");
+        std::fprintf(stderr, "quorvex: writing %s out as text failed (see SystemLog.txt)\n",
+                     fileName != nullptr ? fileName : "");
     return done;
 }

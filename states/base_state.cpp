@@ -10,28 +10,42 @@
 
 namespace {
 
-bool DebugAny(uint8_t a, uint8_t b = 0, uint8_t c = 0) { return a || b || c; }
+bool DebugAny(uint8_t a, uint8_t b = 0, uint8_t c = 0)
+{
+    return a || b || c;
+}
 
 }  // namespace
 
-const char* InternalStateLabel(int32_t state) {
+const char* InternalStateLabel(int32_t state)
+{
     switch (state) {
-        case ST_ENTER: return "ENT";
-        case ST_CURRENT: return "CUR";
-        case ST_LEAVE: return "LEV";
-        case ST_DELETE: return "DEL";
-        default: return "???";
+    case ST_ENTER:
+        return "ENT";
+    case ST_CURRENT:
+        return "CUR";
+    case ST_LEAVE:
+        return "LEV";
+    case ST_DELETE:
+        return "DEL";
+    default:
+        return "???";
     }
 }
 
-BaseState::BaseState() { ResetFields(); }
+BaseState::BaseState()
+{
+    ResetFields();
+}
 
-BaseState::BaseState(BaseState* state, bool nextFrame) {
+BaseState::BaseState(BaseState* state, bool nextFrame)
+{
     ResetFields();
     if (state != nullptr) SpawnState(state, nextFrame, false);
 }
 
-void BaseState::ResetFields() {
+void BaseState::ResetFields()
+{
     name[0] = '\0';
     finished = 0;
     parent = nullptr;
@@ -39,7 +53,8 @@ void BaseState::ResetFields() {
     internalState = ST_ENTER;
     spawnCount = 0;
     child = nullptr;
-    for (BaseState*& s : subStates) s = nullptr;
+    for (BaseState*& s : subStates)
+        s = nullptr;
 
     stages = nullptr;
     transitions = nullptr;
@@ -55,16 +70,21 @@ void BaseState::ResetFields() {
     inSubMain = 0;
     inMicroMain = 0;
     tag[0] = '\0';
-    for (auto& c : channels) c[0] = '\0';
+    for (auto& c : channels)
+        c[0] = '\0';
     kind = 0;
     pendingChild = nullptr;
     preEntryChild = nullptr;
-    for (uint8_t& r : subRan) r = 0;
+    for (uint8_t& r : subRan)
+        r = 0;
     subsChanged = 0;
-    for (BaseState*& s : pendingSubStates) s = nullptr;
-    for (BaseState*& s : preEntrySubStates) s = nullptr;
+    for (BaseState*& s : pendingSubStates)
+        s = nullptr;
+    for (BaseState*& s : preEntrySubStates)
+        s = nullptr;
 
-    for (StateMessage& m : messages) m.Init();
+    for (StateMessage& m : messages)
+        m.Init();
     for (MessagePath& p : messagePaths) {
         p.receiver = nullptr;
         p.message.Init();
@@ -99,7 +119,8 @@ void BaseState::ResetFields() {
     deathObject = nullptr;
 }
 
-BaseState::~BaseState() {
+BaseState::~BaseState()
+{
     if (!deletedBySystem) {
         if (parent != nullptr) {
             LogErrorLine("Attempt to delete %s directly: State system misuse", name);
@@ -112,31 +133,36 @@ BaseState::~BaseState() {
     FreeStateMachine();
 }
 
-int32_t BaseState::Leave() {
+int32_t BaseState::Leave()
+{
     keepResult = 1;
     return 0;
 }
 
-void BaseState::SetName(const char* newName) {
+void BaseState::SetName(const char* newName)
+{
     if (newName == nullptr || std::strlen(newName) >= kStateNameSize - 1) return;
     StrCopyN(name, newName, kStateNameSize);
     if (stateDebug.debugAll) LogLine("BaseState::SetName: %s\n", name);
 }
 
-void BaseState::SetDeathCallback(StateDeathCallback fn) {
+void BaseState::SetDeathCallback(StateDeathCallback fn)
+{
     deathCallback = fn;
     if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
         LogLine("STATE DEBUG %s::SetDeathCallback\n", name);
 }
 
-void BaseState::SetDeathCallback(StateObjectDeathCallback fn, void* object) {
+void BaseState::SetDeathCallback(StateObjectDeathCallback fn, void* object)
+{
     objectDeathCallback = fn;
     deathObject = object;
     if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
         LogLine("STATE DEBUG %s::SetDeathCallback with Object\n", name);
 }
 
-void BaseState::SetDeathReturn(int32_t v) {
+void BaseState::SetDeathReturn(int32_t v)
+{
     if (v == -1) {
         deathReturnSet = 0;
         return;
@@ -147,27 +173,32 @@ void BaseState::SetDeathReturn(int32_t v) {
         LogLine("STATE DEBUG %s::SetDeathReturn(%d)\n", name, v);
 }
 
-int32_t BaseState::ResolveReturn(int32_t r) const {
+int32_t BaseState::ResolveReturn(int32_t r) const
+{
     if (deathReturnSet) return deathReturn;
     return r == -1 ? 0 : r;
 }
 
-void BaseState::DeathCall() {
+void BaseState::DeathCall()
+{
     if (deathCallback != nullptr) {
         if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
             LogLine("STATE DEBUG %s::DeathCall\n", name);
         deathCallback();
     }
     if (objectDeathCallback != nullptr && deathObject != nullptr) {
-        if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath))
-            LogLine("STATE DEBUG %s::ObjDeathCall\n", name);
+        if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath)) LogLine("STATE DEBUG %s::ObjDeathCall\n", name);
         objectDeathCallback(deathObject);
     }
 }
 
-bool BaseState::HasRunningChild() const { return child != nullptr && !child->detached; }
+bool BaseState::HasRunningChild() const
+{
+    return child != nullptr && !child->detached;
+}
 
-void BaseState::DeleteState(BaseState* s) {
+void BaseState::DeleteState(BaseState* s)
+{
     if (s == nullptr || s == this) {
         LogErrorLine("Attempt by %s to delete itself : State system misuse", name);
         return;
@@ -177,7 +208,8 @@ void BaseState::DeleteState(BaseState* s) {
     delete s;
 }
 
-bool BaseState::DeletePending() {
+bool BaseState::DeletePending()
+{
     bool any = false;
     auto drop = [&](BaseState*& slot) {
         if (slot == nullptr) return;
@@ -188,12 +220,15 @@ bool BaseState::DeletePending() {
     };
     drop(preEntryChild);
     drop(pendingChild);
-    for (BaseState*& s : pendingSubStates) drop(s);
-    for (BaseState*& s : preEntrySubStates) drop(s);
+    for (BaseState*& s : pendingSubStates)
+        drop(s);
+    for (BaseState*& s : preEntrySubStates)
+        drop(s);
     return any;
 }
 
-void BaseState::DeleteChildren() {
+void BaseState::DeleteChildren()
+{
     for (BaseState** slot : {&pendingChild, &preEntryChild, &child}) {
         BaseState* s = *slot;
         *slot = nullptr;
@@ -201,14 +236,15 @@ void BaseState::DeleteChildren() {
     }
 }
 
-void BaseState::ClearChild() {
+void BaseState::ClearChild()
+{
     child = nullptr;
     keepChildReturn = 1;
 }
 
-void BaseState::PreDelete() {
-    if (!deletedBySystem)
-        LogErrorLine("Call to PreDelete directly for %s: State system misuse", name);
+void BaseState::PreDelete()
+{
+    if (!deletedBySystem) LogErrorLine("Call to PreDelete directly for %s: State system misuse", name);
     if (!enterOncePending && leaveOncePending) {
         if (DebugAny(stateDebug.debugAll, stateDebug.debugSpawn, stateDebug.debugPhases))
             LogLine("STATE DEBUG %s::LeaveOnce on Deconstruction\n", name);
@@ -226,7 +262,8 @@ void BaseState::PreDelete() {
 
 // Frees the machine's arrays and deletes everything this state holds: pending states, the
 // child and the sub-states.
-void BaseState::DeleteOwned() {
+void BaseState::DeleteOwned()
+{
     FreeStateMachine();
     DeletePending();
     if (child != nullptr) {
@@ -244,7 +281,8 @@ void BaseState::DeleteOwned() {
     activeSubCount = 0;
 }
 
-void BaseState::UnlinkFromParent() {
+void BaseState::UnlinkFromParent()
+{
     BaseState* p = parent;
     if (p->child == this) {
         p->child = nullptr;

@@ -67,7 +67,7 @@ public:
     virtual void OnChildEnterOnce() {}
     virtual void OnChildLeaveOnce() {}
     virtual void OnChildReturn() {}
-    virtual void OnMessage(StateMessage* msg);       // the three built-in messages
+    virtual void OnMessage(StateMessage* msg);        // the three built-in messages
     virtual void MessagePriority(StateMessage* msg);  // priority 0
     virtual bool CanRun() { return true; }
     virtual bool CanLeave() { return true; }
@@ -112,8 +112,7 @@ public:
     bool BroadcastOnChannel(const char* channel, StateMessage* msg);
     bool BroadcastOnChannel(const char* channel, const char* msgName, uintptr_t argument);
     bool BroadcastOnChannel(const char* channel, uint32_t arg1, uintptr_t argument);
-    bool BroadcastOnChannel(const char* channel, const char* msgName, uint32_t arg1,
-                            uintptr_t argument);
+    bool BroadcastOnChannel(const char* channel, const char* msgName, uint32_t arg1, uintptr_t argument);
     void PostMessage(const StateMessage* msg);
     bool IsStateInTree(const char* stateName) const;
     bool AddChannel(const char* channel);
@@ -231,18 +230,15 @@ private:
     void DeletePendingSubs(const BaseState* keep);
     bool SendRecord(const char* target, const char* channel, StateMessage* msg);
     void MarkTree();
-    bool Deliver(BaseState* sender, const char* target, const char* channel,
-                 const StateMessage* msg);
+    bool Deliver(BaseState* sender, const char* target, const char* channel, const StateMessage* msg);
     void TakeCopy(BaseState* sender, const StateMessage* msg);
-    bool SendNew(const char* target, const char* channel, const char* msgName, uint32_t arg1,
-                 uintptr_t argument);
+    bool SendNew(const char* target, const char* channel, const char* msgName, uint32_t arg1, uintptr_t argument);
     bool HiddenBelow() const;
     void OwnAndSubDraws(bool& own, bool& subs) const;
     void DrawSubStates(uint32_t value);
     bool TreeHasName(const char* stateName) const;
     void DumpLine(int32_t depth) const;
-    static void CountChurn(uint8_t& changed, int32_t& frames, const char* format,
-                           const char* who);
+    static void CountChurn(uint8_t& changed, int32_t& frames, const char* format, const char* who);
 
     char name[kStateNameSize];
     uint8_t finished;

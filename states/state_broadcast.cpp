@@ -12,11 +12,15 @@ namespace {
 // Keeps a state that broadcasts without end from overflowing its pressure count.
 constexpr int32_t kBroadcastPressureCeiling = 1 << 30;
 
-bool IsChannelName(const char* channel) { return channel != nullptr && channel[0] != '\0'; }
+bool IsChannelName(const char* channel)
+{
+    return channel != nullptr && channel[0] != '\0';
+}
 
 }  // namespace
 
-bool BaseState::SendRecord(const char* target, const char* channel, StateMessage* msg) {
+bool BaseState::SendRecord(const char* target, const char* channel, StateMessage* msg)
+{
     if (broadcastPressure < kBroadcastPressureCeiling) broadcastPressure += 2;
     if (broadcastPressure >= kBroadcastPressureLimit)
         LogLine("STATE WARNING Exccessive calls to Broadcast for %s\n", name);
@@ -26,20 +30,22 @@ bool BaseState::SendRecord(const char* target, const char* channel, StateMessage
     return Deliver(this, target, channel, msg);
 }
 
-bool BaseState::Broadcast(const char* target, StateMessage* msg) {
+bool BaseState::Broadcast(const char* target, StateMessage* msg)
+{
     if (msg == nullptr) return false;
     return SendRecord(target, nullptr, msg);
 }
 
-bool BaseState::BroadcastOnChannel(const char* channel, StateMessage* msg) {
+bool BaseState::BroadcastOnChannel(const char* channel, StateMessage* msg)
+{
     if (msg == nullptr) return false;
     // An empty channel name is what a free channel slot holds; it names no channel.
     if (!IsChannelName(channel)) return false;
     return SendRecord(nullptr, channel, msg);
 }
 
-bool BaseState::SendNew(const char* target, const char* channel, const char* msgName,
-                        uint32_t arg1, uintptr_t argument) {
+bool BaseState::SendNew(const char* target, const char* channel, const char* msgName, uint32_t arg1, uintptr_t argument)
+{
     StateMessage msg;
     msg.Init();
     if (msgName != nullptr) StrCopyN(msg.name, msgName, kStateMessageNameSize);
@@ -50,38 +56,42 @@ bool BaseState::SendNew(const char* target, const char* channel, const char* msg
     return channel != nullptr ? BroadcastOnChannel(channel, &msg) : Broadcast(target, &msg);
 }
 
-bool BaseState::Broadcast(const char* target, uint32_t arg1, uintptr_t argument) {
+bool BaseState::Broadcast(const char* target, uint32_t arg1, uintptr_t argument)
+{
     return SendNew(target, nullptr, nullptr, arg1, argument);
 }
 
-bool BaseState::Broadcast(const char* target, const char* msgName, uintptr_t argument) {
+bool BaseState::Broadcast(const char* target, const char* msgName, uintptr_t argument)
+{
     return SendNew(target, nullptr, msgName, 0xFFFFFFFFu, argument);
 }
 
-bool BaseState::Broadcast(const char* target, const char* msgName, uint32_t arg1,
-                          uintptr_t argument) {
+bool BaseState::Broadcast(const char* target, const char* msgName, uint32_t arg1, uintptr_t argument)
+{
     return SendNew(target, nullptr, msgName, arg1, argument);
 }
 
-bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName,
-                                   uintptr_t argument) {
+bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName, uintptr_t argument)
+{
     if (!IsChannelName(channel)) return false;
     return SendNew(nullptr, channel, msgName, 0xFFFFFFFFu, argument);
 }
 
-bool BaseState::BroadcastOnChannel(const char* channel, uint32_t arg1, uintptr_t argument) {
+bool BaseState::BroadcastOnChannel(const char* channel, uint32_t arg1, uintptr_t argument)
+{
     if (!IsChannelName(channel)) return false;
     return SendNew(nullptr, channel, nullptr, arg1, argument);
 }
 
-bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName, uint32_t arg1,
-                                   uintptr_t argument) {
+bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName, uint32_t arg1, uintptr_t argument)
+{
     if (!IsChannelName(channel)) return false;
     return SendNew(nullptr, channel, msgName, arg1, argument);
 }
 
 // Marks every state connected to this one, so that the delivery walk visits each once.
-void BaseState::MarkTree() {
+void BaseState::MarkTree()
+{
     deliveryMark = 1;
     for (BaseState* s : subStates)
         if (s != nullptr && !s->deliveryMark) s->MarkTree();
@@ -89,28 +99,24 @@ void BaseState::MarkTree() {
     if (parent != nullptr && !parent->deliveryMark) parent->MarkTree();
 }
 
-bool BaseState::Deliver(BaseState* sender, const char* target, const char* channel,
-                        const StateMessage* msg) {
+bool BaseState::Deliver(BaseState* sender, const char* target, const char* channel, const StateMessage* msg)
+{
     bool done = false;
-    const bool match = channel != nullptr ? IsListening(channel)
-                                          : (target == nullptr || StrEqual(target, name));
+    const bool match = channel != nullptr ? IsListening(channel) : (target == nullptr || StrEqual(target, name));
     if (match) {
         TakeCopy(sender, msg);
         done = true;
     }
     deliveryMark = 0;
     for (BaseState* s : subStates)
-        if (s != nullptr && s->deliveryMark && s->Deliver(sender, target, channel, msg))
-            done = true;
-    if (child != nullptr && child->deliveryMark && child->Deliver(sender, target, channel, msg))
-        done = true;
-    if (parent != nullptr && parent->deliveryMark &&
-        parent->Deliver(sender, target, channel, msg))
-        done = true;
+        if (s != nullptr && s->deliveryMark && s->Deliver(sender, target, channel, msg)) done = true;
+    if (child != nullptr && child->deliveryMark && child->Deliver(sender, target, channel, msg)) done = true;
+    if (parent != nullptr && parent->deliveryMark && parent->Deliver(sender, target, channel, msg)) done = true;
     return done;
 }
 
-void BaseState::TakeCopy(BaseState* sender, const StateMessage* msg) {
+void BaseState::TakeCopy(BaseState* sender, const StateMessage* msg)
+{
     for (StateMessage& slot : messages) {
         if (slot.inUse) continue;
         slot = *msg;
@@ -122,7 +128,8 @@ void BaseState::TakeCopy(BaseState* sender, const StateMessage* msg) {
     LogLine("STATE WARNING : dropped message on %s, to many messages\n", name);
 }
 
-void BaseState::PostMessage(const StateMessage* msg) {
+void BaseState::PostMessage(const StateMessage* msg)
+{
     if (msg == nullptr) return;
     // A record fresh from Init has neither sender nor in-use mark; without them the copy
     // would look like a free slot and the sender's path copy would have no sender.
@@ -132,7 +139,8 @@ void BaseState::PostMessage(const StateMessage* msg) {
     TakeCopy(copy.sender, &copy);
 }
 
-void BaseState::AddMessagePath(BaseState* receiver, const StateMessage* msg) {
+void BaseState::AddMessagePath(BaseState* receiver, const StateMessage* msg)
+{
     if (receiver == nullptr || msg == nullptr) {
         LogErrorLine("Invalid parameters passed to AddMessagePath in %s", name);
         return;
@@ -143,21 +151,25 @@ void BaseState::AddMessagePath(BaseState* receiver, const StateMessage* msg) {
     messagePathIndex = messagePathIndex == 0 ? kMessagePathRing - 1 : messagePathIndex - 1;
 }
 
-bool BaseState::TreeHasName(const char* stateName) const {
+bool BaseState::TreeHasName(const char* stateName) const
+{
     if (StrEqual(stateName, name)) return true;
     for (const BaseState* s : subStates)
         if (s != nullptr && s->TreeHasName(stateName)) return true;
     return child != nullptr && child->TreeHasName(stateName);
 }
 
-bool BaseState::IsStateInTree(const char* stateName) const {
+bool BaseState::IsStateInTree(const char* stateName) const
+{
     if (stateName == nullptr) return false;
     const BaseState* root = this;
-    while (root->parent != nullptr) root = root->parent;
+    while (root->parent != nullptr)
+        root = root->parent;
     return root->TreeHasName(stateName);
 }
 
-bool BaseState::AddChannel(const char* channel) {
+bool BaseState::AddChannel(const char* channel)
+{
     // A name that would not fit could never be matched again.
     if (!IsChannelName(channel) || std::strlen(channel) >= kStateMessageNameSize) return false;
     if (IsListening(channel)) return false;
@@ -169,32 +181,38 @@ bool BaseState::AddChannel(const char* channel) {
     return false;
 }
 
-void BaseState::RemoveChannel(const char* channel) {
+void BaseState::RemoveChannel(const char* channel)
+{
     if (!IsChannelName(channel)) return;
     for (auto& slot : channels)
         if (StrEqual(slot, channel)) slot[0] = '\0';
 }
 
-bool BaseState::IsListening(const char* channel) const {
+bool BaseState::IsListening(const char* channel) const
+{
     if (!IsChannelName(channel)) return false;
     for (const auto& slot : channels)
         if (StrEqual(slot, channel)) return true;
     return false;
 }
 
-void BaseState::ClearMessages() {
-    for (StateMessage& m : messages) m.Init();
+void BaseState::ClearMessages()
+{
+    for (StateMessage& m : messages)
+        m.Init();
     messagesCleared = 1;
 }
 
-int32_t BaseState::QueuedMessageCount() const {
+int32_t BaseState::QueuedMessageCount() const
+{
     int32_t count = 0;
     for (const StateMessage& m : messages)
         if (m.inUse) ++count;
     return count;
 }
 
-void BaseState::ProcessMessages() {
+void BaseState::ProcessMessages()
+{
     for (StateMessage& m : messages)
         if (m.inUse) MessagePriority(&m);
 
@@ -236,12 +254,17 @@ void BaseState::ProcessMessages() {
         messages[i].priority = -1;
     }
     messagesCleared = 0;
-    for (int32_t i = 0; i < count && !messagesCleared; ++i) OnMessage(&batch[i]);
+    for (int32_t i = 0; i < count && !messagesCleared; ++i)
+        OnMessage(&batch[i]);
 }
 
-void BaseState::MessagePriority(StateMessage* msg) { msg->priority = 0; }
+void BaseState::MessagePriority(StateMessage* msg)
+{
+    msg->priority = 0;
+}
 
-void BaseState::OnMessage(StateMessage* msg) {
+void BaseState::OnMessage(StateMessage* msg)
+{
     if (msg == nullptr || msg->name[0] == '\0') return;
     if (StrEqual(msg->name, "ST_Minimize"))
         SetMinimised(true);

@@ -4,6 +4,12 @@ namespace {
 const float* frameTimeSource = nullptr;
 }
 
-void SetStateFrameTimeSource(const float* frameTime) { frameTimeSource = frameTime; }
+void SetStateFrameTimeSource(const float* frameTime)
+{
+    frameTimeSource = frameTime;
+}
 
-const float* GetStateFrameTimeSource() { return frameTimeSource; }
+const float* GetStateFrameTimeSource()
+{
+    return frameTimeSource;
+}

@@ -3,7 +3,8 @@
 #include "states/base_state.h"
 
 // A hidden flag anywhere in the branch hides the whole branch for this frame.
-bool BaseState::HiddenBelow() const {
+bool BaseState::HiddenBelow() const
+{
     if (hideTree || hideTreeThisFrame) return true;
     if (child != nullptr && child->HiddenBelow()) return true;
     for (const BaseState* s : subStates)
@@ -12,7 +13,8 @@ bool BaseState::HiddenBelow() const {
 }
 
 // Whether the state's own draw and its sub-states' draws happen this frame.
-void BaseState::OwnAndSubDraws(bool& own, bool& subs) const {
+void BaseState::OwnAndSubDraws(bool& own, bool& subs) const
+{
     own = !(minimised || minimisePending);
     subs = true;
     if (child != nullptr) {
@@ -23,49 +25,53 @@ void BaseState::OwnAndSubDraws(bool& own, bool& subs) const {
     if (!own && inhibitSubsToo) subs = false;
 }
 
-void BaseState::DrawSubStates(uint32_t value) {
+void BaseState::DrawSubStates(uint32_t value)
+{
     for (BaseState* s : subStates)
         if (s != nullptr) s->DrawTree(value);
 }
 
-void BaseState::DrawTree(uint32_t value) {
+void BaseState::DrawTree(uint32_t value)
+{
     if (waiting || HiddenBelow()) return;
 
     switch (internalState) {
-        case ST_ENTER:
-            if (!enterOncePending && !minimised) DrawEnter();
-            break;
-        case ST_CURRENT: {
-            bool own, subs;
-            OwnAndSubDraws(own, subs);
-            if (own && !drawAfterChildren) {
-                Draw();
-                if (machineValid) {
-                    if (StageClass* stage = CurrentStageOrNull()) stage->Draw();
-                }
+    case ST_ENTER:
+        if (!enterOncePending && !minimised) DrawEnter();
+        break;
+    case ST_CURRENT: {
+        bool own, subs;
+        OwnAndSubDraws(own, subs);
+        if (own && !drawAfterChildren) {
+            Draw();
+            if (machineValid) {
+                if (StageClass* stage = CurrentStageOrNull()) stage->Draw();
             }
-            if (subs) DrawSubStates(value);
-            if (child != nullptr) child->DrawTree(value);
-            if (own && drawAfterChildren) Draw();
-            break;
         }
-        case ST_LEAVE: {
-            bool own, subs;
-            OwnAndSubDraws(own, subs);
-            if (own && !drawAfterChildren) DrawLeave();
-            if (subs && !drawAfterChildren) DrawSubStates(value);
-            if (child != nullptr && !noChildDrawWhileLeaving) child->DrawTree(value);
-            if (own && drawAfterChildren) DrawLeave();
-            if (subs && drawAfterChildren) DrawSubStates(value);
-            break;
-        }
-        default: break;
+        if (subs) DrawSubStates(value);
+        if (child != nullptr) child->DrawTree(value);
+        if (own && drawAfterChildren) Draw();
+        break;
     }
-    CountChurn(drawInhibitorChanged, drawInhibitorFrames,
-               "STATE WARNING : Exccessive calls to draw inhibitor for %s\n", name);
+    case ST_LEAVE: {
+        bool own, subs;
+        OwnAndSubDraws(own, subs);
+        if (own && !drawAfterChildren) DrawLeave();
+        if (subs && !drawAfterChildren) DrawSubStates(value);
+        if (child != nullptr && !noChildDrawWhileLeaving) child->DrawTree(value);
+        if (own && drawAfterChildren) DrawLeave();
+        if (subs && drawAfterChildren) DrawSubStates(value);
+        break;
+    }
+    default:
+        break;
+    }
+    CountChurn(drawInhibitorChanged, drawInhibitorFrames, "STATE WARNING : Exccessive calls to draw inhibitor for %s\n",
+               name);
 }
 
-void BaseState::DrawTreeSecond() {
+void BaseState::DrawTreeSecond()
+{
     if (waiting || HiddenBelow() || internalState != ST_CURRENT) return;
     bool own = !(minimised || minimisePending);
     bool subs = true;

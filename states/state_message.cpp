@@ -1,6 +1,7 @@
 #include "states/state_message.h"
 
-void StateMessage::Init() {
+void StateMessage::Init()
+{
     sender = nullptr;
     argument = 0;
     name[0] = '\0';

@@ -9,13 +9,15 @@
 
 namespace {
 
-bool SpawnDebugOn() {
+bool SpawnDebugOn()
+{
     return stateDebug.debugAll || stateDebug.debugSpawn || stateDebug.debugPhases;
 }
 
 }  // namespace
 
-void BaseState::AdvanceTimer() {
+void BaseState::AdvanceTimer()
+{
     if (stateDebug.globalPause && pausable) return;
     const float* frameTime = GetStateFrameTimeSource();
     if (frameTime == nullptr) return;
@@ -25,7 +27,8 @@ void BaseState::AdvanceTimer() {
         stateTimer -= *frameTime;
 }
 
-int32_t BaseState::Run() {
+int32_t BaseState::Run()
+{
     int32_t result = -1;
     if (stateDebug.allOn) {
         stateDebug.debugAll = 1;
@@ -50,8 +53,7 @@ int32_t BaseState::Run() {
     bool skipLoop = false;
     if (internalState == ST_ENTER) {
         if (enterOncePending) {
-            if (stateDebug.debugAll || stateDebug.debugPhases)
-                LogLine("STATE DEBUG %s::EnterOnce\n", name);
+            if (stateDebug.debugAll || stateDebug.debugPhases) LogLine("STATE DEBUG %s::EnterOnce\n", name);
             EnterOnce();
             if (parent != nullptr) parent->OnChildEnterOnce();
             enterOncePending = 0;
@@ -105,7 +107,8 @@ int32_t BaseState::Run() {
 }
 
 // Entered: the pre-entry sub-states start now.
-void BaseState::StartEntered() {
+void BaseState::StartEntered()
+{
     for (BaseState*& slot : preEntrySubStates) {
         BaseState* s = slot;
         if (s == nullptr) continue;
@@ -115,7 +118,8 @@ void BaseState::StartEntered() {
     }
 }
 
-void BaseState::TakeReplacement(bool& stopAfterPass) {
+void BaseState::TakeReplacement(bool& stopAfterPass)
+{
     child = pendingChild;
     pendingChild = nullptr;
     stopAfterPass = spawnNextFrame != 0;
@@ -124,7 +128,8 @@ void BaseState::TakeReplacement(bool& stopAfterPass) {
         LogLine("STATE DEBUG Switching to Replacement Child : %s from %s\n", child->name, name);
 }
 
-void BaseState::HandleChild(bool& stopAfterPass, bool& childRan) {
+void BaseState::HandleChild(bool& stopAfterPass, bool& childRan)
+{
     if (child == nullptr) {
         if (pendingChild != nullptr) TakeReplacement(stopAfterPass);
         return;
@@ -155,7 +160,8 @@ void BaseState::HandleChild(bool& stopAfterPass, bool& childRan) {
     if (child == nullptr && pendingChild != nullptr) TakeReplacement(stopAfterPass);
 }
 
-void BaseState::RunCurrent(int32_t& result) {
+void BaseState::RunCurrent(int32_t& result)
+{
     if (waiting && WaitPoll() != -1) waiting = 0;
     if (minimisePending) {
         if (MinimizePoll() != -1) {
@@ -170,8 +176,8 @@ void BaseState::RunCurrent(int32_t& result) {
             minimised = 0;
         }
     }
-    bool suspended = (child != nullptr && controlInhibitor) ||
-                     (pauseWhenMinimised && (minimised || minimisePending)) || waiting;
+    bool suspended =
+        (child != nullptr && controlInhibitor) || (pauseWhenMinimised && (minimised || minimisePending)) || waiting;
     if (suspended) return;
 
     if (stateDebug.debugAll) LogLine("STATE DEBUG %s::Main\n", name);
@@ -193,7 +199,8 @@ void BaseState::RunCurrent(int32_t& result) {
     }
 }
 
-void BaseState::RunLeaving(int32_t& result) {
+void BaseState::RunLeaving(int32_t& result)
+{
     keepResult = 0;
     if (waiting && WaitPoll() != -1) waiting = 0;
     if (waiting) return;
@@ -221,8 +228,7 @@ void BaseState::RunLeaving(int32_t& result) {
         if (parent != nullptr) parent->OnChildLeaveOnce();
         leaveOncePending = 0;
     } else if (leaveOncePending) {
-        if (stateDebug.debugAll || stateDebug.debugPhases)
-            LogLine("STATE DEBUG %s::LeaveOnce\n", name);
+        if (stateDebug.debugAll || stateDebug.debugPhases) LogLine("STATE DEBUG %s::LeaveOnce\n", name);
         if (parent != nullptr) parent->OnChildLeaveOnce();
         LeaveOnce();
         leaveOncePending = 0;
@@ -230,27 +236,35 @@ void BaseState::RunLeaving(int32_t& result) {
     stateTimer = 0.0f;
 }
 
-void BaseState::CountChurn(uint8_t& changed, int32_t& frames, const char* format,
-                           const char* who) {
+void BaseState::CountChurn(uint8_t& changed, int32_t& frames, const char* format, const char* who)
+{
     frames = changed ? frames + 1 : 0;
     changed = 0;
     if (frames >= kInhibitorChurnLimit) LogLine(format, who);
 }
 
-bool BaseState::SetInternalState(InternalState s, bool force) {
+bool BaseState::SetInternalState(InternalState s, bool force)
+{
     if (s == internalState) return true;
     bool allowed = false;
     switch (s) {
-        case ST_ENTER: allowed = true; break;
-        case ST_CURRENT: allowed = CanRun(); break;
-        case ST_LEAVE: allowed = CanLeave(); break;
-        case ST_DELETE:
-            if (internalState != ST_LEAVE)
-                LogErrorLine("%s",
-                             "InternalState change missed step attempting transition to ST_DELETE");
-            allowed = true;
-            break;
-        default: allowed = false; break;
+    case ST_ENTER:
+        allowed = true;
+        break;
+    case ST_CURRENT:
+        allowed = CanRun();
+        break;
+    case ST_LEAVE:
+        allowed = CanLeave();
+        break;
+    case ST_DELETE:
+        if (internalState != ST_LEAVE)
+            LogErrorLine("%s", "InternalState change missed step attempting transition to ST_DELETE");
+        allowed = true;
+        break;
+    default:
+        allowed = false;
+        break;
     }
     if (!force) {
         if (!allowed) return false;
@@ -270,12 +284,14 @@ bool BaseState::SetInternalState(InternalState s, bool force) {
     return true;
 }
 
-void BaseState::RequestLeaveOfSubs() {
+void BaseState::RequestLeaveOfSubs()
+{
     for (BaseState* s : subStates)
         if (s != nullptr) s->RequestLeave();
 }
 
-int32_t BaseState::RequestLeave() {
+int32_t BaseState::RequestLeave()
+{
     if (internalState == ST_LEAVE || internalState == ST_DELETE) return internalState;
     if (machineValid) {
         if (StageClass* stage = CurrentStageOrNull()) stage->Leave();
@@ -297,7 +313,8 @@ int32_t BaseState::RequestLeave() {
     return SetInternalState(ST_LEAVE, false) ? 1 : 0;
 }
 
-int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSelf) {
+int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSelf)
+{
     if (state == nullptr) {
         if (child != nullptr) return child->RequestLeave();
         LogErrorLine("Null pointer to 'SpawnState' on childless state : possible allocation "
@@ -305,16 +322,11 @@ int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSel
                      name);
         return 0;
     }
-    if (inSubMain)
-        LogErrorLine("Call to 'SpawnState' from SubMain function : state system misuse in %s",
-                     name);
-    if (inMicroMain)
-        LogErrorLine("Call to 'SpawnState' from MicroMain function : state system misuse in %s",
-                     name);
+    if (inSubMain) LogErrorLine("Call to 'SpawnState' from SubMain function : state system misuse in %s", name);
+    if (inMicroMain) LogErrorLine("Call to 'SpawnState' from MicroMain function : state system misuse in %s", name);
 
     if (internalState == ST_LEAVE || internalState == ST_DELETE) {
-        LogErrorLine("Call to 'SpawnState' on non-current state : state system misuse in %s",
-                     name);
+        LogErrorLine("Call to 'SpawnState' on non-current state : state system misuse in %s", name);
         return 0;
     }
     if (internalState == ST_ENTER) {
@@ -335,19 +347,16 @@ int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSel
         pendingChild = state;
         state->parent = this;
         spawnNextFrame = nextFrame;
-        if (SpawnDebugOn())
-            LogLine("STATE DEBUG Spawning Replacement Child : %s from %s\n", state->name, name);
+        if (SpawnDebugOn()) LogLine("STATE DEBUG Spawning Replacement Child : %s from %s\n", state->name, name);
         if (!child->keepWhenReplaced) child->RequestLeave();
     } else {
         child = state;
         spawnNextFrame = nextFrame;
         state->parent = this;
-        if (SpawnDebugOn())
-            LogLine("STATE DEBUG Spawning New Child : %s from %s\n", state->name, name);
+        if (SpawnDebugOn()) LogLine("STATE DEBUG Spawning New Child : %s from %s\n", state->name, name);
     }
     if (minimiseSelf && !minimised && !minimisePending) {
-        if (stateDebug.debugAll || stateDebug.debugPhases)
-            LogLine("STATE DEBUG %s::OnMinimize\n", name);
+        if (stateDebug.debugAll || stateDebug.debugPhases) LogLine("STATE DEBUG %s::OnMinimize\n", name);
         OnMinimize();
         minimisePending = 1;
     }
@@ -355,15 +364,15 @@ int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSel
     return ++spawnCount;
 }
 
-void BaseState::SpawnStateTagged(const char* newTag, BaseState* state, bool nextFrame,
-                                 bool minimiseSelf) {
+void BaseState::SpawnStateTagged(const char* newTag, BaseState* state, bool nextFrame, bool minimiseSelf)
+{
     if (state == nullptr) return;
     SpawnState(state, nextFrame, minimiseSelf);
     state->SetTag(newTag);
 }
 
-int32_t BaseState::SpawnStateOfKind(int32_t newKind, BaseState* state, bool nextFrame,
-                                    bool minimiseSelf) {
+int32_t BaseState::SpawnStateOfKind(int32_t newKind, BaseState* state, bool nextFrame, bool minimiseSelf)
+{
     SpawnState(state, nextFrame, minimiseSelf);
     if (state != nullptr) state->kind = newKind;
     return newKind;

@@ -11,11 +11,13 @@
 
 namespace {
 
-const char* StageName(const StageClass* stage) {
+const char* StageName(const StageClass* stage)
+{
     return stage != nullptr && stage->name != nullptr ? stage->name : "";
 }
 
-void LogRule() {
+void LogRule()
+{
     char rule[91];
     rule[0] = 'O';
     std::memset(rule + 1, '-', 88);
@@ -26,7 +28,8 @@ void LogRule() {
 
 }  // namespace
 
-void BaseState::FreeStateMachine() {
+void BaseState::FreeStateMachine()
+{
     MemFree(stages);
     MemFree(transitions);
     stages = nullptr;
@@ -36,7 +39,8 @@ void BaseState::FreeStateMachine() {
 }
 
 // The machine may only be defined while its state enters.
-bool BaseState::MachineDefinable() {
+bool BaseState::MachineDefinable()
+{
     if (internalState == ST_ENTER) return true;
     LogErrorLine("Invalid attempt to redefine internal state machine in %s", name);
     return false;
@@ -44,22 +48,24 @@ bool BaseState::MachineDefinable() {
 
 // The current stage, or null when its index holds no stage: a machine may be valid without a
 // stage at index 0, where it starts.
-StageClass* BaseState::CurrentStageOrNull() const {
+StageClass* BaseState::CurrentStageOrNull() const
+{
     if (stages == nullptr || currentStage >= stageCount) return nullptr;
     return stages[currentStage];
 }
 
-void BaseState::CreateStateMachine(uint8_t n) {
+void BaseState::CreateStateMachine(uint8_t n)
+{
     if (!MachineDefinable()) return;
     if (n < 1 || n > kMaxStages) {
         LogErrorLine("Invalid attempt to create to many internal states in %s", name);
         return;
     }
     FreeStateMachine();
-    stages = static_cast<StageClass**>(
-        MemAlloc(static_cast<uint32_t>(sizeof(StageClass*) * n), "Stages", kTrackLineBuffer));
-    transitions = static_cast<StageTransition*>(MemAlloc(
-        static_cast<uint32_t>(sizeof(StageTransition) * n * n), "Transitions", kTrackLineBuffer));
+    stages =
+        static_cast<StageClass**>(MemAlloc(static_cast<uint32_t>(sizeof(StageClass*) * n), "Stages", kTrackLineBuffer));
+    transitions = static_cast<StageTransition*>(
+        MemAlloc(static_cast<uint32_t>(sizeof(StageTransition) * n * n), "Transitions", kTrackLineBuffer));
     if (stages == nullptr || transitions == nullptr) {
         FreeStateMachine();
         return;
@@ -68,10 +74,12 @@ void BaseState::CreateStateMachine(uint8_t n) {
     machineValid = 0;
     startStage = kNoStage;
     defaultStage = kNoStage;
-    for (int i = 0; i < n * n; ++i) transitions[i] = StageTransition{};
+    for (int i = 0; i < n * n; ++i)
+        transitions[i] = StageTransition{};
 }
 
-bool BaseState::AddStage(uint8_t index, const char* stageName, StageClass* stage) {
+bool BaseState::AddStage(uint8_t index, const char* stageName, StageClass* stage)
+{
     if (!MachineDefinable()) return false;
     if (stages == nullptr || index >= stageCount || stageName == nullptr || stage == nullptr) {
         LogErrorLine("Invalid parameters passed to AddStage in %s", name);
@@ -89,7 +97,8 @@ bool BaseState::AddStage(uint8_t index, const char* stageName, StageClass* stage
     return true;
 }
 
-void BaseState::SetTransition(uint8_t from, uint8_t to, uint16_t event) {
+void BaseState::SetTransition(uint8_t from, uint8_t to, uint16_t event)
+{
     if (!MachineDefinable()) return;
     if (from >= stageCount || to >= stageCount || event >= kNoEvent) {
         LogErrorLine("Invalid parameters passed to SetTransition in %s", name);
@@ -105,7 +114,8 @@ void BaseState::SetTransition(uint8_t from, uint8_t to, uint16_t event) {
     CheckStateMachine(false);
 }
 
-void BaseState::SetDefaultTransition(uint8_t from, uint8_t to) {
+void BaseState::SetDefaultTransition(uint8_t from, uint8_t to)
+{
     if (!MachineDefinable()) return;
     if (stages == nullptr || from >= stageCount || to >= stageCount || stages[from] == nullptr ||
         stages[to] == nullptr) {
@@ -118,7 +128,8 @@ void BaseState::SetDefaultTransition(uint8_t from, uint8_t to) {
 
 // A stage index that a definition may name: in range and holding a stage. The error texts
 // are this file's own constants, each with one %s for the state's name.
-bool BaseState::DefinableStage(uint8_t s, const char* invalidText, const char* missingText) {
+bool BaseState::DefinableStage(uint8_t s, const char* invalidText, const char* missingText)
+{
     if (!MachineDefinable()) return false;
     if (stages == nullptr || s >= stageCount) {
         LogErrorLine(invalidText, name);
@@ -131,7 +142,8 @@ bool BaseState::DefinableStage(uint8_t s, const char* invalidText, const char* m
     return true;
 }
 
-void BaseState::SetDefaultStage(uint8_t s) {
+void BaseState::SetDefaultStage(uint8_t s)
+{
     if (!DefinableStage(s, "Invalid parameters passed to SetDefaultStage in %s",
                         "Attempt to set non-existant stage as default in %s"))
         return;
@@ -139,7 +151,8 @@ void BaseState::SetDefaultStage(uint8_t s) {
     CheckStateMachine(false);
 }
 
-void BaseState::SetStartStage(uint8_t s) {
+void BaseState::SetStartStage(uint8_t s)
+{
     if (!DefinableStage(s, "Invalid parameters passed to SetStartStage in %s",
                         "Attempt to set non-existant stage as start in %s"))
         return;
@@ -147,7 +160,8 @@ void BaseState::SetStartStage(uint8_t s) {
     CheckStateMachine(true);
 }
 
-void BaseState::SetAsExit(uint8_t s) {
+void BaseState::SetAsExit(uint8_t s)
+{
     if (!DefinableStage(s, "Invalid parameters passed to SetAsExit in %s",
                         "Attempt to set non-existant stage as exit in %s"))
         return;
@@ -155,14 +169,14 @@ void BaseState::SetAsExit(uint8_t s) {
     CheckStateMachine(false);
 }
 
-bool BaseState::SpawnEvent(uint16_t event) {
+bool BaseState::SpawnEvent(uint16_t event)
+{
     if (!machineValid) {
         LogErrorLine("Attempted to spawn an event to an invalid state machine in %s", name);
         return false;
     }
     if (event < kNoEvent && pendingEvent == kNoEvent) {
-        if (stateDebug.debugMachine)
-            LogLine("STATE DEBUG %s::StateMachine SpawnEvent : %d\n", name, event);
+        if (stateDebug.debugMachine) LogLine("STATE DEBUG %s::StateMachine SpawnEvent : %d\n", name, event);
         pendingEvent = event;
         return true;
     }
@@ -170,7 +184,8 @@ bool BaseState::SpawnEvent(uint16_t event) {
     return false;
 }
 
-StageTransition* BaseState::GetTransitionByDest(uint8_t from, uint8_t to) {
+StageTransition* BaseState::GetTransitionByDest(uint8_t from, uint8_t to)
+{
     if (transitions == nullptr) {
         LogErrorLine("Empty state machine in %s", name);
         return nullptr;
@@ -182,7 +197,8 @@ StageTransition* BaseState::GetTransitionByDest(uint8_t from, uint8_t to) {
     return &transitions[to * stageCount + from];
 }
 
-StageTransition* BaseState::GetTransitionByEvent(uint8_t from, uint16_t event) {
+StageTransition* BaseState::GetTransitionByEvent(uint8_t from, uint16_t event)
+{
     if (transitions == nullptr) {
         LogErrorLine("Empty state machine in %s", name);
         return nullptr;
@@ -199,14 +215,16 @@ StageTransition* BaseState::GetTransitionByEvent(uint8_t from, uint16_t event) {
     return nullptr;
 }
 
-StageClass* BaseState::GetCurrentStage() {
+StageClass* BaseState::GetCurrentStage()
+{
     if (!machineValid) return nullptr;
     StageClass* stage = CurrentStageOrNull();
     if (stage != nullptr && stage->isExit) stageLeaveRequest = 1;
     return stage;
 }
 
-void BaseState::StepStateMachine() {
+void BaseState::StepStateMachine()
+{
     if (!machineValid) {
         LogErrorLine("Attempted to apply an event to an invalid state machine in %s", name);
         return;
@@ -238,7 +256,8 @@ void BaseState::StepStateMachine() {
     if (next != nullptr) next->Enter();
 }
 
-bool BaseState::CheckStateMachine(bool print) {
+bool BaseState::CheckStateMachine(bool print)
+{
     machineValid = 0;
     if (print) {
         LogRule();
@@ -263,9 +282,7 @@ bool BaseState::CheckStateMachine(bool print) {
         if (cell.destination == kNoStage) continue;
         if (cell.destination >= n || stages[cell.destination] == nullptr) {
             valid = false;
-            if (print)
-                LogLine("Transition for event %d goes to non-existant stage %d\n", cell.event,
-                        cell.destination);
+            if (print) LogLine("Transition for event %d goes to non-existant stage %d\n", cell.event, cell.destination);
         }
     }
 
@@ -298,9 +315,7 @@ bool BaseState::CheckStateMachine(bool print) {
                 if (transitions[i].destination == s) ++inLinks;
             if (inLinks > 0) continue;
             valid = false;
-            if (print)
-                LogLine("Stage \"%s\" is isolated (has no transitione to it)\n",
-                        StageName(stages[s]));
+            if (print) LogLine("Stage \"%s\" is isolated (has no transitione to it)\n", StageName(stages[s]));
             ++isolated;
         }
     } else {
@@ -360,9 +375,8 @@ bool BaseState::CheckStateMachine(bool print) {
                 ++unreachable;
                 if (stage->isExit) --reachableExits;
                 if (print)
-                    LogLine(stage->isExit
-                                ? "No path exists from initial stage to exit stage \"%s\"\n"
-                                : "No path exists from initial stage to stage \"%s\"\n",
+                    LogLine(stage->isExit ? "No path exists from initial stage to exit stage \"%s\"\n"
+                                          : "No path exists from initial stage to stage \"%s\"\n",
                             StageName(stage));
             } else if (print) {
                 LogLine(stage->isExit ? "Exit stage \"%s\" is %d steps from the initial state\n"
@@ -376,18 +390,15 @@ bool BaseState::CheckStateMachine(bool print) {
     if (print) {
         LogLine("%s", "");
         if (startStage == kNoStage) LogLine("%s", "-O- CRITICAL     - There is no initial stage\n");
-        if (defaultStage == kNoStage)
-            LogLine("%s", "-O- NON-CRITICAL - There is no default stage\n");
+        if (defaultStage == kNoStage) LogLine("%s", "-O- NON-CRITICAL - There is no default stage\n");
         if (unreachable > 0) LogLine("%s", "-O- CRITICAL     - some stages cannot be reachd\n");
-        if (reachableExits < exits)
-            LogLine("%s", "-O- CRITICAL     - Some exit paths cannot be reached\n");
+        if (reachableExits < exits) LogLine("%s", "-O- CRITICAL     - Some exit paths cannot be reached\n");
         if (exits > 0) LogLine("-O- NON-CRITICAL - There are %d exit paths\n", exits);
         if (exits == 0) LogLine("%s", "-O- CRITICAL     - There are no exit paths\n");
         if (isolated > 0) LogLine("-O- CRITICAL     - %d stages are isolated\n", isolated);
         if (distinctEvents >= 4 * n)
-            LogLine("%s",
-                    "-O- CRITICAL     - Machine is too inefficient to check properly, there are "
-                    "to many different events\n");
+            LogLine("%s", "-O- CRITICAL     - Machine is too inefficient to check properly, there are "
+                          "to many different events\n");
         if (n == 1) LogLine("%s", "-O- NON-CRITICAL - Machine only has 1 state.\n");
         LogLine("%s", machineValid ? "\nMACHINE IS VALID\n" : "\nMACHINE IS INVALID\n");
         LogLine("%s", "");

@@ -9,19 +9,22 @@
 
 namespace {
 
-bool SubSpawnDebugOn() {
+bool SubSpawnDebugOn()
+{
     return stateDebug.debugAll || stateDebug.debugSpawn || stateDebug.debugPhases;
 }
 
 }  // namespace
 
-bool BaseState::HasActiveSubOfKind(int32_t k) const {
+bool BaseState::HasActiveSubOfKind(int32_t k) const
+{
     for (const BaseState* s : subStates)
         if (s != nullptr && s->kind == k) return true;
     return false;
 }
 
-void BaseState::DeletePendingSubs(const BaseState* keep) {
+void BaseState::DeletePendingSubs(const BaseState* keep)
+{
     for (BaseState*& slot : pendingSubStates) {
         BaseState* s = slot;
         if (s == nullptr || s == keep) continue;
@@ -30,21 +33,17 @@ void BaseState::DeletePendingSubs(const BaseState* keep) {
     }
 }
 
-bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame, bool exclusive) {
+bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame, bool exclusive)
+{
     if (state == nullptr) {
         LogLine("Null pointer passed to 'SpawnSubState' : possible allocation failure in %s", name);
         return false;
     }
-    if (inSubMain)
-        LogErrorLine("Call to 'SpawnSubState' from SubMain function : state system misuse in %s",
-                     name);
-    if (inMicroMain)
-        LogErrorLine(
-            "Call to 'SpawnSubState' from MicroMain function : state system misuse in %s", name);
+    if (inSubMain) LogErrorLine("Call to 'SpawnSubState' from SubMain function : state system misuse in %s", name);
+    if (inMicroMain) LogErrorLine("Call to 'SpawnSubState' from MicroMain function : state system misuse in %s", name);
     if (internalState == ST_ENTER) return CascadeSubState(newKind, state);
     if (internalState != ST_CURRENT) {
-        LogErrorLine("Call to 'SpawnSubState' on non-current state : state system misuse in %s",
-                     name);
+        LogErrorLine("Call to 'SpawnSubState' on non-current state : state system misuse in %s", name);
         return false;
     }
 
@@ -63,8 +62,7 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
             } else if (waitingState->kind == newKind) {
                 pendingSubStates[p] = nullptr;
                 DeleteState(waitingState);
-                LogLine("STATE WARNING Attempted to spawn 2 sub-states on %s ---- oldest deleted\n",
-                        name);
+                LogLine("STATE WARNING Attempted to spawn 2 sub-states on %s ---- oldest deleted\n", name);
                 target = p;
             }
         }
@@ -107,27 +105,21 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
         }
         taken = true;
     }
-    if (SubSpawnDebugOn())
-        LogLine("STATE DEBUG Spawning Sub-State : %s from %s\n", state->name, name);
+    if (SubSpawnDebugOn()) LogLine("STATE DEBUG Spawning Sub-State : %s from %s\n", state->name, name);
     return taken;
 }
 
-bool BaseState::CascadeSubState(int32_t newKind, BaseState* state) {
+bool BaseState::CascadeSubState(int32_t newKind, BaseState* state)
+{
     if (state == nullptr) {
-        LogLine("Null pointer passed to 'CascadeSubState' : possible allocation failure in %s",
-                name);
+        LogLine("Null pointer passed to 'CascadeSubState' : possible allocation failure in %s", name);
         return false;
     }
-    if (inSubMain)
-        LogErrorLine(
-            "Call to 'CascadeSubState' from SubMain function : state system misuse in %s", name);
+    if (inSubMain) LogErrorLine("Call to 'CascadeSubState' from SubMain function : state system misuse in %s", name);
     if (inMicroMain)
-        LogErrorLine(
-            "Call to 'CascadeSubState' from MicroMain function : state system misuse in %s",
-            name);
+        LogErrorLine("Call to 'CascadeSubState' from MicroMain function : state system misuse in %s", name);
     if (internalState == ST_CURRENT) {
-        LogLine("STATE WARNING attempt to cascade sub-state on %s resolved to SpawnSubState\n",
-                name);
+        LogLine("STATE WARNING attempt to cascade sub-state on %s resolved to SpawnSubState\n", name);
         return SpawnSubState(newKind, state, true, false);
     }
 
@@ -149,18 +141,18 @@ bool BaseState::CascadeSubState(int32_t newKind, BaseState* state) {
     state->isSubState = 1;
     state->parent = this;
     state->kind = newKind;
-    if (SubSpawnDebugOn())
-        LogLine("STATE DEBUG Cascade Spawning Sub-State : %s from %s\n", state->name, name);
+    if (SubSpawnDebugOn()) LogLine("STATE DEBUG Cascade Spawning Sub-State : %s from %s\n", state->name, name);
     return true;
 }
 
 // The sub-state part of a state's frame: each active sub-state runs once, finished ones are
 // deleted and waiting ones move up when their kind is free.
-void BaseState::VisitSubStates() {
+void BaseState::VisitSubStates()
+{
     if (activeSubCount <= 0) return;
-    const bool micro =
-        child != nullptr && ((controlInhibitor && inhibitSubsToo) || microSubsWithChild);
-    for (uint8_t& r : subRan) r = 0;
+    const bool micro = child != nullptr && ((controlInhibitor && inhibitSubsToo) || microSubsWithChild);
+    for (uint8_t& r : subRan)
+        r = 0;
     int i = 0;
     while (i < kMaxSubStates) {
         BaseState* s = subStates[i];
@@ -205,19 +197,22 @@ void BaseState::VisitSubStates() {
     }
 }
 
-bool BaseState::SetDrawInhibitor(bool on) {
+bool BaseState::SetDrawInhibitor(bool on)
+{
     if (on != (drawInhibitor != 0)) drawInhibitorChanged = 1;
     drawInhibitor = on;
     return on;
 }
 
-bool BaseState::SetControlInhibitor(bool on) {
+bool BaseState::SetControlInhibitor(bool on)
+{
     if (on != (controlInhibitor != 0)) controlInhibitorChanged = 1;
     controlInhibitor = on;
     return on;
 }
 
-void BaseState::SetMinimised(bool on) {
+void BaseState::SetMinimised(bool on)
+{
     const bool debug = stateDebug.debugAll || stateDebug.debugPhases;
     if (on) {
         if (minimised || minimisePending) return;
@@ -232,43 +227,55 @@ void BaseState::SetMinimised(bool on) {
     }
 }
 
-void BaseState::SetWaiting() {
+void BaseState::SetWaiting()
+{
     waiting = 1;
     if (child != nullptr) child->SetWaiting();
     for (BaseState* s : subStates)
         if (s != nullptr) s->SetWaiting();
 }
 
-bool BaseState::ChildIsKind(int32_t k) const { return child != nullptr && child->kind == k; }
+bool BaseState::ChildIsKind(int32_t k) const
+{
+    return child != nullptr && child->kind == k;
+}
 
-bool BaseState::HasTag(const char* text) const {
+bool BaseState::HasTag(const char* text) const
+{
     return text != nullptr && tag[0] != '\0' && StrEqual(tag, text);
 }
 
-bool BaseState::ChildHasTag(const char* text) const {
+bool BaseState::ChildHasTag(const char* text) const
+{
     return child != nullptr && child->HasTag(text);
 }
 
-void BaseState::SetTag(const char* text) {
+void BaseState::SetTag(const char* text)
+{
     if (text == nullptr || std::strlen(text) >= kStateTagSize) return;
     StrCopyN(tag, text, kStateTagSize);
 }
 
-BaseState* BaseState::GetSubState(int32_t slot) const {
+BaseState* BaseState::GetSubState(int32_t slot) const
+{
     return slot >= 0 && slot < kMaxSubStates ? subStates[slot] : nullptr;
 }
 
-BaseState* BaseState::GetPendingSubState(int32_t slot) const {
+BaseState* BaseState::GetPendingSubState(int32_t slot) const
+{
     return slot >= 0 && slot < kMaxSubStates ? pendingSubStates[slot] : nullptr;
 }
 
-BaseState* BaseState::GetDeepestChild() {
+BaseState* BaseState::GetDeepestChild()
+{
     BaseState* s = this;
-    while (s->child != nullptr) s = s->child;
+    while (s->child != nullptr)
+        s = s->child;
     return s;
 }
 
-BaseState* BaseState::FindSubStateOfKind(int32_t k) const {
+BaseState* BaseState::FindSubStateOfKind(int32_t k) const
+{
     BaseState* best = nullptr;
     for (BaseState* s : subStates) {
         if (s == nullptr || s->kind != k || s->internalState >= 100) continue;
@@ -277,21 +284,26 @@ BaseState* BaseState::FindSubStateOfKind(int32_t k) const {
     return best;
 }
 
-void BaseState::EndSubStateOfKind(int32_t k) {
+void BaseState::EndSubStateOfKind(int32_t k)
+{
     if (BaseState* s = FindSubStateOfKind(k)) s->RequestLeave();
 }
 
-bool BaseState::IsChildless() const { return child == nullptr && activeSubCount == 0; }
+bool BaseState::IsChildless() const
+{
+    return child == nullptr && activeSubCount == 0;
+}
 
-int32_t BaseState::RunMicro() {
+int32_t BaseState::RunMicro()
+{
     AdvanceTimer();
     if (broadcastPressure > 0) --broadcastPressure;
     if (!enterOncePending && leaveOncePending) Tick();
-    if (internalState == ST_ENTER && !enterOncePending && waiting && WaitPoll() != -1)
-        waiting = 0;
+    if (internalState == ST_ENTER && !enterOncePending && waiting && WaitPoll() != -1) waiting = 0;
     if (child != nullptr) childReturn = child->RunMicro();
     if (activeSubCount > 0) {
-        for (uint8_t& r : subRan) r = 0;
+        for (uint8_t& r : subRan)
+            r = 0;
         for (int i = 0; i < kMaxSubStates; ++i) {
             if (subStates[i] == nullptr || subRan[i]) continue;
             subStates[i]->RunMicro();
@@ -299,15 +311,14 @@ int32_t BaseState::RunMicro() {
         }
     }
     ProcessMessages();
-    if ((internalState == ST_CURRENT || internalState == ST_LEAVE) && waiting &&
-        WaitPoll() != -1)
-        waiting = 0;
+    if ((internalState == ST_CURRENT || internalState == ST_LEAVE) && waiting && WaitPoll() != -1) waiting = 0;
     CountChurn(controlInhibitorChanged, controlInhibitorFrames,
                "STATE WARNING : Exccessive calls to contol inhibitor for %s\n", name);
     return -1;
 }
 
-void BaseState::RunSubMain() {
+void BaseState::RunSubMain()
+{
     if (internalState != ST_CURRENT) return;
     if (child != nullptr && (microSubsWithChild || (controlInhibitor && inhibitSubsToo))) return;
     inSubMain = 1;
@@ -318,7 +329,8 @@ void BaseState::RunSubMain() {
     inSubMain = 0;
 }
 
-void BaseState::RunMicroMain(int32_t value) {
+void BaseState::RunMicroMain(int32_t value)
+{
     if (internalState != ST_CURRENT) return;
     inMicroMain = 1;
     if (child != nullptr) child->RunMicroMain(value);
@@ -328,17 +340,19 @@ void BaseState::RunMicroMain(int32_t value) {
     inMicroMain = 0;
 }
 
-void BaseState::DumpLine(int32_t depth) const {
+void BaseState::DumpLine(int32_t depth) const
+{
     LogLine("            %d : %s : %s\n", depth, InternalStateLabel(internalState), name);
     for (const BaseState* s : subStates)
-        if (s != nullptr)
-            LogLine("\t\t\t     SUB : %s : %s\n", InternalStateLabel(s->internalState), s->name);
+        if (s != nullptr) LogLine("\t\t\t     SUB : %s : %s\n", InternalStateLabel(s->internalState), s->name);
 }
 
-void BaseState::DumpActiveStates() {
+void BaseState::DumpActiveStates()
+{
     if (!stateDebug.debugDump || !stateDebug.treeChanged || parent != nullptr) return;
     stateDebug.treeChanged = 0;
     LogLine("%s", "STATE DEBUG ----- ACTIVE STATES\n");
     int32_t depth = 0;
-    for (const BaseState* s = this; s != nullptr; s = s->child) s->DumpLine(depth++);
+    for (const BaseState* s = this; s != nullptr; s = s->child)
+        s->DumpLine(depth++);
 }

@@ -21,9 +21,15 @@ const std::vector<uint8_t>& MixedData()
         for (size_t i = 0; i < kSize; ++i) {
             state = state * 1664525u + 1013904223u;
             switch ((i / 4096) % 3) {
-            case 0: bytes[i] = static_cast<uint8_t>(text[i % textLength]); break;
-            case 1: bytes[i] = 0; break;
-            default: bytes[i] = static_cast<uint8_t>(state >> 24); break;
+            case 0:
+                bytes[i] = static_cast<uint8_t>(text[i % textLength]);
+                break;
+            case 1:
+                bytes[i] = 0;
+                break;
+            default:
+                bytes[i] = static_cast<uint8_t>(state >> 24);
+                break;
             }
         }
         return bytes;
@@ -64,21 +70,41 @@ void Load(benchmark::State& state, bool scramble, bool compress)
         GFS::Prepare(GFS::kModeLoad, false, false, false);
         std::memcpy(GFS::Block(), image.data(), image.size());
         GFS::SetLoadedSize(static_cast<uint32_t>(image.size()));
-        if (GFS::Process() == 1)
-            GFS::Serialize(out.data(), static_cast<uint32_t>(out.size()), 0.0f);
+        if (GFS::Process() == 1) GFS::Serialize(out.data(), static_cast<uint32_t>(out.size()), 0.0f);
         GFS::Destroy(true);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
     state.counters["ratio"] = static_cast<double>(image.size()) / kSize;
 }
 
-void BM_SavePlain(benchmark::State& state) { Save(state, false, false); }
-void BM_SaveCompressed(benchmark::State& state) { Save(state, false, true); }
-void BM_SaveScrambled(benchmark::State& state) { Save(state, true, false); }
-void BM_SaveCompressedScrambled(benchmark::State& state) { Save(state, true, true); }
-void BM_LoadCompressed(benchmark::State& state) { Load(state, false, true); }
-void BM_LoadScrambled(benchmark::State& state) { Load(state, true, false); }
-void BM_LoadCompressedScrambled(benchmark::State& state) { Load(state, true, true); }
+void BM_SavePlain(benchmark::State& state)
+{
+    Save(state, false, false);
+}
+void BM_SaveCompressed(benchmark::State& state)
+{
+    Save(state, false, true);
+}
+void BM_SaveScrambled(benchmark::State& state)
+{
+    Save(state, true, false);
+}
+void BM_SaveCompressedScrambled(benchmark::State& state)
+{
+    Save(state, true, true);
+}
+void BM_LoadCompressed(benchmark::State& state)
+{
+    Load(state, false, true);
+}
+void BM_LoadScrambled(benchmark::State& state)
+{
+    Load(state, true, false);
+}
+void BM_LoadCompressedScrambled(benchmark::State& state)
+{
+    Load(state, true, true);
+}
 
 }  // namespace
 

@@ -26,11 +26,13 @@ constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class Scene {
 public:
-    Scene() : colour_(kWidth * kHeight, 0xFF204060), depth_(kWidth * kHeight, 1.0f), texture_(256 * 256) {
+    Scene() : colour_(kWidth * kHeight, 0xFF204060), depth_(kWidth * kHeight, 1.0f), texture_(256 * 256)
+    {
         for (UINT y = 0; y < 256; ++y)
             for (UINT x = 0; x < 256; ++x)
                 texture_[y * 256 + x] = ((x ^ y) << 24) | (x << 16) | (y << 8) | ((x + y) & 0xFF);
-        target_ = raster::RenderTargetView{colour_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4), D3DFMT_X8R8G8B8};
+        target_ =
+            raster::RenderTargetView{colour_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4), D3DFMT_X8R8G8B8};
         depthView_ = raster::DepthBufferView{depth_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4)};
         raster::ResetPipelineState(&state, kWidth, kHeight);
         DWORD* rs = state.renderStates;
@@ -39,13 +41,15 @@ public:
         rs[D3DRS_ZWRITEENABLE] = FALSE;  // 2D layers test depth but never write it
     }
 
-    void Untextured() {
+    void Untextured()
+    {
         DWORD* ts = state.stageStates[0];
         ts[D3DTSS_COLOROP] = D3DTOP_DISABLE;
         ts[D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
     }
 
-    void Textured(DWORD filter) {
+    void Textured(DWORD filter)
+    {
         raster::TextureView& t = state.textures[0];
         t.levelCount = 1;
         t.levels[0] = raster::TextureLevelView{texture_.data(), 256, 256, 1024, D3DFMT_A8R8G8B8};
@@ -59,13 +63,15 @@ public:
         ts[D3DTSS_MAGFILTER] = ts[D3DTSS_MINFILTER] = filter;
     }
 
-    void Blend(DWORD src, DWORD dest) {
+    void Blend(DWORD src, DWORD dest)
+    {
         state.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
         state.renderStates[D3DRS_SRCBLEND] = src;
         state.renderStates[D3DRS_DESTBLEND] = dest;
     }
 
-    void Draw(D3DPRIMITIVETYPE type, UINT count, const ScreenVertex* v, UINT vertexCount) {
+    void Draw(D3DPRIMITIVETYPE type, UINT count, const ScreenVertex* v, UINT vertexCount)
+    {
         raster::DrawCall call;
         call.type = type;
         call.primitiveCount = count;
@@ -77,9 +83,10 @@ public:
     }
 
     // A full-screen quad, texture repeated about three times across.
-    void FullScreenQuad() {
+    void FullScreenQuad()
+    {
         const float w = kWidth, h = kHeight;
-        ScreenVertex q[6] = {{0, 0, 0.5f, 1, 0xFFFF8040, 0, 0},    {w, 0, 0.5f, 1, 0xC040FF80, 3.1f, 0},
+        ScreenVertex q[6] = {{0, 0, 0.5f, 1, 0xFFFF8040, 0, 0},       {w, 0, 0.5f, 1, 0xC040FF80, 3.1f, 0},
                              {w, h, 0.5f, 1, 0x808040FF, 3.1f, 2.3f}, {0, 0, 0.5f, 1, 0xFFFF8040, 0, 0},
                              {w, h, 0.5f, 1, 0x808040FF, 3.1f, 2.3f}, {0, h, 0.5f, 1, 0xE0FFFFFF, 0, 2.3f}};
         Draw(D3DPT_TRIANGLELIST, 2, q, 6);
@@ -96,36 +103,41 @@ private:
     raster::Pipeline pipeline_;
 };
 
-void RunFill(benchmark::State& st, Scene& scene) {
+void RunFill(benchmark::State& st, Scene& scene)
+{
     for (auto _ : st) {
         scene.FullScreenQuad();
         benchmark::ClobberMemory();
     }
-    st.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(st.iterations()) * kWidth * kHeight / 1e6,
-                                               benchmark::Counter::kIsRate);
+    st.counters["Mpix/s"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
 }
 
-void FillOpaqueGouraud(benchmark::State& st) {
+void FillOpaqueGouraud(benchmark::State& st)
+{
     Scene scene;
     scene.Untextured();
     RunFill(st, scene);
 }
 
-void FillTexturedBlend(benchmark::State& st) {
+void FillTexturedBlend(benchmark::State& st)
+{
     Scene scene;
     scene.Textured(D3DTEXF_LINEAR);
     scene.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     RunFill(st, scene);
 }
 
-void FillAdditiveSprite(benchmark::State& st) {
+void FillAdditiveSprite(benchmark::State& st)
+{
     Scene scene;
     scene.Textured(D3DTEXF_POINT);
     scene.Blend(D3DBLEND_ONE, D3DBLEND_ONE);
     RunFill(st, scene);
 }
 
-void SmallTriangles(benchmark::State& st) {
+void SmallTriangles(benchmark::State& st)
+{
     Scene scene;
     scene.Untextured();
     // Right triangles with legs of 5.657 pixels (area 16) tiled over the screen.
@@ -158,7 +170,8 @@ public:
     // Plain text: the summary lines must read exactly as printed, with no colour codes.
     SummaryReporter() : ConsoleReporter(OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
@@ -173,7 +186,8 @@ public:
         }
     }
 
-    void PrintSummary() {
+    void PrintSummary()
+    {
         std::cout << std::flush;
         for (const std::string& key : order_) {
             std::vector<double> v = rates_[key];
@@ -191,7 +205,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -17,43 +17,42 @@ namespace {
 
 constexpr UINT kTextureMemoryBytes = 256u << 20;
 
-HRESULT CheckBehaviorFlags(DWORD flags) {
-    const DWORD processing = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING |
+HRESULT CheckBehaviorFlags(DWORD flags)
+{
+    const DWORD processing = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
                                       D3DCREATE_MIXED_VERTEXPROCESSING);
     // Exactly one kind of vertex processing; a pure device needs the hardware kind.
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
-        processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
+    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
-    if ((flags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
-        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING) return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 
 // The caller's parameters take the values the device settled on.
-void ReportBack(const D3DPRESENT_PARAMETERS& used, D3DPRESENT_PARAMETERS* given) {
+void ReportBack(const D3DPRESENT_PARAMETERS& used, D3DPRESENT_PARAMETERS* given)
+{
     given->BackBufferCount = used.BackBufferCount;
     given->BackBufferFormat = used.BackBufferFormat;
 }
 
 }  // namespace
 
-DeviceClass::DeviceClass(IDirect3D8* direct3D, UINT adapter, HWND focusWindow,
-                         DWORD behaviorFlags)
-    : direct3D_(direct3D), adapter_(adapter), focusWindow_(focusWindow),
-      behaviorFlags_(behaviorFlags) {
+DeviceClass::DeviceClass(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, DWORD behaviorFlags)
+    : direct3D_(direct3D), adapter_(adapter), focusWindow_(focusWindow), behaviorFlags_(behaviorFlags)
+{
     direct3D_->AddRef();
 }
 
-DeviceClass::~DeviceClass() {
+DeviceClass::~DeviceClass()
+{
     DetachBuffers();
     direct3D_->Release();
 }
 
-HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow,
-                            DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
-                            IDirect3DDevice8** returnedDevice) {
+HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
+                            D3DPRESENT_PARAMETERS* presentationParameters, IDirect3DDevice8** returnedDevice)
+{
     *returnedDevice = nullptr;
     HRESULT hr = CheckBehaviorFlags(behaviorFlags);
     if (FAILED(hr)) return hr;
@@ -61,17 +60,14 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
     hr = NormalisePresentParameters(*presentationParameters, &pp);
     if (FAILED(hr)) return hr;
     // Full screen takes over a window: there must be one.
-    if (!pp.Windowed && focusWindow == nullptr && pp.hDeviceWindow == nullptr)
-        return D3DERR_INVALIDCALL;
+    if (!pp.Windowed && focusWindow == nullptr && pp.hDeviceWindow == nullptr) return D3DERR_INVALIDCALL;
 
-    DeviceClass* device = new (std::nothrow) DeviceClass(direct3D, adapter, focusWindow,
-                                                         behaviorFlags);
+    DeviceClass* device = new (std::nothrow) DeviceClass(direct3D, adapter, focusWindow, behaviorFlags);
     if (device == nullptr) return E_OUTOFMEMORY;
     device->state_.reset(new (std::nothrow) raster::PipelineState);
     device->pipeline_.reset(new (std::nothrow) raster::Pipeline);
     device->worldMatrices_.reset(new (std::nothrow) D3DMATRIX[kWorldMatrixCount - 1]);
-    if (!device->state_ || !device->pipeline_ || !device->worldMatrices_ ||
-        FAILED(device->CreateBuffers(pp))) {
+    if (!device->state_ || !device->pipeline_ || !device->worldMatrices_ || FAILED(device->CreateBuffers(pp))) {
         device->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
@@ -84,14 +80,19 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
 
 // ---- Reference counting ----
 
-HRESULT DeviceClass::QueryInterface(REFIID, void** object) {
+HRESULT DeviceClass::QueryInterface(REFIID, void** object)
+{
     if (object != nullptr) *object = nullptr;
     return E_NOINTERFACE;
 }
 
-ULONG DeviceClass::AddRef() { return ++externalRefs_; }
+ULONG DeviceClass::AddRef()
+{
+    return ++externalRefs_;
+}
 
-ULONG DeviceClass::Release() {
+ULONG DeviceClass::Release()
+{
     if (externalRefs_ == 0) return 0;  // an extra Release must not free twice
     if (--externalRefs_ != 0) return externalRefs_;
     // Bound resources hold the device in turn: let them go, under a guard so the device
@@ -102,14 +103,19 @@ ULONG DeviceClass::Release() {
     return 0;
 }
 
-void DeviceClass::RetainInternal() { ++internalRefs_; }
+void DeviceClass::RetainInternal()
+{
+    ++internalRefs_;
+}
 
-void DeviceClass::ReleaseInternal() {
+void DeviceClass::ReleaseInternal()
+{
     if (internalRefs_ > 0) --internalRefs_;
     if (externalRefs_ == 0 && internalRefs_ == 0) delete this;
 }
 
-void DeviceClass::DropBindings() {
+void DeviceClass::DropBindings()
+{
     for (int stage = 0; stage < raster::kMaxStages; ++stage) {
         TextureClass* texture = textures_[stage];
         textures_[stage] = nullptr;
@@ -124,7 +130,8 @@ void DeviceClass::DropBindings() {
 
 // ---- Buffers and state ----
 
-HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp) {
+HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp)
+{
     SurfaceSpec colour;
     colour.width = pp.BackBufferWidth;
     colour.height = pp.BackBufferHeight;
@@ -154,7 +161,8 @@ HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp) {
         // Depth starts at the far plane, as after a clear to 1.0.
         float* z = reinterpret_cast<float*>(depthBuffer->Bits());
         const size_t count = static_cast<size_t>(pp.BackBufferWidth) * pp.BackBufferHeight;
-        for (size_t i = 0; i < count; ++i) z[i] = 1.0f;
+        for (size_t i = 0; i < count; ++i)
+            z[i] = 1.0f;
     }
 
     const size_t pixels = static_cast<size_t>(pp.BackBufferWidth) * pp.BackBufferHeight;
@@ -173,7 +181,8 @@ HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp) {
     return D3D_OK;
 }
 
-void DeviceClass::DetachBuffers() {
+void DeviceClass::DetachBuffers()
+{
     SurfaceClass* backBuffer = backBuffer_;
     SurfaceClass* depthBuffer = depthBuffer_;
     backBuffer_ = nullptr;
@@ -182,7 +191,8 @@ void DeviceClass::DetachBuffers() {
     if (depthBuffer != nullptr) depthBuffer->DetachFromDevice();
 }
 
-void DeviceClass::ResetState() {
+void DeviceClass::ResetState()
+{
     DropBindings();
     raster::ResetPipelineState(state_.get(), params_.BackBufferWidth, params_.BackBufferHeight);
     // Defaults that follow from how the device was made.
@@ -191,8 +201,10 @@ void DeviceClass::ResetState() {
         (behaviorFlags_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? TRUE : FALSE;
     D3DMATRIX identity = {};
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-    for (UINT i = 0; i + 1 < kWorldMatrixCount; ++i) worldMatrices_[i] = identity;
-    for (int stage = 0; stage < raster::kMaxStages; ++stage) textureTransforms_[stage] = identity;
+    for (UINT i = 0; i + 1 < kWorldMatrixCount; ++i)
+        worldMatrices_[i] = identity;
+    for (int stage = 0; stage < raster::kMaxStages; ++stage)
+        textureTransforms_[stage] = identity;
     std::memset(lights_, 0, sizeof(lights_));
     std::memset(lightSet_, 0, sizeof(lightSet_));
     std::memset(lightEnabled_, 0, sizeof(lightEnabled_));
@@ -201,7 +213,8 @@ void DeviceClass::ResetState() {
     inScene_ = false;
 }
 
-raster::RenderTargetView DeviceClass::TargetView() const {
+raster::RenderTargetView DeviceClass::TargetView() const
+{
     raster::RenderTargetView view;
     view.bits = reinterpret_cast<uint32_t*>(backBuffer_->Bits());
     view.width = backBuffer_->Width();
@@ -211,7 +224,8 @@ raster::RenderTargetView DeviceClass::TargetView() const {
     return view;
 }
 
-bool DeviceClass::DepthView(raster::DepthBufferView* view) const {
+bool DeviceClass::DepthView(raster::DepthBufferView* view) const
+{
     if (depthBuffer_ == nullptr) return false;
     view->bits = reinterpret_cast<float*>(depthBuffer_->Bits());
     view->width = depthBuffer_->Width();
@@ -222,40 +236,47 @@ bool DeviceClass::DepthView(raster::DepthBufferView* view) const {
 
 // ---- Life ----
 
-HRESULT DeviceClass::TestCooperativeLevel() {
+HRESULT DeviceClass::TestCooperativeLevel()
+{
     return lost_ ? D3DERR_DEVICENOTRESET : D3D_OK;
 }
 
-UINT DeviceClass::GetAvailableTextureMem() { return kTextureMemoryBytes; }
+UINT DeviceClass::GetAvailableTextureMem()
+{
+    return kTextureMemoryBytes;
+}
 
-HRESULT DeviceClass::GetDirect3D(IDirect3D8** direct3D) {
+HRESULT DeviceClass::GetDirect3D(IDirect3D8** direct3D)
+{
     if (direct3D == nullptr) return D3DERR_INVALIDCALL;
     direct3D_->AddRef();
     *direct3D = direct3D_;
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetDeviceCaps(D3DCAPS8* caps) {
+HRESULT DeviceClass::GetDeviceCaps(D3DCAPS8* caps)
+{
     if (caps == nullptr) return D3DERR_INVALIDCALL;
     FillDeviceCaps(adapter_, caps);
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetDisplayMode(D3DDISPLAYMODE* mode) {
+HRESULT DeviceClass::GetDisplayMode(D3DDISPLAYMODE* mode)
+{
     if (mode == nullptr) return D3DERR_INVALIDCALL;
     if (params_.Windowed) {
         *mode = DesktopMode();
     } else {
         mode->Width = params_.BackBufferWidth;
         mode->Height = params_.BackBufferHeight;
-        mode->RefreshRate =
-            params_.FullScreen_RefreshRateInHz != 0 ? params_.FullScreen_RefreshRateInHz : 60;
+        mode->RefreshRate = params_.FullScreen_RefreshRateInHz != 0 ? params_.FullScreen_RefreshRateInHz : 60;
         mode->Format = D3DFMT_X8R8G8B8;
     }
     return D3D_OK;
 }
 
-HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {
+HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
+{
     if (presentationParameters == nullptr) return D3DERR_INVALIDCALL;
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = NormalisePresentParameters(*presentationParameters, &pp);
@@ -274,18 +295,18 @@ HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {
     return D3D_OK;
 }
 
-HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
+HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
+{
     if (lost_) return D3DERR_DEVICELOST;
     const UINT width = backBuffer_->Width();
     const UINT height = backBuffer_->Height();
     const INT pitch = backBuffer_->Pitch();
     const BYTE* bits = backBuffer_->Bits();
     for (UINT y = 0; y < height; ++y) {
-        std::memcpy(frontBuffer_.get() + static_cast<size_t>(y) * width,
-                    bits + static_cast<size_t>(y) * pitch, width * sizeof(uint32_t));
+        std::memcpy(frontBuffer_.get() + static_cast<size_t>(y) * width, bits + static_cast<size_t>(y) * pitch,
+                    width * sizeof(uint32_t));
     }
-    const bool shown = host::Current()->Present(reinterpret_cast<const uint32_t*>(bits),
-                                                static_cast<int>(width),
+    const bool shown = host::Current()->Present(reinterpret_cast<const uint32_t*>(bits), static_cast<int>(width),
                                                 static_cast<int>(height), pitch);
     if (!shown) {
         lost_ = true;
@@ -294,8 +315,8 @@ HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type,
-                                   IDirect3DSurface8** backBufferSurface) {
+HRESULT DeviceClass::GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** backBufferSurface)
+{
     if (backBufferSurface == nullptr) return D3DERR_INVALIDCALL;
     *backBufferSurface = nullptr;
     // One buffer is kept however many were asked for: the swap effects copy.
@@ -305,11 +326,13 @@ HRESULT DeviceClass::GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type,
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetRenderTarget(IDirect3DSurface8** renderTarget) {
+HRESULT DeviceClass::GetRenderTarget(IDirect3DSurface8** renderTarget)
+{
     return GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, renderTarget);
 }
 
-HRESULT DeviceClass::GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface) {
+HRESULT DeviceClass::GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface)
+{
     if (zStencilSurface == nullptr) return D3DERR_INVALIDCALL;
     *zStencilSurface = nullptr;
     if (depthBuffer_ == nullptr) return D3DERR_NOTFOUND;
@@ -318,7 +341,8 @@ HRESULT DeviceClass::GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface)
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface) {
+HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface)
+{
     if (destSurface == nullptr) return D3DERR_INVALIDCALL;
     SurfaceClass* dest = static_cast<SurfaceClass*>(destSurface);
     if (dest->Format() != D3DFMT_A8R8G8B8 || dest->Bits() == nullptr) return D3DERR_INVALIDCALL;
@@ -329,8 +353,7 @@ HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface) {
         uint32_t* row = reinterpret_cast<uint32_t*>(dest->Bits() + static_cast<size_t>(y) * dest->Pitch());
         for (UINT x = 0; x < dest->Width(); ++x) {
             const bool inside = x < frontWidth && y < frontHeight;
-            row[x] = 0xff000000u |
-                     (inside ? frontBuffer_[static_cast<size_t>(y) * frontWidth + x] : 0u);
+            row[x] = 0xff000000u | (inside ? frontBuffer_[static_cast<size_t>(y) * frontWidth + x] : 0u);
         }
     }
     return D3D_OK;
@@ -338,18 +361,19 @@ HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface) {
 
 // ---- Resources ----
 
-HRESULT DeviceClass::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) {
+HRESULT DeviceClass::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                   IDirect3DTexture8** texture)
+{
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     TextureClass* created = nullptr;
-    const HRESULT hr =
-        TextureClass::Create(this, width, height, levels, usage, format, pool, &created);
+    const HRESULT hr = TextureClass::Create(this, width, height, levels, usage, format, pool, &created);
     *texture = created;
     return hr;
 }
 
 HRESULT DeviceClass::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                        IDirect3DVertexBuffer8** vertexBuffer) {
+                                        IDirect3DVertexBuffer8** vertexBuffer)
+{
     if (vertexBuffer == nullptr) return D3DERR_INVALIDCALL;
     VertexBufferClass* created = nullptr;
     const HRESULT hr = VertexBufferClass::Create(this, length, usage, fvf, pool, &created);
@@ -357,8 +381,8 @@ HRESULT DeviceClass::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
     return hr;
 }
 
-HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
-                                        IDirect3DSurface8** surface) {
+HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
+{
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxBackBufferSide || height > kMaxBackBufferSide ||
@@ -377,32 +401,31 @@ HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT forma
 
 // ---- Scenes and clearing ----
 
-HRESULT DeviceClass::BeginScene() {
+HRESULT DeviceClass::BeginScene()
+{
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
     return D3D_OK;
 }
 
-HRESULT DeviceClass::EndScene() {
+HRESULT DeviceClass::EndScene()
+{
     if (!inScene_) return D3DERR_INVALIDCALL;
     inScene_ = false;
     return D3D_OK;
 }
 
-HRESULT DeviceClass::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                           float z, DWORD stencil) {
+HRESULT DeviceClass::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+{
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if ((count != 0 && rects == nullptr) || flags == 0 || (flags & ~known) != 0)
-        return D3DERR_INVALIDCALL;
+    if ((count != 0 && rects == nullptr) || flags == 0 || (flags & ~known) != 0) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_ZBUFFER) && depthBuffer_ == nullptr) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) &&
-        (depthBuffer_ == nullptr || !DepthFormatHasStencil(depthBuffer_->Format())))
+    if ((flags & D3DCLEAR_STENCIL) && (depthBuffer_ == nullptr || !DepthFormatHasStencil(depthBuffer_->Format())))
         return D3DERR_INVALIDCALL;
     if (lost_) return D3D_OK;  // a lost device accepts drawing and does none
     raster::DepthBufferView depth;
     const bool hasDepth = DepthView(&depth);
-    return pipeline_->Clear(*state_, TargetView(), hasDepth ? &depth : nullptr, count, rects,
-                            flags, color, z, stencil);
+    return pipeline_->Clear(*state_, TargetView(), hasDepth ? &depth : nullptr, count, rects, flags, color, z, stencil);
 }
 
 }  // namespace d3d8

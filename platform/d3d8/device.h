@@ -26,9 +26,8 @@ class DeviceClass final : public IDirect3DDevice8 {
 public:
     // Creates a device for parameters already checked by the object. Returns D3D_OK,
     // D3DERR_INVALIDCALL or D3DERR_OUTOFVIDEOMEMORY.
-    static HRESULT Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow,
-                          DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
-                          IDirect3DDevice8** returnedDevice);
+    static HRESULT Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
+                          D3DPRESENT_PARAMETERS* presentationParameters, IDirect3DDevice8** returnedDevice);
 
     void RetainInternal();
     void ReleaseInternal();
@@ -47,21 +46,18 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* presentationParameters) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const RGNDATA* dirtyRegion) override;
-    HRESULT GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type,
-                          IDirect3DSurface8** backBufferSurface) override;
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture) override;
+    HRESULT GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** backBufferSurface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer8** vertexBuffer) override;
-    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
-                               IDirect3DSurface8** surface) override;
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
     HRESULT GetFrontBuffer(IDirect3DSurface8* destSurface) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** renderTarget) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                  DWORD stencil) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
 
     // State (device_state.cpp)
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
@@ -79,28 +75,20 @@ public:
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                 DWORD* value) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                 DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
 
     // Drawing (device_draw.cpp)
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
-                          UINT primitiveCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
-                            const void* vertexStreamZeroData,
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData,
                             UINT vertexStreamZeroStride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex,
-                                   UINT numVertexIndices, UINT primitiveCount,
-                                   const void* indexData, D3DFORMAT indexDataFormat,
-                                   const void* vertexStreamZeroData,
-                                   UINT vertexStreamZeroStride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertexIndices,
+                                   UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
+                                   const void* vertexStreamZeroData, UINT vertexStreamZeroStride) override;
     HRESULT SetVertexShader(DWORD handle) override;
     HRESULT GetVertexShader(DWORD* handle) override;
-    HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData,
-                            UINT stride) override;
-    HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData,
-                            UINT* stride) override;
+    HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride) override;
+    HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData, UINT* stride) override;
 
     // The state the rasterizer reads, for tests and the loader.
     const raster::PipelineState& State() const { return *state_; }

@@ -9,15 +9,17 @@ namespace d3d8 {
 
 namespace {
 
-UINT MaxPrimitiveCount() {
+UINT MaxPrimitiveCount()
+{
     D3DCAPS8 caps;
     FillDeviceCaps(0, &caps);
     return caps.MaxPrimitiveCount;
 }
 
 // A draw from user memory: `vertexCount` vertices readable from `vertices`.
-raster::DrawCall UserMemoryCall(D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD fvf,
-                                const void* vertices, UINT stride, unsigned long long vertexCount) {
+raster::DrawCall UserMemoryCall(D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD fvf, const void* vertices,
+                                UINT stride, unsigned long long vertexCount)
+{
     raster::DrawCall call;
     call.type = type;
     call.primitiveCount = primitiveCount;
@@ -30,7 +32,8 @@ raster::DrawCall UserMemoryCall(D3DPRIMITIVETYPE type, UINT primitiveCount, DWOR
 
 }  // namespace
 
-HRESULT DeviceClass::Draw(const raster::DrawCall& call) {
+HRESULT DeviceClass::Draw(const raster::DrawCall& call)
+{
     if (!inScene_) return D3DERR_INVALIDCALL;
     if (lost_ || call.primitiveCount == 0) return D3D_OK;
     // A texture's level of detail may have moved since it was bound.
@@ -42,11 +45,11 @@ HRESULT DeviceClass::Draw(const raster::DrawCall& call) {
     return pipeline_->Draw(*state_, TargetView(), hasDepth ? &depth : nullptr, call);
 }
 
-HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
-                                   UINT primitiveCount) {
+HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount)
+{
     uint64_t needed = 0;
-    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) ||
-        primitiveCount > MaxPrimitiveCount() || stream_ == nullptr || streamStride_ == 0)
+    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) || primitiveCount > MaxPrimitiveCount() ||
+        stream_ == nullptr || streamStride_ == 0)
         return D3DERR_INVALIDCALL;
     const unsigned long long offset = static_cast<unsigned long long>(startVertex) * streamStride_;
     const unsigned long long length = stream_->Length();
@@ -63,12 +66,11 @@ HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVer
 }
 
 HRESULT DeviceClass::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
-                                     const void* vertexStreamZeroData,
-                                     UINT vertexStreamZeroStride) {
+                                     const void* vertexStreamZeroData, UINT vertexStreamZeroStride)
+{
     uint64_t needed = 0;
-    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) ||
-        primitiveCount > MaxPrimitiveCount() || vertexStreamZeroData == nullptr ||
-        vertexStreamZeroStride == 0)
+    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) || primitiveCount > MaxPrimitiveCount() ||
+        vertexStreamZeroData == nullptr || vertexStreamZeroStride == 0)
         return D3DERR_INVALIDCALL;
     // Drawing from user memory unbinds stream 0, as the platform documents.
     SetStreamSource(0, nullptr, 0);
@@ -76,30 +78,27 @@ HRESULT DeviceClass::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primit
                                vertexStreamZeroStride, needed));
 }
 
-HRESULT DeviceClass::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex,
-                                            UINT numVertexIndices, UINT primitiveCount,
-                                            const void* indexData, D3DFORMAT indexDataFormat,
-                                            const void* vertexStreamZeroData,
-                                            UINT vertexStreamZeroStride) {
+HRESULT DeviceClass::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertexIndices,
+                                            UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
+                                            const void* vertexStreamZeroData, UINT vertexStreamZeroStride)
+{
     uint64_t needed = 0;
-    const unsigned long long vertexCount =
-        static_cast<unsigned long long>(minVertexIndex) + numVertexIndices;
+    const unsigned long long vertexCount = static_cast<unsigned long long>(minVertexIndex) + numVertexIndices;
     // Indices are 16-bit: the device reports 0xffff as its largest vertex index.
-    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) ||
-        primitiveCount > MaxPrimitiveCount() || indexData == nullptr ||
-        indexDataFormat != D3DFMT_INDEX16 || vertexStreamZeroData == nullptr ||
+    if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) || primitiveCount > MaxPrimitiveCount() ||
+        indexData == nullptr || indexDataFormat != D3DFMT_INDEX16 || vertexStreamZeroData == nullptr ||
         vertexStreamZeroStride == 0 || numVertexIndices == 0 || vertexCount > 0x10000ull)
         return D3DERR_INVALIDCALL;
     SetStreamSource(0, nullptr, 0);
-    raster::DrawCall call = UserMemoryCall(primitiveType, primitiveCount, vertexShader_,
-                                           vertexStreamZeroData, vertexStreamZeroStride,
-                                           vertexCount);
+    raster::DrawCall call = UserMemoryCall(primitiveType, primitiveCount, vertexShader_, vertexStreamZeroData,
+                                           vertexStreamZeroStride, vertexCount);
     call.indices = static_cast<const WORD*>(indexData);
     call.indexCount = static_cast<UINT>(needed);
     return Draw(call);
 }
 
-HRESULT DeviceClass::SetVertexShader(DWORD handle) {
+HRESULT DeviceClass::SetVertexShader(DWORD handle)
+{
     // Only fixed-function vertex formats: a created shader's handle has bit 0 set, and no
     // shaders are made here.
     if ((handle & (D3DFVF_RESERVED0 | D3DFVF_RESERVED2)) != 0) return D3DERR_INVALIDCALL;
@@ -108,14 +107,15 @@ HRESULT DeviceClass::SetVertexShader(DWORD handle) {
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetVertexShader(DWORD* handle) {
+HRESULT DeviceClass::GetVertexShader(DWORD* handle)
+{
     if (handle == nullptr) return D3DERR_INVALIDCALL;
     *handle = vertexShader_;
     return D3D_OK;
 }
 
-HRESULT DeviceClass::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData,
-                                     UINT stride) {
+HRESULT DeviceClass::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride)
+{
     if (streamNumber != 0) return D3DERR_INVALIDCALL;  // the device reports one stream
     VertexBufferClass* bound = nullptr;
     if (streamData != nullptr) {
@@ -130,10 +130,9 @@ HRESULT DeviceClass::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* 
     return D3D_OK;
 }
 
-HRESULT DeviceClass::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData,
-                                     UINT* stride) {
-    if (streamData == nullptr || stride == nullptr || streamNumber != 0)
-        return D3DERR_INVALIDCALL;
+HRESULT DeviceClass::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData, UINT* stride)
+{
+    if (streamData == nullptr || stride == nullptr || streamNumber != 0) return D3DERR_INVALIDCALL;
     *streamData = stream_;
     *stride = streamStride_;
     if (stream_ != nullptr) stream_->AddRef();

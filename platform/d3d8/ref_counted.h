@@ -9,12 +9,14 @@ namespace d3d8 {
 template <class Interface>
 class RefCounted : public Interface {
 public:
-    HRESULT QueryInterface(REFIID, void** object) override {
+    HRESULT QueryInterface(REFIID, void** object) override
+    {
         if (object != nullptr) *object = nullptr;
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         if (refs_ == 0) return 0;  // an extra Release must not free twice
         const ULONG left = --refs_;
         if (left == 0) delete this;

@@ -8,19 +8,19 @@
 
 namespace d3d8 {
 
-SurfaceClass::SurfaceClass(Kind kind, DeviceClass* device, IUnknown* owner,
-                           const SurfaceSpec& spec)
-    : kind_(kind), device_(device), owner_(owner), refs_(kind == Kind::kDeviceBuffer ? 0 : 1),
-      spec_(spec) {}
+SurfaceClass::SurfaceClass(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec)
+    : kind_(kind), device_(device), owner_(owner), refs_(kind == Kind::kDeviceBuffer ? 0 : 1), spec_(spec)
+{
+}
 
 SurfaceClass::~SurfaceClass() = default;
 
-bool SurfaceClass::Allocate() {
+bool SurfaceClass::Allocate()
+{
     pitch_ = spec_.pitch;
     if (pitch_ == 0) pitch_ = static_cast<INT>(spec_.width * ColourFormatBytes(spec_.format));
     const unsigned long long bytes =
-        spec_.storageBytes != 0 ? spec_.storageBytes
-                                : static_cast<unsigned long long>(pitch_) * spec_.height;
+        spec_.storageBytes != 0 ? spec_.storageBytes : static_cast<unsigned long long>(pitch_) * spec_.height;
     if (bytes == 0 || bytes > 0x7fffffffull) return false;
     size_ = static_cast<UINT>(bytes);
     bits_.reset(new (std::nothrow) BYTE[size_]);
@@ -29,8 +29,8 @@ bool SurfaceClass::Allocate() {
     return true;
 }
 
-SurfaceClass* SurfaceClass::Make(Kind kind, DeviceClass* device, IUnknown* owner,
-                                 const SurfaceSpec& spec) {
+SurfaceClass* SurfaceClass::Make(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec)
+{
     SurfaceClass* surface = new (std::nothrow) SurfaceClass(kind, device, owner, spec);
     if (surface == nullptr) return nullptr;
     if (!surface->Allocate()) {
@@ -42,22 +42,28 @@ SurfaceClass* SurfaceClass::Make(Kind kind, DeviceClass* device, IUnknown* owner
     return surface;
 }
 
-SurfaceClass* SurfaceClass::CreateStandalone(DeviceClass* device, const SurfaceSpec& spec) {
+SurfaceClass* SurfaceClass::CreateStandalone(DeviceClass* device, const SurfaceSpec& spec)
+{
     return Make(Kind::kStandalone, device, nullptr, spec);
 }
 
-SurfaceClass* SurfaceClass::CreateOwned(DeviceClass* device, IUnknown* owner,
-                                        const SurfaceSpec& spec) {
+SurfaceClass* SurfaceClass::CreateOwned(DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec)
+{
     return Make(Kind::kTextureLevel, device, owner, spec);
 }
 
-SurfaceClass* SurfaceClass::CreateDeviceBuffer(DeviceClass* device, const SurfaceSpec& spec) {
+SurfaceClass* SurfaceClass::CreateDeviceBuffer(DeviceClass* device, const SurfaceSpec& spec)
+{
     return Make(Kind::kDeviceBuffer, device, nullptr, spec);
 }
 
-void SurfaceClass::DestroyOwned() { delete this; }
+void SurfaceClass::DestroyOwned()
+{
+    delete this;
+}
 
-void SurfaceClass::DetachFromDevice() {
+void SurfaceClass::DetachFromDevice()
+{
     if (refs_ == 0) {
         delete this;
         return;
@@ -67,18 +73,21 @@ void SurfaceClass::DetachFromDevice() {
     locked_ = false;
 }
 
-HRESULT SurfaceClass::QueryInterface(REFIID, void** object) {
+HRESULT SurfaceClass::QueryInterface(REFIID, void** object)
+{
     if (object != nullptr) *object = nullptr;
     return E_NOINTERFACE;
 }
 
-ULONG SurfaceClass::AddRef() {
+ULONG SurfaceClass::AddRef()
+{
     if (kind_ == Kind::kTextureLevel) return owner_->AddRef();
     if (kind_ == Kind::kDeviceBuffer && refs_ == 0) device_->RetainInternal();
     return ++refs_;
 }
 
-ULONG SurfaceClass::Release() {
+ULONG SurfaceClass::Release()
+{
     if (kind_ == Kind::kTextureLevel) return owner_->Release();
     if (refs_ == 0) return 0;  // an extra Release must not free twice
     const ULONG left = --refs_;
@@ -90,14 +99,16 @@ ULONG SurfaceClass::Release() {
     return 0;
 }
 
-HRESULT SurfaceClass::GetDevice(IDirect3DDevice8** device) {
+HRESULT SurfaceClass::GetDevice(IDirect3DDevice8** device)
+{
     if (device == nullptr) return D3DERR_INVALIDCALL;
     device_->AddRef();
     *device = device_;
     return D3D_OK;
 }
 
-HRESULT SurfaceClass::GetContainer(REFIID, void** container) {
+HRESULT SurfaceClass::GetContainer(REFIID, void** container)
+{
     if (container == nullptr) return D3DERR_INVALIDCALL;
     // Without interface identifiers the only answer is the real container: the texture of a
     // level, the device for any other surface.
@@ -107,7 +118,8 @@ HRESULT SurfaceClass::GetContainer(REFIID, void** container) {
     return D3D_OK;
 }
 
-HRESULT SurfaceClass::GetDesc(D3DSURFACE_DESC* desc) {
+HRESULT SurfaceClass::GetDesc(D3DSURFACE_DESC* desc)
+{
     if (desc == nullptr) return D3DERR_INVALIDCALL;
     desc->Format = spec_.format;
     desc->Type = D3DRTYPE_SURFACE;
@@ -120,20 +132,20 @@ HRESULT SurfaceClass::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
-HRESULT SurfaceClass::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD) {
+HRESULT SurfaceClass::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD)
+{
     if (lockedRect == nullptr) return D3DERR_INVALIDCALL;
     lockedRect->pBits = nullptr;
     lockedRect->Pitch = 0;
     if (!spec_.lockable || !bits_ || locked_) return D3DERR_INVALIDCALL;
     size_t offset = 0;
     if (rect != nullptr) {
-        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
-            rect->top >= rect->bottom || static_cast<UINT>(rect->right) > spec_.width ||
-            static_cast<UINT>(rect->bottom) > spec_.height) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            static_cast<UINT>(rect->right) > spec_.width || static_cast<UINT>(rect->bottom) > spec_.height) {
             return D3DERR_INVALIDCALL;
         }
-        offset = static_cast<size_t>(rect->top) * pitch_ +
-                 static_cast<size_t>(rect->left) * ColourFormatBytes(spec_.format);
+        offset =
+            static_cast<size_t>(rect->top) * pitch_ + static_cast<size_t>(rect->left) * ColourFormatBytes(spec_.format);
     }
     locked_ = true;
     lockedRect->pBits = bits_.get() + offset;
@@ -141,7 +153,8 @@ HRESULT SurfaceClass::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWO
     return D3D_OK;
 }
 
-HRESULT SurfaceClass::UnlockRect() {
+HRESULT SurfaceClass::UnlockRect()
+{
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
     return D3D_OK;

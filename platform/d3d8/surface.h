@@ -54,18 +54,21 @@ public:
     DeviceClass* Device() const { return device_; }
 
 private:
-    enum class Kind { kStandalone, kTextureLevel, kDeviceBuffer };
+    enum class Kind {
+        kStandalone,
+        kTextureLevel,
+        kDeviceBuffer
+    };
 
     SurfaceClass(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec);
     ~SurfaceClass() override;
-    static SurfaceClass* Make(Kind kind, DeviceClass* device, IUnknown* owner,
-                              const SurfaceSpec& spec);
+    static SurfaceClass* Make(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec);
     bool Allocate();
 
     Kind kind_;
     DeviceClass* device_;
     IUnknown* owner_;
-    ULONG refs_;             // standalone: all references; device buffer: the callers' only
+    ULONG refs_;               // standalone: all references; device buffer: the callers' only
     bool deviceHolds_ = true;  // device buffer still in use by its device
     SurfaceSpec spec_;
     INT pitch_ = 0;

@@ -13,8 +13,8 @@ class TextureClass final : public RefCounted<IDirect3DTexture8> {
 public:
     // levels 0 makes the full chain down to 1 x 1. Returns D3D_OK, D3DERR_INVALIDCALL or
     // E_OUTOFMEMORY.
-    static HRESULT Create(DeviceClass* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, TextureClass** texture);
+    static HRESULT Create(DeviceClass* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, TextureClass** texture);
 
     // Number of levels of a full chain for width x height.
     static UINT FullChainLength(UINT width, UINT height);
@@ -29,8 +29,7 @@ public:
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surfaceLevel) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
-                     DWORD flags) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
     HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
 

@@ -12,27 +12,29 @@ namespace {
 constexpr UINT kMaxVertexBufferBytes = 64u << 20;
 }  // namespace
 
-VertexBufferClass::VertexBufferClass(DeviceClass* device, UINT length, DWORD usage, DWORD fvf,
-                                     D3DPOOL pool)
-    : device_(device), length_(length), usage_(usage), fvf_(fvf), pool_(pool) {
+VertexBufferClass::VertexBufferClass(DeviceClass* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : device_(device), length_(length), usage_(usage), fvf_(fvf), pool_(pool)
+{
     device_->RetainInternal();
 }
 
-VertexBufferClass::~VertexBufferClass() { device_->ReleaseInternal(); }
+VertexBufferClass::~VertexBufferClass()
+{
+    device_->ReleaseInternal();
+}
 
-HRESULT VertexBufferClass::Create(DeviceClass* device, UINT length, DWORD usage, DWORD fvf,
-                                  D3DPOOL pool, VertexBufferClass** buffer) {
+HRESULT VertexBufferClass::Create(DeviceClass* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                  VertexBufferClass** buffer)
+{
     if (buffer == nullptr) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    const DWORD knownUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING |
-                             D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS | D3DUSAGE_RTPATCHES |
-                             D3DUSAGE_NPATCHES | D3DUSAGE_DYNAMIC;
+    const DWORD knownUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS |
+                             D3DUSAGE_RTPATCHES | D3DUSAGE_NPATCHES | D3DUSAGE_DYNAMIC;
     if (length == 0 || length > kMaxVertexBufferBytes || (usage & ~knownUsage) != 0 ||
         (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM)) {
         return D3DERR_INVALIDCALL;
     }
-    VertexBufferClass* created =
-        new (std::nothrow) VertexBufferClass(device, length, usage, fvf, pool);
+    VertexBufferClass* created = new (std::nothrow) VertexBufferClass(device, length, usage, fvf, pool);
     if (created == nullptr) return E_OUTOFMEMORY;
     created->data_.reset(new (std::nothrow) BYTE[length]);
     if (!created->data_) {
@@ -44,20 +46,23 @@ HRESULT VertexBufferClass::Create(DeviceClass* device, UINT length, DWORD usage,
     return D3D_OK;
 }
 
-HRESULT VertexBufferClass::GetDevice(IDirect3DDevice8** device) {
+HRESULT VertexBufferClass::GetDevice(IDirect3DDevice8** device)
+{
     if (device == nullptr) return D3DERR_INVALIDCALL;
     device_->AddRef();
     *device = device_;
     return D3D_OK;
 }
 
-DWORD VertexBufferClass::SetPriority(DWORD priority) {
+DWORD VertexBufferClass::SetPriority(DWORD priority)
+{
     const DWORD old = priority_;
     if (pool_ == D3DPOOL_MANAGED) priority_ = priority;
     return old;
 }
 
-HRESULT VertexBufferClass::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD) {
+HRESULT VertexBufferClass::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD)
+{
     if (data == nullptr) return D3DERR_INVALIDCALL;
     *data = nullptr;
     if (offsetToLock > length_) return D3DERR_INVALIDCALL;
@@ -67,13 +72,15 @@ HRESULT VertexBufferClass::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data,
     return D3D_OK;
 }
 
-HRESULT VertexBufferClass::Unlock() {
+HRESULT VertexBufferClass::Unlock()
+{
     if (lockCount_ == 0) return D3DERR_INVALIDCALL;
     --lockCount_;
     return D3D_OK;
 }
 
-HRESULT VertexBufferClass::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+HRESULT VertexBufferClass::GetDesc(D3DVERTEXBUFFER_DESC* desc)
+{
     if (desc == nullptr) return D3DERR_INVALIDCALL;
     desc->Format = D3DFMT_VERTEXDATA;
     desc->Type = D3DRTYPE_VERTEXBUFFER;

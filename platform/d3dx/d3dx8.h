@@ -24,8 +24,6 @@ struct PALETTEENTRY;
 // memory) onto destRect of destSurface (the whole surface when null), scaling with the
 // filter in the low byte of `filter` and converting to the surface's format. Sources in
 // D3DFMT_A8R8G8B8 and D3DFMT_X8R8G8B8 are supported.
-HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
-                                  const RECT* destRect, const void* srcMemory,
-                                  D3DFORMAT srcFormat, UINT srcPitch,
-                                  const PALETTEENTRY* srcPalette, const RECT* srcRect,
-                                  DWORD filter, D3DCOLOR colorKey);
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette, const RECT* destRect,
+                                  const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
+                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter, D3DCOLOR colorKey);

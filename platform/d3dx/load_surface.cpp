@@ -12,40 +12,47 @@ using d3dx::FilteredColour;
 using d3dx::ResampleAxis;
 using d3dx::ResampleKind;
 
-bool ValidRect(const RECT& rect, UINT width, UINT height) {
+bool ValidRect(const RECT& rect, UINT width, UINT height)
+{
     return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
            static_cast<UINT>(rect.right) <= width && static_cast<UINT>(rect.bottom) <= height;
 }
 
-bool KindFromFilter(DWORD filter, ResampleKind* kind) {
+bool KindFromFilter(DWORD filter, ResampleKind* kind)
+{
     switch (filter & 0xff) {
-        case D3DX_FILTER_NONE: *kind = ResampleKind::kNone; return true;
-        case D3DX_FILTER_POINT: *kind = ResampleKind::kPoint; return true;
-        // The box, triangle and linear filters all average the area a pixel covers: exact
-        // for the halvings of a mip chain, and every source pixel counts.
-        case D3DX_FILTER_LINEAR:
-        case D3DX_FILTER_TRIANGLE:
-        case D3DX_FILTER_BOX: *kind = ResampleKind::kArea; return true;
-        default: return false;
+    case D3DX_FILTER_NONE:
+        *kind = ResampleKind::kNone;
+        return true;
+    case D3DX_FILTER_POINT:
+        *kind = ResampleKind::kPoint;
+        return true;
+    // The box, triangle and linear filters all average the area a pixel covers: exact
+    // for the halvings of a mip chain, and every source pixel counts.
+    case D3DX_FILTER_LINEAR:
+    case D3DX_FILTER_TRIANGLE:
+    case D3DX_FILTER_BOX:
+        *kind = ResampleKind::kArea;
+        return true;
+    default:
+        return false;
     }
 }
 
 }  // namespace
 
-HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY*,
-                                  const RECT* destRect, const void* srcMemory,
-                                  D3DFORMAT srcFormat, UINT srcPitch, const PALETTEENTRY*,
-                                  const RECT* srcRect, DWORD filter, D3DCOLOR colorKey) {
-    if (destSurface == nullptr || srcMemory == nullptr || srcRect == nullptr)
-        return D3DERR_INVALIDCALL;
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY*, const RECT* destRect,
+                                  const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch, const PALETTEENTRY*,
+                                  const RECT* srcRect, DWORD filter, D3DCOLOR colorKey)
+{
+    if (destSurface == nullptr || srcMemory == nullptr || srcRect == nullptr) return D3DERR_INVALIDCALL;
     if (srcFormat != D3DFMT_A8R8G8B8 && srcFormat != D3DFMT_X8R8G8B8) return D3DXERR_INVALIDDATA;
     if (filter == D3DX_DEFAULT) filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
     ResampleKind kind;
     if (!KindFromFilter(filter, &kind)) return D3DERR_INVALIDCALL;
 
     const RECT& source = *srcRect;
-    if (source.left < 0 || source.top < 0 || source.left >= source.right ||
-        source.top >= source.bottom ||
+    if (source.left < 0 || source.top < 0 || source.left >= source.right || source.top >= source.bottom ||
         static_cast<unsigned long long>(source.right) * 4 > srcPitch)
         return D3DERR_INVALIDCALL;
 
@@ -85,8 +92,7 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
             const int columnTapCount = columns.TapCount(x);
             FilteredColour sum = {0.0f, 0.0f, 0.0f, 0.0f};
             for (int j = 0; j < rowTapCount; ++j) {
-                const BYTE* sourceRow =
-                    sourceBytes + static_cast<size_t>(rowTaps[j].index) * srcPitch;
+                const BYTE* sourceRow = sourceBytes + static_cast<size_t>(rowTaps[j].index) * srcPitch;
                 for (int i = 0; i < columnTapCount; ++i) {
                     DWORD pixel;
                     std::memcpy(&pixel, sourceRow + static_cast<size_t>(columnTaps[i].index) * 4, 4);

@@ -16,7 +16,6 @@ bool CanPack(D3DFORMAT format);
 // Writes one pixel at `out` (2 or 4 bytes). With `dither`, channels narrower than 8 bits
 // are rounded against a 4 x 4 ordered pattern at (x, y); otherwise to nearest. Unused
 // (X) bits are written as ones.
-void PackPixel(D3DFORMAT format, const FilteredColour& colour, bool dither, int x, int y,
-               BYTE* out);
+void PackPixel(D3DFORMAT format, const FilteredColour& colour, bool dither, int x, int y, BYTE* out);
 
 }  // namespace d3dx

@@ -6,8 +6,8 @@
 #include "platform/host/host.h"
 
 const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), 0, 256, 0, nullptr};
-const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS,
-                                  sizeof(DIMOUSESTATE), 0, nullptr};
+const DIDATAFORMAT c_dfDIMouse = {
+    sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS, sizeof(DIMOUSESTATE), 0, nullptr};
 
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -15,7 +15,8 @@ const IID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0
 
 namespace {
 
-bool SameGuid(const GUID& a, const GUID& b) {
+bool SameGuid(const GUID& a, const GUID& b)
+{
     return std::memcmp(&a, &b, sizeof(GUID)) == 0;
 }
 
@@ -26,19 +27,22 @@ class InputDevice : public IDirectInputDevice8A {
 public:
     explicit InputDevice(bool keyboard) : keyboard_(keyboard) { gDevices.push_back(this); }
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
         (void)riid;
         if (object != nullptr) *object = nullptr;
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG left = --references_;
         if (left == 0) delete this;
         return left;
     }
 
-    HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
+    HRESULT SetDataFormat(LPCDIDATAFORMAT format) override
+    {
         if (format == nullptr) return DIERR_INVALIDPARAM;
         if (acquired_) return DIERR_ACQUIRED;
         const DIDATAFORMAT& expected = keyboard_ ? c_dfDIKeyboard : c_dfDIMouse;
@@ -47,7 +51,8 @@ public:
         return DI_OK;
     }
 
-    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override
+    {
         (void)window;
         const DWORD exclusivity = flags & (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE);
         const DWORD band = flags & (DISCL_FOREGROUND | DISCL_BACKGROUND);
@@ -56,7 +61,8 @@ public:
         return DI_OK;
     }
 
-    HRESULT Acquire() override {
+    HRESULT Acquire() override
+    {
         if (!formatSet_) return DIERR_INVALIDPARAM;
         lost_ = false;
         if (acquired_) return DI_NOEFFECT;
@@ -68,13 +74,15 @@ public:
         return DI_OK;
     }
 
-    HRESULT Unacquire() override {
+    HRESULT Unacquire() override
+    {
         if (!acquired_) return DI_NOEFFECT;
         acquired_ = false;
         return DI_OK;
     }
 
-    HRESULT GetDeviceState(DWORD size, LPVOID data) override {
+    HRESULT GetDeviceState(DWORD size, LPVOID data) override
+    {
         if (data == nullptr) return DIERR_INVALIDPARAM;
         if (lost_) {
             lost_ = false;
@@ -107,12 +115,14 @@ public:
 
     HRESULT Poll() override { return acquired_ ? DI_NOEFFECT : DIERR_NOTACQUIRED; }
 
-    void Lose() {
+    void Lose()
+    {
         if (acquired_) lost_ = true;
     }
 
 private:
-    ~InputDevice() override {
+    ~InputDevice() override
+    {
         for (size_t i = 0; i < gDevices.size(); ++i) {
             if (gDevices[i] == this) {
                 gDevices.erase(gDevices.begin() + static_cast<long>(i));
@@ -130,7 +140,8 @@ private:
 
 class DirectInput : public IDirectInput8A {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
         if (object == nullptr) return E_POINTER;
         if (SameGuid(riid, IID_IDirectInput8A)) {
             AddRef();
@@ -141,13 +152,15 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG left = --references_;
         if (left == 0) delete this;
         return left;
     }
 
-    HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, IUnknown* outer) override {
+    HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, IUnknown* outer) override
+    {
         if (device == nullptr) return DIERR_INVALIDPARAM;
         *device = nullptr;
         if (outer != nullptr) return DIERR_NOINTERFACE;
@@ -168,7 +181,8 @@ private:
 
 }  // namespace
 
-HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, LPVOID* out, IUnknown* outer) {
+HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, LPVOID* out, IUnknown* outer)
+{
     if (out == nullptr) return DIERR_INVALIDPARAM;
     *out = nullptr;
     if (instance == nullptr) return DIERR_INVALIDPARAM;
@@ -180,6 +194,8 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, LPVOI
     return DI_OK;
 }
 
-void PlatformLoseInputDevices() {
-    for (InputDevice* device : gDevices) device->Lose();
+void PlatformLoseInputDevices()
+{
+    for (InputDevice* device : gDevices)
+        device->Lose();
 }

@@ -12,7 +12,8 @@ namespace host {
 
 namespace {
 
-bool IsMessage(ScriptAction action) {
+bool IsMessage(ScriptAction action)
+{
     return action == ScriptAction::FocusIn || action == ScriptAction::FocusOut || action == ScriptAction::Close;
 }
 
@@ -20,7 +21,8 @@ bool IsMessage(ScriptAction action) {
 
 HeadlessHost::HeadlessHost(const HeadlessSettings& settings) : settings_(settings) {}
 
-bool HeadlessHost::Start(char* error, size_t errorSize) {
+bool HeadlessHost::Start(char* error, size_t errorSize)
+{
     if (!settings_.inputFile.empty() && !script_.Load(settings_.inputFile.c_str(), error, errorSize)) return false;
     if (!settings_.captureDir.empty()) {
         // One level is created; a missing parent is the user's to make.
@@ -37,13 +39,15 @@ bool HeadlessHost::Start(char* error, size_t errorSize) {
     return true;
 }
 
-bool HeadlessHost::UseScript(const char* text, char* error, size_t errorSize) {
+bool HeadlessHost::UseScript(const char* text, char* error, size_t errorSize)
+{
     nextMessage_ = 0;
     nextInput_ = 0;
     return script_.Parse(text, std::strlen(text), error, errorSize);
 }
 
-bool HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
+bool HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
     if (!settings_.captureDir.empty() && frame_ >= 1 && settings_.captureFrames.Contains(frame_)) {
         char path[4096];
         std::snprintf(path, sizeof(path), "%s/frame-%06lld.png", settings_.captureDir.c_str(),
@@ -60,7 +64,8 @@ bool HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pi
     return true;
 }
 
-void HeadlessHost::OpenWindow(const char* title, int width, int height) {
+void HeadlessHost::OpenWindow(const char* title, int width, int height)
+{
     (void)title;
     windowOpen_ = true;
     ResizeWindow(width, height);
@@ -68,36 +73,47 @@ void HeadlessHost::OpenWindow(const char* title, int width, int height) {
     cursorY_ = height_ / 2;
 }
 
-void HeadlessHost::ResizeWindow(int width, int height) {
+void HeadlessHost::ResizeWindow(int width, int height)
+{
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
     ClampCursor();
 }
 
-void HeadlessHost::SetTitle(const char* title) {
+void HeadlessHost::SetTitle(const char* title)
+{
     (void)title;
 }
 
-void HeadlessHost::CloseWindow() {
+void HeadlessHost::CloseWindow()
+{
     windowOpen_ = false;
 }
 
-void HeadlessHost::SetFullScreen(bool fullScreen) {
+void HeadlessHost::SetFullScreen(bool fullScreen)
+{
     (void)fullScreen;
 }
 
 // Messages for frame N are handed out when the queue is polled for it, that is while
 // frame N - 1 is the last one begun.
-bool HeadlessHost::PollEvent(Event* event) {
+bool HeadlessHost::PollEvent(Event* event)
+{
     const int64_t upcoming = frame_ + 1;
     const std::vector<ScriptEvent>& events = script_.Events();
     while (nextMessage_ < events.size() && events[nextMessage_].frame <= upcoming) {
         const ScriptEvent& scripted = events[nextMessage_++];
         if (!IsMessage(scripted.action)) continue;
         switch (scripted.action) {
-            case ScriptAction::FocusIn: event->type = EventType::FocusIn; break;
-            case ScriptAction::FocusOut: event->type = EventType::FocusOut; break;
-            default: event->type = EventType::Close; break;
+        case ScriptAction::FocusIn:
+            event->type = EventType::FocusIn;
+            break;
+        case ScriptAction::FocusOut:
+            event->type = EventType::FocusOut;
+            break;
+        default:
+            event->type = EventType::Close;
+            break;
         }
         return true;
     }
@@ -109,7 +125,8 @@ bool HeadlessHost::PollEvent(Event* event) {
     return false;
 }
 
-void HeadlessHost::WaitEvent(Event* event) {
+void HeadlessHost::WaitEvent(Event* event)
+{
     // Nothing happens between frames here, so waiting lets frames of time pass until the
     // script has something; with nothing left to come the window is closed rather than
     // waiting for ever.
@@ -125,7 +142,8 @@ void HeadlessHost::WaitEvent(Event* event) {
     }
 }
 
-void HeadlessHost::BeginFrame() {
+void HeadlessHost::BeginFrame()
+{
     ++frame_;
     const std::vector<ScriptEvent>& events = script_.Events();
     while (nextInput_ < events.size() && events[nextInput_].frame <= frame_) {
@@ -138,26 +156,41 @@ void HeadlessHost::BeginFrame() {
     }
 }
 
-void HeadlessHost::ApplyInput(const ScriptEvent& event) {
+void HeadlessHost::ApplyInput(const ScriptEvent& event)
+{
     switch (event.action) {
-        case ScriptAction::KeyDown: keys_[event.a & 0xFF] = 0x80; break;
-        case ScriptAction::KeyUp: keys_[event.a & 0xFF] = 0; break;
-        case ScriptAction::MouseMove:
-            mouse_.dx += event.a;
-            mouse_.dy += event.b;
-            cursorX_ += event.a;
-            cursorY_ += event.b;
-            ClampCursor();
-            break;
-        case ScriptAction::Wheel: mouse_.wheel += event.a * 120; break;
-        case ScriptAction::ButtonDown: mouse_.buttons[event.a & 3] = 0x80; break;
-        case ScriptAction::ButtonUp: mouse_.buttons[event.a & 3] = 0; break;
-        case ScriptAction::LoseDevice: deviceLost_ = true; break;
-        default: break;  // messages went out through PollEvent
+    case ScriptAction::KeyDown:
+        keys_[event.a & 0xFF] = 0x80;
+        break;
+    case ScriptAction::KeyUp:
+        keys_[event.a & 0xFF] = 0;
+        break;
+    case ScriptAction::MouseMove:
+        mouse_.dx += event.a;
+        mouse_.dy += event.b;
+        cursorX_ += event.a;
+        cursorY_ += event.b;
+        ClampCursor();
+        break;
+    case ScriptAction::Wheel:
+        mouse_.wheel += event.a * 120;
+        break;
+    case ScriptAction::ButtonDown:
+        mouse_.buttons[event.a & 3] = 0x80;
+        break;
+    case ScriptAction::ButtonUp:
+        mouse_.buttons[event.a & 3] = 0;
+        break;
+    case ScriptAction::LoseDevice:
+        deviceLost_ = true;
+        break;
+    default:
+        break;  // messages went out through PollEvent
     }
 }
 
-MouseSample HeadlessHost::TakeMouse() {
+MouseSample HeadlessHost::TakeMouse()
+{
     MouseSample sample = mouse_;
     mouse_.dx = 0;
     mouse_.dy = 0;
@@ -165,18 +198,21 @@ MouseSample HeadlessHost::TakeMouse() {
     return sample;
 }
 
-void HeadlessHost::GetCursor(int* x, int* y) const {
+void HeadlessHost::GetCursor(int* x, int* y) const
+{
     *x = cursorX_;
     *y = cursorY_;
 }
 
-void HeadlessHost::SetCursor(int x, int y) {
+void HeadlessHost::SetCursor(int x, int y)
+{
     cursorX_ = x;
     cursorY_ = y;
     ClampCursor();
 }
 
-void HeadlessHost::ClampCursor() {
+void HeadlessHost::ClampCursor()
+{
     if (cursorX_ < 0) cursorX_ = 0;
     if (cursorY_ < 0) cursorY_ = 0;
     if (cursorX_ > width_ - 1) cursorX_ = width_ - 1;

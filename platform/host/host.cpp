@@ -15,13 +15,18 @@ namespace {
 
 std::unique_ptr<Host> gHost;
 
-enum class Kind { Unknown, Sdl, Headless };
+enum class Kind {
+    Unknown,
+    Sdl,
+    Headless
+};
 
 Kind gKind = Kind::Unknown;
 int gVirtualClock = -1;  // -1 not read yet
 int64_t gTimeOfDay = -1;
 
-Kind ChosenKind() {
+Kind ChosenKind()
+{
     if (gKind != Kind::Unknown) return gKind;
     const char* name = std::getenv("QUORVEX_HOST");
     if (name == nullptr || name[0] == '\0' || std::strcmp(name, "sdl") == 0) {
@@ -38,7 +43,8 @@ Kind ChosenKind() {
 
 }  // namespace
 
-Host* Current() {
+Host* Current()
+{
     if (gHost) return gHost.get();
     char error[512] = "";
     if (ChosenKind() == Kind::Headless) {
@@ -60,11 +66,13 @@ Host* Current() {
     return gHost.get();
 }
 
-Host* Started() {
+Host* Started()
+{
     return gHost.get();
 }
 
-bool VirtualClock() {
+bool VirtualClock()
+{
     if (gVirtualClock < 0) {
         const char* clock = std::getenv("QUORVEX_CLOCK");
         const bool real = clock != nullptr && std::strcmp(clock, "real") == 0;
@@ -78,17 +86,20 @@ bool VirtualClock() {
     return gVirtualClock == 1;
 }
 
-int64_t VirtualFrames() {
+int64_t VirtualFrames()
+{
     return gHost ? gHost->FrameNumber() : 0;
 }
 
-int64_t VirtualTimeOfDay() {
+int64_t VirtualTimeOfDay()
+{
     if (gTimeOfDay < 0) {
         gTimeOfDay = 43200;
         if (const char* text = std::getenv("QUORVEX_TIME_OF_DAY")) {
             if (!ParseWholeNumber(text, 0, INT64_C(253402300799), &gTimeOfDay)) {
                 char message[256];
-                std::snprintf(message, sizeof(message), "QUORVEX_TIME_OF_DAY: \"%.64s\" is not a count of seconds", text);
+                std::snprintf(message, sizeof(message), "QUORVEX_TIME_OF_DAY: \"%.64s\" is not a count of seconds",
+                              text);
                 FailStart(message);
             }
         }
@@ -96,7 +107,8 @@ int64_t VirtualTimeOfDay() {
     return gTimeOfDay;
 }
 
-void ResetForTesting() {
+void ResetForTesting()
+{
     gHost.reset();
     gKind = Kind::Unknown;
     gVirtualClock = -1;

@@ -87,8 +87,8 @@ Host* Current();
 Host* Started();
 
 // The clocks the platform reads. Neither starts the host.
-bool VirtualClock();  // headless without QUORVEX_CLOCK=real
-int64_t VirtualFrames();  // frames begun under the virtual clock
+bool VirtualClock();         // headless without QUORVEX_CLOCK=real
+int64_t VirtualFrames();     // frames begun under the virtual clock
 int64_t VirtualTimeOfDay();  // QUORVEX_TIME_OF_DAY, default 43200
 
 // Ends the current host and forgets every setting, so that a test can start another with

@@ -7,15 +7,18 @@
 
 namespace host {
 
-bool ParseWholeNumber(const char* text, int64_t minimum, int64_t maximum, int64_t* out) {
+bool ParseWholeNumber(const char* text, int64_t minimum, int64_t maximum, int64_t* out)
+{
     if (text == nullptr) return false;
-    while (*text == ' ' || *text == '\t') ++text;
+    while (*text == ' ' || *text == '\t')
+        ++text;
     if (*text == '\0') return false;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     if (errno != 0 || end == text) return false;
-    while (*end == ' ' || *end == '\t') ++end;
+    while (*end == ' ' || *end == '\t')
+        ++end;
     if (*end != '\0') return false;
     if (value < minimum || value > maximum) return false;
     *out = value;
@@ -25,7 +28,8 @@ bool ParseWholeNumber(const char* text, int64_t minimum, int64_t maximum, int64_
 namespace {
 
 // Reads an unsigned decimal from *cursor, at least one digit, at most 12.
-bool ReadFrame(const char** cursor, int64_t* out) {
+bool ReadFrame(const char** cursor, int64_t* out)
+{
     const char* p = *cursor;
     int64_t value = 0;
     int digits = 0;
@@ -42,14 +46,16 @@ bool ReadFrame(const char** cursor, int64_t* out) {
 
 }  // namespace
 
-bool FrameList::Parse(const char* text, char* error, size_t errorSize) {
+bool FrameList::Parse(const char* text, char* error, size_t errorSize)
+{
     count_ = 0;
     all_ = true;
     if (text == nullptr || *text == '\0') return true;
     all_ = false;
     const char* p = text;
     while (true) {
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         Range range{0, 0, 1};
         if (!ReadFrame(&p, &range.first)) {
             std::snprintf(error, errorSize, "QUORVEX_CAPTURE_FRAMES: expected a frame number at \"%s\"", p);
@@ -75,7 +81,8 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize) {
             return false;
         }
         ranges_[count_++] = range;
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         if (*p == '\0') return true;
         if (*p != ',') {
             std::snprintf(error, errorSize, "QUORVEX_CAPTURE_FRAMES: unexpected '%c' in \"%s\"", *p, text);
@@ -85,7 +92,8 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize) {
     }
 }
 
-bool FrameList::Contains(int64_t frame) const {
+bool FrameList::Contains(int64_t frame) const
+{
     if (all_) return true;
     for (int i = 0; i < count_; ++i) {
         const Range& r = ranges_[i];
@@ -94,7 +102,8 @@ bool FrameList::Contains(int64_t frame) const {
     return false;
 }
 
-bool ReadHeadlessSettings(HeadlessSettings* settings, char* error, size_t errorSize) {
+bool ReadHeadlessSettings(HeadlessSettings* settings, char* error, size_t errorSize)
+{
     if (const char* input = std::getenv("QUORVEX_INPUT")) settings->inputFile = input;
     if (const char* frames = std::getenv("QUORVEX_MAX_FRAMES")) {
         if (!ParseWholeNumber(frames, 0, INT64_C(1000000000000), &settings->maxFrames)) {
@@ -108,7 +117,8 @@ bool ReadHeadlessSettings(HeadlessSettings* settings, char* error, size_t errorS
     return true;
 }
 
-void FailStart(const char* message) {
+void FailStart(const char* message)
+{
     std::fprintf(stderr, "quorvex: %s\n", message);
     std::fflush(stderr);
     std::exit(2);

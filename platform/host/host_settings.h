@@ -31,11 +31,11 @@ private:
 bool ParseWholeNumber(const char* text, int64_t minimum, int64_t maximum, int64_t* out);
 
 struct HeadlessSettings {
-    std::string inputFile;     // QUORVEX_INPUT
-    int64_t maxFrames = -1;    // QUORVEX_MAX_FRAMES; -1 runs until closed
-    std::string captureDir;    // QUORVEX_CAPTURE
-    FrameList captureFrames;   // QUORVEX_CAPTURE_FRAMES
-    std::string audioOut;      // QUORVEX_AUDIO_OUT
+    std::string inputFile;    // QUORVEX_INPUT
+    int64_t maxFrames = -1;   // QUORVEX_MAX_FRAMES; -1 runs until closed
+    std::string captureDir;   // QUORVEX_CAPTURE
+    FrameList captureFrames;  // QUORVEX_CAPTURE_FRAMES
+    std::string audioOut;     // QUORVEX_AUDIO_OUT
 };
 
 // Reads the headless settings; false with a message naming the setting when one is bad.

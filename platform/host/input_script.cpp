@@ -17,39 +17,46 @@ constexpr int kMaxMouseStep = 100000;
 constexpr int kMaxWheelNotches = 1000;
 constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
-bool IsBlank(char c) {
+bool IsBlank(char c)
+{
     return c == ' ' || c == '\t' || c == '\r';
 }
 
 // Splits off the next blank-separated word; null at the end of the line.
-char* NextWord(char** cursor) {
+char* NextWord(char** cursor)
+{
     char* p = *cursor;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     if (*p == '\0') {
         *cursor = p;
         return nullptr;
     }
     char* word = p;
-    while (*p != '\0' && !IsBlank(*p)) ++p;
+    while (*p != '\0' && !IsBlank(*p))
+        ++p;
     if (*p != '\0') *p++ = '\0';
     *cursor = p;
     return word;
 }
 
-bool SameWord(const char* a, const char* b) {
+bool SameWord(const char* a, const char* b)
+{
     return std::strcmp(a, b) == 0;
 }
 
 }  // namespace
 
-void InputScript::Add(int64_t frame, ScriptAction action, int a, int b) {
+void InputScript::Add(int64_t frame, ScriptAction action, int a, int b)
+{
     events_.push_back(ScriptEvent{frame, action, a, b});
 }
 
 // One character a frame. The keyboard judges shift by the previous frame, and a key must
 // be seen up between two presses, so shift goes down a frame ahead and a frame is left
 // free where a key repeats or shift must come up.
-bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char* error, size_t errorSize) {
+bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char* error, size_t errorSize)
+{
     int64_t t = frame;
     int previousKey = -1;
     bool previousShifted = false;
@@ -92,7 +99,8 @@ bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char*
     return true;
 }
 
-bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t errorSize) {
+bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t errorSize)
+{
     if (char* comment = std::strchr(line, '#')) *comment = '\0';
     char* cursor = line;
     char* frameWord = NextWord(&cursor);
@@ -112,9 +120,11 @@ bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t erro
 
     if (SameWord(verb, "type")) {
         // The rest of the line, blanks inside kept, blanks around dropped.
-        while (IsBlank(*cursor)) ++cursor;
+        while (IsBlank(*cursor))
+            ++cursor;
         std::string text = cursor;
-        while (!text.empty() && IsBlank(text.back())) text.pop_back();
+        while (!text.empty() && IsBlank(text.back()))
+            text.pop_back();
         if (text.empty()) {
             std::snprintf(error, errorSize, "line %d: type needs a text", lineNumber);
             return false;
@@ -210,14 +220,16 @@ bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t erro
     return false;
 }
 
-bool InputScript::Parse(const char* text, size_t length, char* error, size_t errorSize) {
+bool InputScript::Parse(const char* text, size_t length, char* error, size_t errorSize)
+{
     events_.clear();
     std::string line;
     int lineNumber = 0;
     size_t start = 0;
     while (start <= length) {
         size_t end = start;
-        while (end < length && text[end] != '\n') ++end;
+        while (end < length && text[end] != '\n')
+            ++end;
         ++lineNumber;
         line.assign(text + start, end - start);
         if (line.find('\0') != std::string::npos) {
@@ -237,7 +249,8 @@ bool InputScript::Parse(const char* text, size_t length, char* error, size_t err
     return true;
 }
 
-bool InputScript::Load(const char* path, char* error, size_t errorSize) {
+bool InputScript::Load(const char* path, char* error, size_t errorSize)
+{
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         std::snprintf(error, errorSize, "cannot open the input script \"%s\"", path);

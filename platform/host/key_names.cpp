@@ -175,11 +175,13 @@ const KeyName kKeyNames[] = {
     {"CIRCUMFLEX", DIK_CIRCUMFLEX},
 };
 
-char Upper(char c) {
+char Upper(char c)
+{
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameName(const char* a, const char* b) {
+bool SameName(const char* a, const char* b)
+{
     while (*a != '\0' && *b != '\0') {
         if (Upper(*a) != Upper(*b)) return false;
         ++a;
@@ -196,24 +198,24 @@ struct KeyCharacters {
 };
 
 const KeyCharacters kTyping[] = {
-    {DIK_1, '1', '!'}, {DIK_2, '2', '"'}, {DIK_3, '3', 0xA3}, {DIK_4, '4', '$'},
-    {DIK_5, '5', '%'}, {DIK_6, '6', '^'}, {DIK_7, '7', '&'}, {DIK_8, '8', '*'},
-    {DIK_9, '9', '('}, {DIK_0, '0', ')'}, {DIK_MINUS, '-', '_'}, {DIK_EQUALS, '=', '+'},
-    {DIK_Q, 'q', 'Q'}, {DIK_W, 'w', 'W'}, {DIK_E, 'e', 'E'}, {DIK_R, 'r', 'R'},
-    {DIK_T, 't', 'T'}, {DIK_Y, 'y', 'Y'}, {DIK_U, 'u', 'U'}, {DIK_I, 'i', 'I'},
-    {DIK_O, 'o', 'O'}, {DIK_P, 'p', 'P'}, {DIK_LBRACKET, '[', '{'}, {DIK_RBRACKET, ']', '}'},
-    {DIK_A, 'a', 'A'}, {DIK_S, 's', 'S'}, {DIK_D, 'd', 'D'}, {DIK_F, 'f', 'F'},
-    {DIK_G, 'g', 'G'}, {DIK_H, 'h', 'H'}, {DIK_J, 'j', 'J'}, {DIK_K, 'k', 'K'},
-    {DIK_L, 'l', 'L'}, {DIK_SEMICOLON, ';', ':'}, {DIK_APOSTROPHE, '\'', '@'},
-    {DIK_GRAVE, '`', 0xAC}, {DIK_BACKSLASH, '#', '~'}, {DIK_Z, 'z', 'Z'}, {DIK_X, 'x', 'X'},
-    {DIK_C, 'c', 'C'}, {DIK_V, 'v', 'V'}, {DIK_B, 'b', 'B'}, {DIK_N, 'n', 'N'},
-    {DIK_M, 'm', 'M'}, {DIK_COMMA, ',', '<'}, {DIK_PERIOD, '.', '>'}, {DIK_SLASH, '/', '?'},
-    {DIK_SPACE, ' ', ' '},
+    {DIK_1, '1', '!'},         {DIK_2, '2', '"'},         {DIK_3, '3', 0xA3},          {DIK_4, '4', '$'},
+    {DIK_5, '5', '%'},         {DIK_6, '6', '^'},         {DIK_7, '7', '&'},           {DIK_8, '8', '*'},
+    {DIK_9, '9', '('},         {DIK_0, '0', ')'},         {DIK_MINUS, '-', '_'},       {DIK_EQUALS, '=', '+'},
+    {DIK_Q, 'q', 'Q'},         {DIK_W, 'w', 'W'},         {DIK_E, 'e', 'E'},           {DIK_R, 'r', 'R'},
+    {DIK_T, 't', 'T'},         {DIK_Y, 'y', 'Y'},         {DIK_U, 'u', 'U'},           {DIK_I, 'i', 'I'},
+    {DIK_O, 'o', 'O'},         {DIK_P, 'p', 'P'},         {DIK_LBRACKET, '[', '{'},    {DIK_RBRACKET, ']', '}'},
+    {DIK_A, 'a', 'A'},         {DIK_S, 's', 'S'},         {DIK_D, 'd', 'D'},           {DIK_F, 'f', 'F'},
+    {DIK_G, 'g', 'G'},         {DIK_H, 'h', 'H'},         {DIK_J, 'j', 'J'},           {DIK_K, 'k', 'K'},
+    {DIK_L, 'l', 'L'},         {DIK_SEMICOLON, ';', ':'}, {DIK_APOSTROPHE, '\'', '@'}, {DIK_GRAVE, '`', 0xAC},
+    {DIK_BACKSLASH, '#', '~'}, {DIK_Z, 'z', 'Z'},         {DIK_X, 'x', 'X'},           {DIK_C, 'c', 'C'},
+    {DIK_V, 'v', 'V'},         {DIK_B, 'b', 'B'},         {DIK_N, 'n', 'N'},           {DIK_M, 'm', 'M'},
+    {DIK_COMMA, ',', '<'},     {DIK_PERIOD, '.', '>'},    {DIK_SLASH, '/', '?'},       {DIK_SPACE, ' ', ' '},
 };
 
 }  // namespace
 
-int KeyCodeFromName(const char* name) {
+int KeyCodeFromName(const char* name)
+{
     if (name == nullptr) return -1;
     for (const KeyName& key : kKeyNames) {
         if (SameName(key.name, name)) return key.code;
@@ -221,14 +223,16 @@ int KeyCodeFromName(const char* name) {
     return -1;
 }
 
-const char* KeyNameFromCode(int code) {
+const char* KeyNameFromCode(int code)
+{
     for (const KeyName& key : kKeyNames) {
         if (key.code == code) return key.name;
     }
     return nullptr;
 }
 
-bool KeyForCharacter(unsigned char character, int* code, bool* shifted) {
+bool KeyForCharacter(unsigned char character, int* code, bool* shifted)
+{
     // Unshifted first, so that a character on two keys needs no shift.
     for (const KeyCharacters& key : kTyping) {
         if (key.plain == character) {

@@ -15,12 +15,14 @@
 
 namespace host {
 
-bool WriteFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes) {
+bool WriteFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes)
+{
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     const unsigned char* base = reinterpret_cast<const unsigned char*>(pixels);
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(y) * static_cast<size_t>(pitchBytes));
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(y) * static_cast<size_t>(pitchBytes));
         unsigned char* out = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
         for (int x = 0; x < width; ++x) {
             const uint32_t pixel = row[x];

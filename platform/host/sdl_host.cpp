@@ -8,7 +8,8 @@
 
 namespace host {
 
-SdlHost::~SdlHost() {
+SdlHost::~SdlHost()
+{
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -16,7 +17,8 @@ SdlHost::~SdlHost() {
     SDL_Quit();
 }
 
-bool SdlHost::Start(char* error, size_t errorSize) {
+bool SdlHost::Start(char* error, size_t errorSize)
+{
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::snprintf(error, errorSize, "%s", SDL_GetError());
         return false;
@@ -24,7 +26,8 @@ bool SdlHost::Start(char* error, size_t errorSize) {
     return true;
 }
 
-void SdlHost::OpenWindow(const char* title, int width, int height) {
+void SdlHost::OpenWindow(const char* title, int width, int height)
+{
     if (window_ != nullptr) return;
     clientWidth_ = width > 0 ? width : 1;
     clientHeight_ = height > 0 ? height : 1;
@@ -39,24 +42,28 @@ void SdlHost::OpenWindow(const char* title, int width, int height) {
     vsync_ = renderer_ != nullptr;
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
-        std::fprintf(stderr, "quorvex: cannot draw into the window (%s); set QUORVEX_HOST=headless to run without one\n",
+        std::fprintf(stderr,
+                     "quorvex: cannot draw into the window (%s); set QUORVEX_HOST=headless to run without one\n",
                      SDL_GetError());
         std::exit(2);
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 }
 
-void SdlHost::ResizeWindow(int width, int height) {
+void SdlHost::ResizeWindow(int width, int height)
+{
     clientWidth_ = width > 0 ? width : 1;
     clientHeight_ = height > 0 ? height : 1;
     if (window_ != nullptr && !fullScreen_) SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
 }
 
-void SdlHost::SetTitle(const char* title) {
+void SdlHost::SetTitle(const char* title)
+{
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title != nullptr ? title : "");
 }
 
-void SdlHost::CloseWindow() {
+void SdlHost::CloseWindow()
+{
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -65,7 +72,8 @@ void SdlHost::CloseWindow() {
     window_ = nullptr;
 }
 
-void SdlHost::SetFullScreen(bool fullScreen) {
+void SdlHost::SetFullScreen(bool fullScreen)
+{
     if (window_ == nullptr || fullScreen == fullScreen_) return;
     fullScreen_ = fullScreen;
     SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -74,7 +82,8 @@ void SdlHost::SetFullScreen(bool fullScreen) {
     if (!fullScreen) SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
 }
 
-bool SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
+bool SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
     if (renderer_ == nullptr || pixels == nullptr || width <= 0 || height <= 0) return true;
     if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -107,7 +116,8 @@ bool SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBy
 
 // The game moves per frame, so frames must not come faster than 60 a second even where
 // the display does not wait for its retrace.
-void SdlHost::Pace() {
+void SdlHost::Pace()
+{
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 interval = frequency / 60;
     Uint64 now = SDL_GetPerformanceCounter();
@@ -120,62 +130,73 @@ void SdlHost::Pace() {
     nextPresent_ += interval;
 }
 
-bool SdlHost::Translate(const SDL_Event& sdl, Event* event) {
+bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
+{
     switch (sdl.type) {
-        case SDL_QUIT:
+    case SDL_QUIT:
+        event->type = EventType::Close;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) {
             event->type = EventType::Close;
             return true;
-        case SDL_WINDOWEVENT:
-            if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) {
-                event->type = EventType::Close;
-                return true;
-            }
-            if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                event->type = EventType::FocusIn;
-                return true;
-            }
-            if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                // Keys let go while another window had the focus must not stay down.
-                std::memset(keys_, 0, sizeof(keys_));
-                std::memset(mouse_.buttons, 0, sizeof(mouse_.buttons));
-                event->type = EventType::FocusOut;
-                return true;
-            }
-            return false;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const int dik = DikFromSdlScancode(sdl.key.keysym.scancode);
-            if (dik != 0) keys_[dik] = sdl.type == SDL_KEYDOWN ? 0x80 : 0;
-            return false;
         }
-        case SDL_MOUSEMOTION:
-            mouse_.dx += sdl.motion.xrel;
-            mouse_.dy += sdl.motion.yrel;
-            return false;
-        case SDL_MOUSEWHEEL: {
-            const int notches = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
-            mouse_.wheel += notches * 120;
-            return false;
+        if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            event->type = EventType::FocusIn;
+            return true;
         }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            int index = -1;
-            switch (sdl.button.button) {
-                case SDL_BUTTON_LEFT: index = 0; break;
-                case SDL_BUTTON_RIGHT: index = 1; break;
-                case SDL_BUTTON_MIDDLE: index = 2; break;
-                case SDL_BUTTON_X1: index = 3; break;
-                default: break;
-            }
-            if (index >= 0) mouse_.buttons[index] = sdl.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-            return false;
+        if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Keys let go while another window had the focus must not stay down.
+            std::memset(keys_, 0, sizeof(keys_));
+            std::memset(mouse_.buttons, 0, sizeof(mouse_.buttons));
+            event->type = EventType::FocusOut;
+            return true;
         }
+        return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const int dik = DikFromSdlScancode(sdl.key.keysym.scancode);
+        if (dik != 0) keys_[dik] = sdl.type == SDL_KEYDOWN ? 0x80 : 0;
+        return false;
+    }
+    case SDL_MOUSEMOTION:
+        mouse_.dx += sdl.motion.xrel;
+        mouse_.dy += sdl.motion.yrel;
+        return false;
+    case SDL_MOUSEWHEEL: {
+        const int notches = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
+        mouse_.wheel += notches * 120;
+        return false;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int index = -1;
+        switch (sdl.button.button) {
+        case SDL_BUTTON_LEFT:
+            index = 0;
+            break;
+        case SDL_BUTTON_RIGHT:
+            index = 1;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            index = 2;
+            break;
+        case SDL_BUTTON_X1:
+            index = 3;
+            break;
         default:
-            return false;
+            break;
+        }
+        if (index >= 0) mouse_.buttons[index] = sdl.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        return false;
+    }
+    default:
+        return false;
     }
 }
 
-bool SdlHost::PollEvent(Event* event) {
+bool SdlHost::PollEvent(Event* event)
+{
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         if (Translate(sdl, event)) return true;
@@ -183,7 +204,8 @@ bool SdlHost::PollEvent(Event* event) {
     return false;
 }
 
-void SdlHost::WaitEvent(Event* event) {
+void SdlHost::WaitEvent(Event* event)
+{
     SDL_Event sdl;
     while (SDL_WaitEvent(&sdl)) {
         if (Translate(sdl, event)) return;
@@ -191,7 +213,8 @@ void SdlHost::WaitEvent(Event* event) {
     event->type = EventType::Close;  // the event system failed: nothing more will come
 }
 
-MouseSample SdlHost::TakeMouse() {
+MouseSample SdlHost::TakeMouse()
+{
     MouseSample sample = mouse_;
     mouse_.dx = 0;
     mouse_.dy = 0;
@@ -199,7 +222,8 @@ MouseSample SdlHost::TakeMouse() {
     return sample;
 }
 
-void SdlHost::GetCursor(int* x, int* y) const {
+void SdlHost::GetCursor(int* x, int* y) const
+{
     int windowX = 0;
     int windowY = 0;
     SDL_GetMouseState(&windowX, &windowY);
@@ -211,7 +235,8 @@ void SdlHost::GetCursor(int* x, int* y) const {
     *y = windowHeight > 0 ? windowY * clientHeight_ / windowHeight : windowY;
 }
 
-void SdlHost::SetCursor(int x, int y) {
+void SdlHost::SetCursor(int x, int y)
+{
     if (window_ == nullptr) return;
     int windowWidth = clientWidth_;
     int windowHeight = clientHeight_;
@@ -219,18 +244,21 @@ void SdlHost::SetCursor(int x, int y) {
     SDL_WarpMouseInWindow(window_, x * windowWidth / clientWidth_, y * windowHeight / clientHeight_);
 }
 
-void SdlHost::ShowCursor(bool visible) {
+void SdlHost::ShowCursor(bool visible)
+{
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void SdlHost::AudioCallback(void* self, Uint8* stream, int length) {
+void SdlHost::AudioCallback(void* self, Uint8* stream, int length)
+{
     SdlHost* host = static_cast<SdlHost*>(self);
     std::memset(stream, 0, static_cast<size_t>(length));
     std::lock_guard<std::mutex> lock(host->audioMutex_);
     if (host->audio_ != nullptr) host->audio_->Mix(reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
-void SdlHost::SetAudioSource(AudioSource* source) {
+void SdlHost::SetAudioSource(AudioSource* source)
+{
     {
         std::lock_guard<std::mutex> lock(audioMutex_);
         audio_ = source;

@@ -6,17 +6,20 @@ namespace host {
 
 namespace {
 
-void Put16(unsigned char* at, uint32_t value) {
+void Put16(unsigned char* at, uint32_t value)
+{
     at[0] = static_cast<unsigned char>(value);
     at[1] = static_cast<unsigned char>(value >> 8);
 }
 
-void Put32(unsigned char* at, uint32_t value) {
+void Put32(unsigned char* at, uint32_t value)
+{
     Put16(at, value & 0xFFFF);
     Put16(at + 2, value >> 16);
 }
 
-void WriteHeader(FILE* file, int rate, uint32_t dataBytes) {
+void WriteHeader(FILE* file, int rate, uint32_t dataBytes)
+{
     unsigned char header[44];
     std::memcpy(header, "RIFF", 4);
     Put32(header + 4, 36 + dataBytes);
@@ -35,7 +38,8 @@ void WriteHeader(FILE* file, int rate, uint32_t dataBytes) {
 
 }  // namespace
 
-bool WavWriter::Open(const char* path, int rate) {
+bool WavWriter::Open(const char* path, int rate)
+{
     Close();
     file_ = std::fopen(path, "wb");
     if (file_ == nullptr) return false;
@@ -45,7 +49,8 @@ bool WavWriter::Open(const char* path, int rate) {
     return true;
 }
 
-void WavWriter::Write(const int16_t* interleavedStereo, int frames) {
+void WavWriter::Write(const int16_t* interleavedStereo, int frames)
+{
     if (file_ == nullptr || frames <= 0) return;
     const uint32_t bytes = static_cast<uint32_t>(frames) * 4;
     // A WAV file cannot describe more than 4 GB of data; stop recording before that.
@@ -58,7 +63,8 @@ void WavWriter::Write(const int16_t* interleavedStereo, int frames) {
     dataBytes_ += bytes;
 }
 
-void WavWriter::Close() {
+void WavWriter::Close()
+{
     if (file_ == nullptr) return;
     std::fseek(file_, 0, SEEK_SET);
     WriteHeader(file_, rate_, dataBytes_);

@@ -17,19 +17,22 @@ using Monotonic = std::chrono::steady_clock;
 // first reading.
 const Monotonic::time_point gProcessStart = Monotonic::now();
 
-int64_t RealNanoseconds() {
+int64_t RealNanoseconds()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Monotonic::now() - gProcessStart).count();
 }
 
 }  // namespace
 
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
+{
     if (frequency == nullptr) return FALSE;
     frequency->QuadPart = kCounterFrequency;
     return TRUE;
 }
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
+{
     if (count == nullptr) return FALSE;
     if (host::VirtualClock()) {
         count->QuadPart = host::VirtualFrames() * (kCounterFrequency / 60);
@@ -41,16 +44,19 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     return TRUE;
 }
 
-DWORD timeGetTime() {
+DWORD timeGetTime()
+{
     if (host::VirtualClock()) return static_cast<DWORD>(static_cast<uint64_t>(host::VirtualFrames() * 1000 / 60));
     return static_cast<DWORD>(static_cast<uint64_t>(RealNanoseconds() / 1000000));
 }
 
-DWORD PlatformProcessClock() {
+DWORD PlatformProcessClock()
+{
     return timeGetTime();
 }
 
-int64_t PlatformTimeOfDay() {
+int64_t PlatformTimeOfDay()
+{
     if (host::VirtualClock()) return host::VirtualTimeOfDay();
     return static_cast<int64_t>(std::time(nullptr));
 }

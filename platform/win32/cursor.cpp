@@ -9,7 +9,8 @@ char gArrowToken;
 int gShowCount = 0;
 HCURSOR gCursor = reinterpret_cast<HCURSOR>(&gArrowToken);
 
-void TellHost() {
+void TellHost()
+{
     if (host::Host* h = host::Started()) h->ShowCursor(PlatformCursorVisible());
 }
 
@@ -17,31 +18,36 @@ void TellHost() {
 
 namespace win32_state {
 
-void ResetCursor() {
+void ResetCursor()
+{
     gShowCount = 0;
     gCursor = reinterpret_cast<HCURSOR>(&gArrowToken);
 }
 
 }  // namespace win32_state
 
-bool PlatformCursorVisible() {
+bool PlatformCursorVisible()
+{
     return gShowCount >= 0 && gCursor != nullptr;
 }
 
-int ShowCursor(BOOL show) {
+int ShowCursor(BOOL show)
+{
     gShowCount += show ? 1 : -1;
     TellHost();
     return gShowCount;
 }
 
-HCURSOR SetCursor(HCURSOR cursor) {
+HCURSOR SetCursor(HCURSOR cursor)
+{
     const HCURSOR previous = gCursor;
     gCursor = cursor;
     TellHost();
     return previous;
 }
 
-BOOL GetCursorPos(LPPOINT point) {
+BOOL GetCursorPos(LPPOINT point)
+{
     if (point == nullptr) return FALSE;
     point->x = 0;
     point->y = 0;
@@ -58,7 +64,8 @@ BOOL GetCursorPos(LPPOINT point) {
     return TRUE;
 }
 
-BOOL SetCursorPos(int x, int y) {
+BOOL SetCursorPos(int x, int y)
+{
     const HWND window = win32_state::MainWindow();
     host::Host* h = host::Started();
     if (window == nullptr || h == nullptr) return TRUE;
@@ -68,7 +75,8 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-BOOL ClipCursor(const RECT* rect) {
+BOOL ClipCursor(const RECT* rect)
+{
     (void)rect;
     return TRUE;
 }

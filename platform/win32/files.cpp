@@ -12,15 +12,18 @@
 
 namespace {
 
-bool IsSeparator(char c) {
+bool IsSeparator(char c)
+{
     return c == '\\' || c == '/';
 }
 
-char LowerAscii(char c) {
+char LowerAscii(char c)
+{
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualNoCase(const char* a, const char* b) {
+bool EqualNoCase(const char* a, const char* b)
+{
     while (*a != '\0' && *b != '\0') {
         if (LowerAscii(*a) != LowerAscii(*b)) return false;
         ++a;
@@ -29,20 +32,23 @@ bool EqualNoCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The directory to list for a prefix built so far ("" is the working directory).
-const char* DirectoryOf(const std::string& prefix) {
+const char* DirectoryOf(const std::string& prefix)
+{
     return prefix.empty() ? "." : prefix.c_str();
 }
 
 // Finds the entry of a directory whose name equals `name` without regard to case.
 // Several entries may differ only by case; the first in the listing wins, as there is
 // no better rule and the exact name was tried first.
-bool FindNoCase(const std::string& directory, const std::string& name, std::string& found) {
+bool FindNoCase(const std::string& directory, const std::string& name, std::string& found)
+{
     DIR* dir = ::opendir(DirectoryOf(directory));
     if (dir == nullptr) return false;
     bool matched = false;
@@ -58,7 +64,8 @@ bool FindNoCase(const std::string& directory, const std::string& name, std::stri
 }
 
 // Splits a path on both separators. Empty components (doubled separators) are dropped.
-void SplitComponents(const char* path, std::vector<std::string>& components) {
+void SplitComponents(const char* path, std::vector<std::string>& components)
+{
     std::string current;
     for (const char* p = path; *p != '\0'; ++p) {
         if (IsSeparator(*p)) {
@@ -72,7 +79,8 @@ void SplitComponents(const char* path, std::vector<std::string>& components) {
 }
 
 // Resolves every component; once one is missing, the rest are kept as given.
-std::string Resolve(const char* path) {
+std::string Resolve(const char* path)
+{
     std::vector<std::string> components;
     SplitComponents(path, components);
     std::string result = IsSeparator(path[0]) ? "/" : "";
@@ -105,7 +113,8 @@ struct TextReader {
     FILE* file;
 };
 
-ssize_t TextRead(void* cookie, char* buffer, size_t size) {
+ssize_t TextRead(void* cookie, char* buffer, size_t size)
+{
     FILE* file = static_cast<TextReader*>(cookie)->file;
     size_t count = 0;
     while (count < size) {
@@ -125,7 +134,8 @@ ssize_t TextRead(void* cookie, char* buffer, size_t size) {
     return static_cast<ssize_t>(count);
 }
 
-int TextSeek(void* cookie, off64_t* position, int whence) {
+int TextSeek(void* cookie, off64_t* position, int whence)
+{
     FILE* file = static_cast<TextReader*>(cookie)->file;
     if (::fseeko(file, static_cast<off_t>(*position), whence) != 0) return -1;
     const off_t now = ::ftello(file);
@@ -134,19 +144,22 @@ int TextSeek(void* cookie, off64_t* position, int whence) {
     return 0;
 }
 
-int TextClose(void* cookie) {
+int TextClose(void* cookie)
+{
     TextReader* reader = static_cast<TextReader*>(cookie);
     const int result = std::fclose(reader->file);
     delete reader;
     return result;
 }
 
-bool IsTextRead(const char* mode) {
+bool IsTextRead(const char* mode)
+{
     return mode[0] == 'r' && std::strchr(mode, 'b') == nullptr && std::strchr(mode, '+') == nullptr;
 }
 
 // Drops the run-time's own letters that the host's fopen does not know.
-std::string HostMode(const char* mode) {
+std::string HostMode(const char* mode)
+{
     std::string out;
     for (const char* p = mode; *p != '\0'; ++p) {
         if (*p == 't' || *p == 'c' || *p == 'n' || *p == 'S' || *p == 'R' || *p == 'T' || *p == 'D') continue;
@@ -155,7 +168,8 @@ std::string HostMode(const char* mode) {
     return out;
 }
 
-bool MatchWildcard(const char* pattern, const char* name) {
+bool MatchWildcard(const char* pattern, const char* name)
+{
     // Iterative '*' backtracking: linear in practice and never recursive on long names.
     const char* starPattern = nullptr;
     const char* starName = nullptr;
@@ -173,11 +187,13 @@ bool MatchWildcard(const char* pattern, const char* name) {
             return false;
         }
     }
-    while (*pattern == '*') ++pattern;
+    while (*pattern == '*')
+        ++pattern;
     return *pattern == '\0';
 }
 
-void CopyBounded(char* out, size_t outSize, const char* text) {
+void CopyBounded(char* out, size_t outSize, const char* text)
+{
     if (outSize == 0) return;
     size_t length = std::strlen(text);
     if (length >= outSize) length = outSize - 1;
@@ -199,7 +215,8 @@ struct FindSearch {
 std::mutex gFindMutex;
 std::vector<FindSearch> gFindSearches;
 
-void FillFindData(const FindEntry& entry, _finddata_t* data) {
+void FillFindData(const FindEntry& entry, _finddata_t* data)
+{
     std::memset(data, 0, sizeof(*data));
     struct stat info;
     if (::stat(entry.fullPath.c_str(), &info) == 0) {
@@ -218,7 +235,8 @@ void FillFindData(const FindEntry& entry, _finddata_t* data) {
 
 }  // namespace
 
-bool PlatformResolvePath(const char* path, char* out, size_t outSize) {
+bool PlatformResolvePath(const char* path, char* out, size_t outSize)
+{
     if (path == nullptr || out == nullptr || outSize == 0) return false;
     const std::string resolved = Resolve(path);
     if (resolved.size() >= outSize) {
@@ -229,7 +247,8 @@ bool PlatformResolvePath(const char* path, char* out, size_t outSize) {
     return true;
 }
 
-FILE* PlatformOpenFile(const char* path, const char* mode) {
+FILE* PlatformOpenFile(const char* path, const char* mode)
+{
     if (path == nullptr || mode == nullptr || path[0] == '\0') {
         errno = EINVAL;
         return nullptr;
@@ -252,32 +271,38 @@ FILE* PlatformOpenFile(const char* path, const char* mode) {
     return text;
 }
 
-int PlatformRemoveFile(const char* path) {
+int PlatformRemoveFile(const char* path)
+{
     if (path == nullptr) return -1;
     return std::remove(Resolve(path).c_str());
 }
 
-int PlatformRenameFile(const char* from, const char* to) {
+int PlatformRenameFile(const char* from, const char* to)
+{
     if (from == nullptr || to == nullptr) return -1;
     return std::rename(Resolve(from).c_str(), Resolve(to).c_str());
 }
 
-char* _getcwd(char* buffer, int size) {
+char* _getcwd(char* buffer, int size)
+{
     if (buffer == nullptr || size <= 0) return nullptr;
     return ::getcwd(buffer, static_cast<size_t>(size));
 }
 
-int _chdir(const char* path) {
+int _chdir(const char* path)
+{
     if (path == nullptr) return -1;
     return ::chdir(Resolve(path).c_str());
 }
 
-int _mkdir(const char* path) {
+int _mkdir(const char* path)
+{
     if (path == nullptr) return -1;
     return ::mkdir(Resolve(path).c_str(), 0755);
 }
 
-intptr_t _findfirst(const char* pattern, _finddata_t* data) {
+intptr_t _findfirst(const char* pattern, _finddata_t* data)
+{
     if (pattern == nullptr || data == nullptr) return -1;
     // The directory part goes through the lookup; the last component is the pattern.
     const char* last = pattern;
@@ -297,10 +322,12 @@ intptr_t _findfirst(const char* pattern, _finddata_t* data) {
     while (const dirent* entry = ::readdir(dir)) {
         if (!MatchWildcard(namePattern.c_str(), entry->d_name)) continue;
         // The file system root has no "." or ".." on the platform.
-        if (directory == "/" && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)) continue;
+        if (directory == "/" && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0))
+            continue;
         FindEntry found;
         found.name = entry->d_name;
-        found.fullPath = directory.empty() ? found.name : (directory == "/" ? "/" + found.name : directory + "/" + found.name);
+        found.fullPath =
+            directory.empty() ? found.name : (directory == "/" ? "/" + found.name : directory + "/" + found.name);
         search.entries.push_back(found);
     }
     ::closedir(dir);
@@ -321,7 +348,8 @@ intptr_t _findfirst(const char* pattern, _finddata_t* data) {
     return static_cast<intptr_t>(gFindSearches.size() - 1);
 }
 
-int _findnext(intptr_t handle, _finddata_t* data) {
+int _findnext(intptr_t handle, _finddata_t* data)
+{
     if (data == nullptr) return -1;
     std::lock_guard<std::mutex> lock(gFindMutex);
     if (handle < 0 || static_cast<size_t>(handle) >= gFindSearches.size()) return -1;
@@ -331,7 +359,8 @@ int _findnext(intptr_t handle, _finddata_t* data) {
     return 0;
 }
 
-int _findclose(intptr_t handle) {
+int _findclose(intptr_t handle)
+{
     std::lock_guard<std::mutex> lock(gFindMutex);
     if (handle < 0 || static_cast<size_t>(handle) >= gFindSearches.size()) return -1;
     FindSearch& search = gFindSearches[static_cast<size_t>(handle)];
@@ -340,7 +369,8 @@ int _findclose(intptr_t handle) {
     return 0;
 }
 
-DWORD GetFileAttributesA(const char* path) {
+DWORD GetFileAttributesA(const char* path)
+{
     if (path == nullptr) return INVALID_FILE_ATTRIBUTES;
     const std::string resolved = Resolve(path);
     struct stat info;
@@ -350,7 +380,8 @@ DWORD GetFileAttributesA(const char* path) {
     return attributes;
 }
 
-BOOL CreateDirectoryA(const char* path, void* securityAttributes) {
+BOOL CreateDirectoryA(const char* path, void* securityAttributes)
+{
     (void)securityAttributes;
     if (path == nullptr) return FALSE;
     return ::mkdir(Resolve(path).c_str(), 0755) == 0 ? TRUE : FALSE;

@@ -44,7 +44,8 @@ struct Store {
 
 Store gStore;
 
-std::string Lower(const std::string& text) {
+std::string Lower(const std::string& text)
+{
     std::string out = text;
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -52,7 +53,8 @@ std::string Lower(const std::string& text) {
     return out;
 }
 
-const char* RootName(HKEY key) {
+const char* RootName(HKEY key)
+{
     if (key == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
     if (key == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
     if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
@@ -60,11 +62,13 @@ const char* RootName(HKEY key) {
     return nullptr;
 }
 
-bool IsRootPath(const std::string& lowerPath) {
+bool IsRootPath(const std::string& lowerPath)
+{
     return lowerPath.find('\\') == std::string::npos;
 }
 
-std::string ConfigDirectory() {
+std::string ConfigDirectory()
+{
     if (const char* dir = std::getenv("QUORVEX_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') return dir;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] != '\0') {
         return std::string(xdg) + "/quorvex";
@@ -75,13 +79,15 @@ std::string ConfigDirectory() {
     return std::string();
 }
 
-std::string StorePath() {
+std::string StorePath()
+{
     return gStore.directory + "/registry.txt";
 }
 
 // Texts in the file are quoted with C-like escapes; every byte that is not plain
 // printable ASCII is written as \xHH so the file stays readable whatever the encoding.
-void AppendEscaped(std::string& out, const char* data, size_t length) {
+void AppendEscaped(std::string& out, const char* data, size_t length)
+{
     static const char kHex[] = "0123456789abcdef";
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
@@ -98,7 +104,8 @@ void AppendEscaped(std::string& out, const char* data, size_t length) {
     }
 }
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -106,7 +113,8 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted text starting at line[*at] == '"'; leaves *at after the closing quote.
-bool ReadQuoted(const std::string& line, size_t* at, std::string* out) {
+bool ReadQuoted(const std::string& line, size_t* at, std::string* out)
+{
     size_t i = *at;
     if (i >= line.size() || line[i] != '"') return false;
     ++i;
@@ -131,7 +139,8 @@ bool ReadQuoted(const std::string& line, size_t* at, std::string* out) {
     return true;
 }
 
-bool ReadHexBytes(const std::string& text, std::vector<BYTE>* out) {
+bool ReadHexBytes(const std::string& text, std::vector<BYTE>* out)
+{
     out->clear();
     size_t i = 0;
     while (i < text.size()) {
@@ -146,7 +155,8 @@ bool ReadHexBytes(const std::string& text, std::vector<BYTE>* out) {
     return out->size() <= kMaxValueBytes;
 }
 
-bool IsPlainString(const Value& value) {
+bool IsPlainString(const Value& value)
+{
     if (value.type != REG_SZ || value.data.empty() || value.data.back() != 0) return false;
     for (size_t i = 0; i + 1 < value.data.size(); ++i) {
         if (value.data[i] == 0) return false;
@@ -154,7 +164,8 @@ bool IsPlainString(const Value& value) {
     return true;
 }
 
-std::string Serialise() {
+std::string Serialise()
+{
     std::string out = "# Quorvex registry store. [key], then one value a line: \"name\" (or @ for the\n"
                       "# default value) = sz:\"text\" | dword:hex | hex:bytes | hex(type):bytes\n";
     static const char kHex[] = "0123456789abcdef";
@@ -202,7 +213,8 @@ std::string Serialise() {
     return out;
 }
 
-bool ParseValueLine(const std::string& line, Value* value) {
+bool ParseValueLine(const std::string& line, Value* value)
+{
     size_t at = 0;
     if (line[0] == '@') {
         value->name.clear();
@@ -255,7 +267,8 @@ bool ParseValueLine(const std::string& line, Value* value) {
 }
 
 // Parses the whole file; false with the line number of the first fault.
-bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLine) {
+bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLine)
+{
     size_t start = 0;
     int lineNumber = 0;
     Key* current = nullptr;
@@ -304,9 +317,11 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
 }
 
 // Keys that a file names without their parents still have them.
-void AddMissingParents(std::map<std::string, Key>* keys) {
+void AddMissingParents(std::map<std::string, Key>* keys)
+{
     std::vector<std::string> paths;
-    for (const auto& entry : *keys) paths.push_back(entry.second.path);
+    for (const auto& entry : *keys)
+        paths.push_back(entry.second.path);
     for (const std::string& path : paths) {
         size_t slash = path.find('\\');
         while ((slash = path.find('\\', slash + 1)) != std::string::npos) {
@@ -317,7 +332,8 @@ void AddMissingParents(std::map<std::string, Key>* keys) {
     }
 }
 
-void SetAsideDamaged(const std::string& path, const char* why) {
+void SetAsideDamaged(const std::string& path, const char* why)
+{
     const std::string bad = path + ".bad";
     if (std::rename(path.c_str(), bad.c_str()) == 0) {
         std::fprintf(stderr, "quorvex: the registry store \"%s\" %s; kept as \"%s\", starting with an empty store\n",
@@ -330,12 +346,14 @@ void SetAsideDamaged(const std::string& path, const char* why) {
     }
 }
 
-void Load() {
+void Load()
+{
     if (gStore.loaded) return;
     gStore.loaded = true;
     gStore.directory = ConfigDirectory();
     if (gStore.directory.empty()) {
-        std::fprintf(stderr, "quorvex: no configuration directory (HOME is not set); registry changes stay in memory\n");
+        std::fprintf(stderr,
+                     "quorvex: no configuration directory (HOME is not set); registry changes stay in memory\n");
         gStore.writable = false;
         return;
     }
@@ -374,7 +392,8 @@ void Load() {
     gStore.keys = std::move(keys);
 }
 
-bool MakeDirectories(const std::string& directory) {
+bool MakeDirectories(const std::string& directory)
+{
     std::string partial;
     size_t start = 0;
     while (start <= directory.size()) {
@@ -389,7 +408,8 @@ bool MakeDirectories(const std::string& directory) {
 
 // Writes the whole store to a temporary file and renames it over the old one, so a
 // crash in between leaves the previous store intact.
-bool Save() {
+bool Save()
+{
     if (!gStore.writable) return false;
     const std::string path = StorePath();
     const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
@@ -412,7 +432,8 @@ bool Save() {
     return ok;
 }
 
-HKEY__* FindHandle(HKEY key) {
+HKEY__* FindHandle(HKEY key)
+{
     for (const auto& handle : gStore.handles) {
         if (handle.get() == key) return handle.get();
     }
@@ -420,7 +441,8 @@ HKEY__* FindHandle(HKEY key) {
 }
 
 // The lower-case path and the spelt path a handle names; false for an unknown handle.
-bool HandlePath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* access) {
+bool HandlePath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* access)
+{
     if (const char* root = RootName(key)) {
         *path = root;
         *lowerPath = Lower(*path);
@@ -438,13 +460,15 @@ bool HandlePath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* acc
 }
 
 // Loads the store on first use, then names what the handle refers to.
-bool OpenPath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* access) {
+bool OpenPath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* access)
+{
     Load();
     return HandlePath(key, lowerPath, path, access);
 }
 
 // Splits "A\B\\C" into its non-empty parts.
-std::vector<std::string> SplitKeyPath(const char* subKey) {
+std::vector<std::string> SplitKeyPath(const char* subKey)
+{
     std::vector<std::string> parts;
     std::string current;
     for (const char* p = subKey; p != nullptr && *p != '\0'; ++p) {
@@ -459,7 +483,8 @@ std::vector<std::string> SplitKeyPath(const char* subKey) {
     return parts;
 }
 
-HKEY NewHandle(const std::string& lowerPath, REGSAM access) {
+HKEY NewHandle(const std::string& lowerPath, REGSAM access)
+{
     auto handle = std::make_unique<HKEY__>();
     handle->lowerPath = lowerPath;
     handle->access = access;
@@ -468,11 +493,13 @@ HKEY NewHandle(const std::string& lowerPath, REGSAM access) {
     return key;
 }
 
-bool KeyExists(const std::string& lowerPath) {
+bool KeyExists(const std::string& lowerPath)
+{
     return IsRootPath(lowerPath) || gStore.keys.count(lowerPath) != 0;
 }
 
-Value* FindValue(Key& key, const char* name) {
+Value* FindValue(Key& key, const char* name)
+{
     const std::string lower = Lower(name != nullptr ? name : "");
     for (Value& value : key.values) {
         if (Lower(value.name) == lower) return &value;
@@ -480,14 +507,16 @@ Value* FindValue(Key& key, const char* name) {
     return nullptr;
 }
 
-Key* KeyAt(const std::string& lowerPath) {
+Key* KeyAt(const std::string& lowerPath)
+{
     auto found = gStore.keys.find(lowerPath);
     return found == gStore.keys.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result)
+{
     (void)options;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -505,7 +534,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY 
 }
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
-                     void* securityAttributes, PHKEY result, LPDWORD disposition) {
+                     void* securityAttributes, PHKEY result, LPDWORD disposition)
+{
     (void)reserved;
     (void)keyClass;
     (void)options;
@@ -537,7 +567,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
     (void)reserved;
     std::string lowerPath;
     std::string path;
@@ -562,7 +593,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     return ERROR_SUCCESS;
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize)
+{
     (void)reserved;
     std::string lowerPath;
     std::string path;
@@ -584,7 +616,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
     return Save() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
-LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
+{
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
@@ -602,7 +635,8 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     return ERROR_FILE_NOT_FOUND;
 }
 
-LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
+{
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
@@ -621,7 +655,8 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     return Save() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
-LONG RegCloseKey(HKEY key) {
+LONG RegCloseKey(HKEY key)
+{
     if (RootName(key) != nullptr) return ERROR_SUCCESS;
     for (size_t i = 0; i < gStore.handles.size(); ++i) {
         if (gStore.handles[i].get() == key) {
@@ -632,6 +667,7 @@ LONG RegCloseKey(HKEY key) {
     return ERROR_INVALID_HANDLE;
 }
 
-void PlatformResetRegistryForTesting() {
+void PlatformResetRegistryForTesting()
+{
     gStore = Store();
 }

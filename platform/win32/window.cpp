@@ -33,11 +33,13 @@ char gIconToken;
 char gBrushTokens[8];
 std::string gCommandLine;
 
-bool SameNoCase(const std::string& a, const char* b) {
+bool SameNoCase(const std::string& a, const char* b)
+{
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-WindowClass* FindClass(const char* name) {
+WindowClass* FindClass(const char* name)
+{
     if (name == nullptr) return nullptr;
     for (WindowClass& c : gClasses) {
         if (c.used && SameNoCase(c.name, name)) return &c;
@@ -45,15 +47,18 @@ WindowClass* FindClass(const char* name) {
     return nullptr;
 }
 
-LONG ClientWidth(const HWND__* w) {
+LONG ClientWidth(const HWND__* w)
+{
     return w->rect.right - w->rect.left;
 }
 
-LONG ClientHeight(const HWND__* w) {
+LONG ClientHeight(const HWND__* w)
+{
     return w->rect.bottom - w->rect.top;
 }
 
-void ShowSize(HWND__* w) {
+void ShowSize(HWND__* w)
+{
     if (!w->ownsHostWindow) return;
     if (host::Host* h = host::Started()) h->ResizeWindow(ClientWidth(w), ClientHeight(w));
 }
@@ -62,21 +67,25 @@ void ShowSize(HWND__* w) {
 
 namespace win32_state {
 
-HWND__* Lookup(HWND window) {
+HWND__* Lookup(HWND window)
+{
     for (HWND__& w : gWindows) {
         if (&w == window && w.alive) return &w;
     }
     return nullptr;
 }
 
-HWND MainWindow() {
+HWND MainWindow()
+{
     return Lookup(gMainWindow) != nullptr ? gMainWindow : nullptr;
 }
 
 }  // namespace win32_state
 
-ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) return 0;
+ATOM RegisterClassA(const WNDCLASSA* windowClass)
+{
+    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr)
+        return 0;
     if (FindClass(windowClass->lpszClassName) != nullptr) return 0;  // already registered
     for (int i = 0; i < kMaxClasses; ++i) {
         if (gClasses[i].used) continue;
@@ -89,7 +98,8 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     return 0;
 }
 
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance)
+{
     (void)instance;
     WindowClass* c = FindClass(className);
     if (c == nullptr) return FALSE;
@@ -98,7 +108,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
     (void)parent;
     (void)menu;
     (void)instance;
@@ -140,7 +151,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return w->alive ? w : nullptr;
 }
 
-BOOL DestroyWindow(HWND window) {
+BOOL DestroyWindow(HWND window)
+{
     HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return FALSE;
     w->proc(window, WM_DESTROY, 0, 0);
@@ -153,44 +165,53 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) {
+BOOL IsWindow(HWND window)
+{
     return win32_state::Lookup(window) != nullptr ? TRUE : FALSE;
 }
 
-LONG GetWindowLongA(HWND window, int index) {
+LONG GetWindowLongA(HWND window, int index)
+{
     const HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return 0;
     switch (index) {
-        case GWL_STYLE: return static_cast<LONG>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-        case GWLP_USERDATA: return static_cast<LONG>(w->userData);
-        default: return 0;
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWLP_USERDATA:
+        return static_cast<LONG>(w->userData);
+    default:
+        return 0;
     }
 }
 
-LONG SetWindowLongA(HWND window, int index, LONG value) {
+LONG SetWindowLongA(HWND window, int index, LONG value)
+{
     HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return 0;
     LONG previous = 0;
     switch (index) {
-        case GWL_STYLE:
-            previous = static_cast<LONG>(w->style);
-            w->style = static_cast<DWORD>(value);
-            break;
-        case GWL_EXSTYLE:
-            previous = static_cast<LONG>(w->exStyle);
-            w->exStyle = static_cast<DWORD>(value);
-            break;
-        case GWLP_USERDATA:
-            previous = static_cast<LONG>(w->userData);
-            w->userData = value;
-            break;
-        default: break;
+    case GWL_STYLE:
+        previous = static_cast<LONG>(w->style);
+        w->style = static_cast<DWORD>(value);
+        break;
+    case GWL_EXSTYLE:
+        previous = static_cast<LONG>(w->exStyle);
+        w->exStyle = static_cast<DWORD>(value);
+        break;
+    case GWLP_USERDATA:
+        previous = static_cast<LONG>(w->userData);
+        w->userData = value;
+        break;
+    default:
+        break;
     }
     return previous;
 }
 
-LONG_PTR GetWindowLongPtrA(HWND window, int index) {
+LONG_PTR GetWindowLongPtrA(HWND window, int index)
+{
     const HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return 0;
     if (index == GWLP_USERDATA) return w->userData;
@@ -198,7 +219,8 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
     return GetWindowLongA(window, index);
 }
 
-LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
+{
     HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return 0;
     if (index == GWLP_USERDATA) {
@@ -214,11 +236,13 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
     return SetWindowLongA(window, index, static_cast<LONG>(value));
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu)
+{
     return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
+{
     (void)style;
     (void)menu;
     (void)exStyle;
@@ -226,7 +250,8 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
     return rect != nullptr ? TRUE : FALSE;
 }
 
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
     (void)insertAfter;
     HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return FALSE;
@@ -249,26 +274,30 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     return TRUE;
 }
 
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
+{
     (void)repaint;
     return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
 }
 
-BOOL GetWindowRect(HWND window, LPRECT rect) {
+BOOL GetWindowRect(HWND window, LPRECT rect)
+{
     const HWND__* w = win32_state::Lookup(window);
     if (w == nullptr || rect == nullptr) return FALSE;
     *rect = w->rect;
     return TRUE;
 }
 
-BOOL GetClientRect(HWND window, LPRECT rect) {
+BOOL GetClientRect(HWND window, LPRECT rect)
+{
     const HWND__* w = win32_state::Lookup(window);
     if (w == nullptr || rect == nullptr) return FALSE;
     *rect = RECT{0, 0, ClientWidth(w), ClientHeight(w)};
     return TRUE;
 }
 
-BOOL ShowWindow(HWND window, int command) {
+BOOL ShowWindow(HWND window, int command)
+{
     HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return FALSE;
     const BOOL wasVisible = (w->style & WS_VISIBLE) != 0 ? TRUE : FALSE;
@@ -280,11 +309,13 @@ BOOL ShowWindow(HWND window, int command) {
     return wasVisible;
 }
 
-BOOL UpdateWindow(HWND window) {
+BOOL UpdateWindow(HWND window)
+{
     return win32_state::Lookup(window) != nullptr ? TRUE : FALSE;
 }
 
-BOOL SetWindowTextA(HWND window, LPCSTR text) {
+BOOL SetWindowTextA(HWND window, LPCSTR text)
+{
     HWND__* w = win32_state::Lookup(window);
     if (w == nullptr) return FALSE;
     w->title = text != nullptr ? text : "";
@@ -294,35 +325,41 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
     return TRUE;
 }
 
-int GetSystemMetrics(int index) {
+int GetSystemMetrics(int index)
+{
     if (index == SM_CXSCREEN) return kScreenWidth;
     if (index == SM_CYSCREEN) return kScreenHeight;
     return 0;
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
+{
     (void)instance;
     (void)name;
     return reinterpret_cast<HCURSOR>(&gCursorToken);
 }
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+{
     (void)instance;
     (void)name;
     return reinterpret_cast<HICON>(&gIconToken);
 }
 
-HGDIOBJ GetStockObject(int object) {
+HGDIOBJ GetStockObject(int object)
+{
     if (object < 0 || object >= 8) return nullptr;
     return &gBrushTokens[object];
 }
 
-HMODULE GetModuleHandleA(LPCSTR name) {
+HMODULE GetModuleHandleA(LPCSTR name)
+{
     if (name != nullptr) return nullptr;  // only the program itself is known
     return reinterpret_cast<HMODULE>(&gInstanceToken);
 }
 
-void PlatformSetCommandLine(int argc, char** argv) {
+void PlatformSetCommandLine(int argc, char** argv)
+{
     gCommandLine.clear();
     for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
         if (i == 0) {
@@ -336,13 +373,17 @@ void PlatformSetCommandLine(int argc, char** argv) {
     }
 }
 
-LPSTR GetCommandLineA() {
+LPSTR GetCommandLineA()
+{
     return gCommandLine.data();
 }
 
-void PlatformResetWindowsForTesting() {
-    for (WindowClass& c : gClasses) c = WindowClass();
-    for (HWND__& w : gWindows) w = HWND__();
+void PlatformResetWindowsForTesting()
+{
+    for (WindowClass& c : gClasses)
+        c = WindowClass();
+    for (HWND__& w : gWindows)
+        w = HWND__();
     gMainWindow = nullptr;
     win32_state::ResetMessages();
     win32_state::ResetCursor();

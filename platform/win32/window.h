@@ -85,7 +85,6 @@ typedef WNDCLASSA WNDCLASS;
 #define WHITE_BRUSH 0
 #define BLACK_BRUSH 4
 
-
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 #define RegisterClass RegisterClassA

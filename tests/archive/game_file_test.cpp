@@ -13,8 +13,7 @@ std::vector<uint8_t> PlainDataOf(const std::string& path)
     std::vector<uint8_t> data;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr || GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
-        if (file != nullptr)
-            std::fclose(file);
+        if (file != nullptr) std::fclose(file);
         return data;
     }
     const bool read = GFS::LoadBlockFromFile(file);
@@ -23,8 +22,7 @@ std::vector<uint8_t> PlainDataOf(const std::string& path)
         data.resize(GFS::RemainingData());
         GFS::Serialize(data.data(), static_cast<uint32_t>(data.size()), 0.0f);
     }
-    if (GFS::IsActive())
-        GFS::Destroy(true);
+    if (GFS::IsActive()) GFS::Destroy(true);
     return data;
 }
 
@@ -66,8 +64,7 @@ TEST_F(GameFileTest, OtherIdentOnlyWarns)
     GFS::SerialIdent("Some other program's game file header, 48 chars", 0.0f);
     GFS::SerialIdent("END", 0.0f);
     ASSERT_EQ(GFS::Process(), 1);
-    WriteFile(environment.scripts + "/Other.Dat",
-              std::string(static_cast<const char*>(GFS::Block()), GFS::FileSize()));
+    WriteFile(environment.scripts + "/Other.Dat", std::string(static_cast<const char*>(GFS::Block()), GFS::FileSize()));
     GFS::Destroy(true);
 
     EXPECT_TRUE(BeginLoadGameFile("Scripts", "Other.Dat"));

@@ -10,8 +10,7 @@ using Bytes = std::vector<uint8_t>;
 // Saves the given fields (one transfer each) and returns the archive image.
 Bytes Save(const std::vector<Bytes>& fields, bool scramble, bool compress)
 {
-    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1)
-        return {};
+    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) return {};
     for (const Bytes& field : fields)
         GFS::Serialize(const_cast<uint8_t*>(field.data()), static_cast<uint32_t>(field.size()), 0.0f);
     Bytes image;
@@ -26,8 +25,7 @@ Bytes Save(const std::vector<Bytes>& fields, bool scramble, bool compress)
 // Opens a load of the image; the archive stays open on success.
 int Open(const Bytes& image)
 {
-    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1)
-        return -1;
+    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) return -1;
     std::memcpy(GFS::Block(), image.data(), image.size() < GFS::kBlockSize ? image.size() : GFS::kBlockSize);
     GFS::SetLoadedSize(static_cast<uint32_t>(image.size()));
     return GFS::Process();
@@ -36,8 +34,7 @@ int Open(const Bytes& image)
 Bytes ReadAll()
 {
     Bytes data(GFS::RemainingData());
-    if (!data.empty())
-        GFS::Serialize(data.data(), static_cast<uint32_t>(data.size()), 0.0f);
+    if (!data.empty()) GFS::Serialize(data.data(), static_cast<uint32_t>(data.size()), 0.0f);
     return data;
 }
 
@@ -57,8 +54,7 @@ Bytes Image(const Bytes& data, bool compressed, uint32_t sum)
     PutU32(image, 8, sum);
     image[13] = compressed ? 1 : 0;
     image.resize(20 + data.size());
-    if (!data.empty())
-        std::memcpy(image.data() + 20, data.data(), data.size());
+    if (!data.empty()) std::memcpy(image.data() + 20, data.data(), data.size());
     return image;
 }
 
@@ -70,7 +66,9 @@ Bytes Mixed(size_t size)
     for (size_t i = 0; i < size; ++i) {
         state = state * 1103515245u + 12345u;
         const size_t zone = (i / 3000) % 3;
-        data[i] = zone == 0 ? static_cast<uint8_t>(text[i % std::strlen(text)]) : zone == 1 ? 0 : static_cast<uint8_t>(state >> 24);
+        data[i] = zone == 0   ? static_cast<uint8_t>(text[i % std::strlen(text)])
+                  : zone == 1 ? 0
+                              : static_cast<uint8_t>(state >> 24);
     }
     return data;
 }
@@ -81,8 +79,7 @@ class GfsTest : public ArchiveTest {
 protected:
     void TearDown() override
     {
-        if (GFS::IsActive())
-            GFS::Destroy(true);
+        if (GFS::IsActive()) GFS::Destroy(true);
         GFS::SetCodeVersion(1.0f);
         ArchiveTest::TearDown();
     }
@@ -165,8 +162,7 @@ TEST_F(GfsTest, ArchiveVersionsAgainstTheCodeVersion)
         if (c.warning != nullptr) {
             EXPECT_TRUE(Logged(c.warning)) << c.archiveVersion;
         }
-        if (GFS::IsActive())
-            GFS::Destroy(true);
+        if (GFS::IsActive()) GFS::Destroy(true);
     }
 }
 
@@ -215,7 +211,8 @@ TEST_F(GfsTest, TransfersWithoutAnArchiveOnlyWarn)
     const std::string text = LogText();
     EXPECT_NE(text.find("GFS : Serialize failed, Save/Load is not active"), std::string::npos);
     EXPECT_NE(text.find("GFS : Skip failed, Save/Load is not active"), std::string::npos);
-    EXPECT_NE(text.find("GFS : Archive proccessing failed, Save/Load is not active : no archive exists"), std::string::npos);
+    EXPECT_NE(text.find("GFS : Archive proccessing failed, Save/Load is not active : no archive exists"),
+              std::string::npos);
     EXPECT_EQ(value, 5u);
 }
 
@@ -311,11 +308,14 @@ TEST_F(GfsTest, CorruptArchivesFailTheLoad)
         cases.push_back({"chunk longer than 1024", Image(data, true, 0)});
     }
     cases.push_back({"odd run-length chunk", Image(compressedStream({{1, {5, 2, 6}}}, 1), true, 10)});
-    cases.push_back({"run-length past 1024", Image(compressedStream({{1, {5, 255, 5, 255, 5, 255, 5, 255, 5, 255}}}, 1), true, 0)});
-    cases.push_back({"copy before the start", Image(compressedStream({{2, {0x40, 0x80, 0x00, 0x05, 0x0F}}}, 1), true, 0)});
+    cases.push_back(
+        {"run-length past 1024", Image(compressedStream({{1, {5, 255, 5, 255, 5, 255, 5, 255, 5, 255}}}, 1), true, 0)});
+    cases.push_back(
+        {"copy before the start", Image(compressedStream({{2, {0x40, 0x80, 0x00, 0x05, 0x0F}}}, 1), true, 0)});
     cases.push_back({"truncated copy item", Image(compressedStream({{2, {0x40, 0x80, 0x00, 0x05}}}, 1), true, 0)});
     cases.push_back({"truncated run item", Image(compressedStream({{2, {0x40, 0x80, 0x00, 0x00, 0x01}}}, 1), true, 0)});
-    cases.push_back({"run past 1024", Image(compressedStream({{2, {0x40, 0x80, 0x00, 0x00, 0x0F, 0xF0, 0x01}}}, 1), true, 0)});
+    cases.push_back(
+        {"run past 1024", Image(compressedStream({{2, {0x40, 0x80, 0x00, 0x00, 0x0F, 0xF0, 0x01}}}, 1), true, 0)});
     cases.push_back({"empty LZ chunk", Image(compressedStream({{2, {}}}, 1), true, 0)});
     cases.push_back({"LZ chunk without control word", Image(compressedStream({{3, {0x40}}}, 1), true, 0)});
 

@@ -202,8 +202,8 @@ std::string Canonical(const fs::path& path)
 
 std::string StartUpScript(const std::string& startUpStatements, const std::string& afterCreate)
 {
-    return "Graphics {\n    ChangeDir Scripts\n    Messages {\n        Priority 7\n    }\n    StartUp {\n" + startUpStatements +
-           "\n    }\n    Create\n" + afterCreate + "\n}\n";
+    return "Graphics {\n    ChangeDir Scripts\n    Messages {\n        Priority 7\n    }\n    StartUp {\n" +
+           startUpStatements + "\n    }\n    Create\n" + afterCreate + "\n}\n";
 }
 
 }  // namespace e2e

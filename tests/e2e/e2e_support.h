@@ -39,11 +39,11 @@ struct RunResult {
 };
 
 struct RunOptions {
-    fs::path workingDir{};                      // the start-up directory
-    std::vector<std::string> args{};            // after the program name
-    std::map<std::string, std::string> env{};   // beside QUORVEX_HOST and QUORVEX_CONFIG_DIR
-    int maxFrames = 10;                         // QUORVEX_MAX_FRAMES; 0 leaves it unset
-    std::string input{};                        // scripted input; empty: none
+    fs::path workingDir{};                     // the start-up directory
+    std::vector<std::string> args{};           // after the program name
+    std::map<std::string, std::string> env{};  // beside QUORVEX_HOST and QUORVEX_CONFIG_DIR
+    int maxFrames = 10;                        // QUORVEX_MAX_FRAMES; 0 leaves it unset
+    std::string input{};                       // scripted input; empty: none
 };
 
 RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options);

@@ -32,8 +32,8 @@ TEST(FrameLoopE2e, DeviceLossIsReleasedOnceAndRecreatedByTheNextActiveFrame)
     struct Case {
         const char* what;
         const char* input;
-        std::vector<int> drawn;    // frames that present a picture
-        std::vector<int> blank;    // frames that must not
+        std::vector<int> drawn;  // frames that present a picture
+        std::vector<int> blank;  // frames that must not
     };
     const Case cases[] = {
         // Frame 3 loses focus before it runs: frames 3 and 4 are idle; frame 5 (active again)

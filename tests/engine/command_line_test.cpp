@@ -56,8 +56,7 @@ TEST(CommandLine, SwitchGrammar)
 TEST(CommandLine, QuotedWordKeepsBlanksAndLosesQuotes)
 {
     EXPECT_EQ(Parse("Velnor.exe -T \"C:\\My Dir\\a.Dat\""), (Calls{"T|C:\\My Dir\\a.Dat"}));
-    EXPECT_EQ(Parse("\"Velnor.exe\"  -A \"/tmp/a-b/c d.Quib\" -T e.Dat"),
-              (Calls{"A|/tmp/a-b/c d.Quib", "T|e.Dat"}));
+    EXPECT_EQ(Parse("\"Velnor.exe\"  -A \"/tmp/a-b/c d.Quib\" -T e.Dat"), (Calls{"A|/tmp/a-b/c d.Quib", "T|e.Dat"}));
     // A quote that never closes runs to the end of the line.
     EXPECT_EQ(Parse("q -T \"/tmp/open"), (Calls{"T|/tmp/open"}));
 }

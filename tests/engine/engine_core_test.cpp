@@ -29,8 +29,8 @@ TEST_F(EngineCore, ConstructionBuildsManagersInOrderAndShutdownClearsEverything)
     for (NodeClass* node = engine->firstChild; node != nullptr; node = node->next) {
         children.push_back(node->typeId);
     }
-    EXPECT_EQ(children, (std::vector<TypeId>{kTypeIdTimerManager, kTypeIdGraphicsEnumerator,
-                                             kTypeIdScriptManager, kTypeIdMessageManager}));
+    EXPECT_EQ(children, (std::vector<TypeId>{kTypeIdTimerManager, kTypeIdGraphicsEnumerator, kTypeIdScriptManager,
+                                             kTypeIdMessageManager}));
 
     engine->Shutdown();
     EXPECT_EQ(g_gameEngine, nullptr);

@@ -22,8 +22,8 @@ protected:
     {
         std::random_device random;
         std::ostringstream name;
-        name << "quorvex-engine-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-"
-             << std::hex << random() << random();
+        name << "quorvex-engine-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-" << std::hex
+             << random() << random();
         root_ = fs::temp_directory_path() / name.str();
         fs::create_directories(root_ / "config");
         root_ = fs::canonical(root_);

@@ -133,8 +133,7 @@ TEST_F(EngineRegistry, FileTypesNameTheRealExecutableQuoted)
     EXPECT_EQ(ClassesValue(".Quib"), "Thornquillery.Velnor.QuibFile");
     EXPECT_EQ(ClassesValue("Thornquillery.Velnor.QuibFile"), "File Type");
     const std::string executable = fs::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(ClassesValue("Thornquillery.Velnor.QuibFile\\Shell\\View\\Command"),
-              "\"" + executable + "\"  -A \"%1\"");
+    EXPECT_EQ(ClassesValue("Thornquillery.Velnor.QuibFile\\Shell\\View\\Command"), "\"" + executable + "\"  -A \"%1\"");
     EXPECT_EQ(ClassesValue("Thornquillery.Velnor.QuibFile\\DefaultIcon"), executable + ",1");
 
     // No leading dot: nothing at all.

@@ -69,10 +69,8 @@ TEST(ModeScore, DefaultSearchCriteria)
         {"exact match", DefaultSearch(1024, 768), Mode(1024, 768, 60, D3DFMT_X8R8G8B8, D3DFMT_D16), 0},
         {"adapter-default refresh is never penalised", DefaultSearch(1024, 768),
          Mode(1024, 768, 0, D3DFMT_X8R8G8B8, D3DFMT_D16), 0},
-        {"75 Hz is above the maximum", DefaultSearch(1024, 768),
-         Mode(1024, 768, 75, D3DFMT_X8R8G8B8, D3DFMT_D16), 1},
-        {"50 Hz is below the minimum", DefaultSearch(1024, 768),
-         Mode(1024, 768, 50, D3DFMT_X8R8G8B8, D3DFMT_D16), 1},
+        {"75 Hz is above the maximum", DefaultSearch(1024, 768), Mode(1024, 768, 75, D3DFMT_X8R8G8B8, D3DFMT_D16), 1},
+        {"50 Hz is below the minimum", DefaultSearch(1024, 768), Mode(1024, 768, 50, D3DFMT_X8R8G8B8, D3DFMT_D16), 1},
         {"16-bit colour", DefaultSearch(1024, 768), Mode(1024, 768, 60, D3DFMT_R5G6B5, D3DFMT_D16), 1},
         {"R8G8B8 counts as 32 bits", DefaultSearch(1024, 768), Mode(1024, 768, 60, D3DFMT_R8G8B8, D3DFMT_D16), 0},
         {"24-bit depth", DefaultSearch(1024, 768), Mode(1024, 768, 60, D3DFMT_X8R8G8B8, D3DFMT_D24S8), 1},
@@ -105,11 +103,12 @@ TEST(ModeScore, OptionalCriteria)
         D3DFORMAT depth;
         int failed;
     };
-    const StencilCase stencil[] = {
-        {0, D3DFMT_D16, 0},   {0, D3DFMT_D24X8, 0},  {0, D3DFMT_D24S8, 1}, {1, D3DFMT_D15S1, 0},
-        {1, D3DFMT_D16, 1},   {4, D3DFMT_D24X4S4, 0}, {8, D3DFMT_D24S8, 0}, {8, D3DFMT_D24X8, 1},
-        {3, D3DFMT_D16, 0},  // other wanted values never fail
-    };
+    const StencilCase stencil[] =
+        {
+            {0, D3DFMT_D16, 0},   {0, D3DFMT_D24X8, 0}, {0, D3DFMT_D24S8, 1},
+            {1, D3DFMT_D15S1, 0}, {1, D3DFMT_D16, 1},   {4, D3DFMT_D24X4S4, 0},
+            {8, D3DFMT_D24S8, 0}, {8, D3DFMT_D24X8, 1}, {3, D3DFMT_D16, 0},  // other wanted values never fail
+        };
     for (const StencilCase& c : stencil) {
         s.stencilBits = c.wanted;
         m.depthFormat = c.depth;
@@ -155,8 +154,8 @@ TEST(GraphicsConfigRecord, DefaultFileBytes)
     uint8_t bytes[kGraphicsConfigSize];
     EncodeGraphicsConfig(c, bytes);
     const uint8_t expected[kGraphicsConfigSize] = {
-        0x8F, 0x06, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0, 0, 0,
-        0x10, 0,    0, 0, 0,    0,    0,    0,    0x3C, 0,    0,    0,    0x3C, 0, 0, 0,
+        0x8F, 0x06, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0,  0,  0,
+        0x10, 0,    0, 0, 0,    0,    0,    0,    0x3C, 0,    0,    0,    0x3C, 0,  0,  0,
         1,    2,    3, 4, 5,    6,    7,    8,    9,    10,   11,   12,   13,   14, 15, 16,
     };
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);

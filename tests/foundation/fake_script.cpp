@@ -19,8 +19,7 @@ FakeScript::FakeScript(const std::vector<std::string>& words)
             token->isOperator = true;
             token->operatorCode = 20;
         } else {
-            token->isNumber = !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) ||
-                                                word[0] == '-');
+            token->isNumber = !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-');
         }
         if (!tokens.empty()) {
             tokens.back()->next = token;
@@ -60,8 +59,7 @@ float FakeScript::GetFloat(QuibClass* token)
 
 const char* FakeScript::GetString(QuibClass* token)
 {
-    return token != nullptr && !token->isOperator && !token->isNumber ? token->text.c_str()
-                                                                      : nullptr;
+    return token != nullptr && !token->isOperator && !token->isNumber ? token->text.c_str() : nullptr;
 }
 
 bool FakeScript::IsOperator(QuibClass* token, int32_t code)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "fake_script.h"
 #include "foundation/plane.h"
@@ -62,11 +62,11 @@ TEST(ScalarMathTest, SolveCubicGivesRealRootsAndNoNaN)
         float roots[3];
     };
     const Case cases[] = {
-        {-6, 11, -6, 1, 3, {1, 2, 3}},      // (x-1)(x-2)(x-3)
-        {-1, 0, 0, 1, 1, {1, 1, 1}},        // x^3 - 1
-        {-1, 3, -3, 1, 3, {1, 1, 1}},       // (x-1)^3, the triple root
-        {0, 0, 0, 2, 3, {0, 0, 0}},         // 2x^3
-        {-4, 8, -5, 1, 3, {1, 2, 2}},       // (x-1)(x-2)^2, a double root
+        {-6, 11, -6, 1, 3, {1, 2, 3}},  // (x-1)(x-2)(x-3)
+        {-1, 0, 0, 1, 1, {1, 1, 1}},    // x^3 - 1
+        {-1, 3, -3, 1, 3, {1, 1, 1}},   // (x-1)^3, the triple root
+        {0, 0, 0, 2, 3, {0, 0, 0}},     // 2x^3
+        {-4, 8, -5, 1, 3, {1, 2, 2}},   // (x-1)(x-2)^2, a double root
     };
     for (const Case& c : cases) {
         float r[3] = {-99, -99, -99};

@@ -112,8 +112,8 @@ TEST(Matrix4Test, LookAtAndItsDegenerateCases)
     ExpectMatrix(m, before.m, 0);
     m.Identity();
     m.LookAt(Vector3{0, 10, 0}, Vector3{0, 0, 0});  // straight down: up comes from X
-    EXPECT_NEAR(m.m[1], 1.0f, 1e-6);  // u.x
-    EXPECT_NEAR(m.m[6], -1.0f, 1e-6); // f.y
+    EXPECT_NEAR(m.m[1], 1.0f, 1e-6);                // u.x
+    EXPECT_NEAR(m.m[6], -1.0f, 1e-6);               // f.y
     EXPECT_NEAR(m.m[14], 10.0f, 1e-5);
     m.Identity();
     m.LookAt(Vector3{0, 0, -5}, Vector3{0, 0, 0});

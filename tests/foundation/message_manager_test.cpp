@@ -270,8 +270,7 @@ TEST_F(MessageManagerTest, ElapsedTimeFormsFollowTheLargestUnit)
     log.Flush();
     const std::string text = Log();
     for (const Case& c : cases) {
-        EXPECT_NE(text.find(std::string(" ") + std::string(26, ' ') + "Load " + c.expected + "\n"),
-                  std::string::npos)
+        EXPECT_NE(text.find(std::string(" ") + std::string(26, ' ') + "Load " + c.expected + "\n"), std::string::npos)
             << c.expected;
     }
     EXPECT_NE(text.find(" a label much longer than thirt Time : 1.000 sec\n"), std::string::npos);

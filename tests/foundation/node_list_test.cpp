@@ -441,8 +441,7 @@ TEST_F(NodeListTest, CommandRunnersHandTheFirstStatementToCommandAndReturnFalse)
     EXPECT_FALSE(list.RunCommandText("Clear"));
     EXPECT_EQ(list.childCount, 0);
     EXPECT_FALSE(list.RunCommandFile("Commands.dat"));
-    EXPECT_EQ(script.ranSources,
-              (std::vector<std::string>{"text:Clear", "file:Commands.dat"}));
+    EXPECT_EQ(script.ranSources, (std::vector<std::string>{"text:Clear", "file:Commands.dat"}));
 }
 
 }  // namespace

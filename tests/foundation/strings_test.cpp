@@ -58,8 +58,8 @@ TEST(StringsTest, ConversionsAndNumberTexts)
         const char* text;
         bool number;
     };
-    for (const Case& c : {Case{"-1.5", true}, Case{"1.2.3", true}, Case{"1e5", false},
-                          Case{"", false}, Case{"12 ", false}}) {
+    for (const Case& c :
+         {Case{"-1.5", true}, Case{"1.2.3", true}, Case{"1e5", false}, Case{"", false}, Case{"12 ", false}}) {
         EXPECT_EQ(IsNumberText(c.text), c.number) << c.text;
     }
     EXPECT_FALSE(IsNumberText(nullptr));
@@ -67,8 +67,7 @@ TEST(StringsTest, ConversionsAndNumberTexts)
 
 TEST(StringsTest, ReverseBits)
 {
-    for (auto [in, out] : {std::pair<uint8_t, uint8_t>{0x01, 0x80}, {0xF0, 0x0F}, {0xA5, 0xA5},
-                           {0x12, 0x48}}) {
+    for (auto [in, out] : {std::pair<uint8_t, uint8_t>{0x01, 0x80}, {0xF0, 0x0F}, {0xA5, 0xA5}, {0x12, 0x48}}) {
         uint8_t v = in;
         ReverseBits(&v);
         EXPECT_EQ(v, out);
@@ -112,8 +111,8 @@ TEST(PathsTest, ExtensionsUseTheLastDotAnywhere)
         const char* in;
         const char* out;
     };
-    for (const Case& c : {Case{"file.txt", "file"}, Case{"file.txt2", "file2"},
-                          Case{".hidden", ".hidden"}, Case{"none", "none"}}) {
+    for (const Case& c :
+         {Case{"file.txt", "file"}, Case{"file.txt2", "file2"}, Case{".hidden", ".hidden"}, Case{"none", "none"}}) {
         char text[32];
         StrCopyN(text, c.in, sizeof(text));
         RemoveExtension(text);

@@ -23,9 +23,8 @@ public:
     void DrawRect(float x, float y, float w, float h, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
                   bool additive) override
     {
-        calls.push_back("rect " + Num(x) + "," + Num(y) + " " + Num(w) + "x" + Num(h) + " " +
-                        Num(r) + "/" + Num(g) + "/" + Num(b) + "/" + Num(a) +
-                        (additive ? " add" : ""));
+        calls.push_back("rect " + Num(x) + "," + Num(y) + " " + Num(w) + "x" + Num(h) + " " + Num(r) + "/" + Num(g) +
+                        "/" + Num(b) + "/" + Num(a) + (additive ? " add" : ""));
     }
     void SetTextFlags(int32_t flags) override { calls.push_back("flags " + Num(flags)); }
     void SetTextColour(uint8_t, uint8_t, uint8_t, uint8_t) override { calls.push_back("colour"); }
@@ -69,9 +68,8 @@ TEST(TreeViewTest, LeafRowDrawsItsLabelAndHoverColour)
     canvas.mouseY = 15;
     EXPECT_EQ(node.DrawTreeRow(10, 10), 30.0f);
     EXPECT_TRUE(node.HasFlag(kNodeLabelHovered));
-    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"depth 2", "rect 11,11 248x18 0/0/128/255",
-                                                      "depth 1", "flags 4", "colour",
-                                                      "text 34,12 16 Leaf"}));
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"depth 2", "rect 11,11 248x18 0/0/128/255", "depth 1", "flags 4",
+                                                      "colour", "text 34,12 16 Leaf"}));
 }
 
 TEST(TreeViewTest, ExpandedListDrawsEveryChildIncludingDeadOnes)

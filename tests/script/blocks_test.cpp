@@ -75,10 +75,10 @@ TEST_F(BlocksTest, NestingAndParents)
         const char* seen;
     } cases[] = {
         {"Graphics {;A;StartUp {;B;};C;}", "A B ; C "},  // the token after a '}' is a statement
-        {"StartUp {;B;}", ""},                      // parent not active: passed over
-        {"Graphics;{;A;}", ""},                    // '{' on the next line: not run at top level
-        {"Graphics {;StartUp;{;B;};}", "; { B "},  // statements offered to the parent; its '}' ends the parent
-        {"Graphics {;A", "A <end>"},                 // end of tokens: one null statement
+        {"StartUp {;B;}", ""},                           // parent not active: passed over
+        {"Graphics;{;A;}", ""},                          // '{' on the next line: not run at top level
+        {"Graphics {;StartUp;{;B;};}", "; { B "},        // statements offered to the parent; its '}' ends the parent
+        {"Graphics {;A", "A <end>"},                     // end of tokens: one null statement
     };
     for (const Case& c : cases) {
         recorder.seen.clear();

@@ -87,11 +87,21 @@ struct Operand {
 void Load(DataClass& value, const Operand& operand)
 {
     switch (operand.type) {
-    case 'i': value.SetInt(static_cast<int32_t>(operand.number)); break;
-    case 'f': value.SetFloat(static_cast<float>(operand.number)); break;
-    case 's': value.SetString(operand.text, false); break;
-    case 'b': value.SetBool(operand.number != 0); break;
-    default: value.Clear(); break;
+    case 'i':
+        value.SetInt(static_cast<int32_t>(operand.number));
+        break;
+    case 'f':
+        value.SetFloat(static_cast<float>(operand.number));
+        break;
+    case 's':
+        value.SetString(operand.text, false);
+        break;
+    case 'b':
+        value.SetBool(operand.number != 0);
+        break;
+    default:
+        value.Clear();
+        break;
     }
 }
 
@@ -99,11 +109,21 @@ std::string Show(DataClass& value)
 {
     char text[128];
     switch (value.type) {
-    case kDataInt: std::snprintf(text, sizeof text, "i%d", value.value.i); break;
-    case kDataFloat: std::snprintf(text, sizeof text, "f%g/%d", static_cast<double>(value.value.f), value.key); break;
-    case kDataString: std::snprintf(text, sizeof text, "s%s/%u", value.value.text, value.length); break;
-    case kDataBool: std::snprintf(text, sizeof text, "b%d", value.value.b); break;
-    default: std::snprintf(text, sizeof text, "none"); break;
+    case kDataInt:
+        std::snprintf(text, sizeof text, "i%d", value.value.i);
+        break;
+    case kDataFloat:
+        std::snprintf(text, sizeof text, "f%g/%d", static_cast<double>(value.value.f), value.key);
+        break;
+    case kDataString:
+        std::snprintf(text, sizeof text, "s%s/%u", value.value.text, value.length);
+        break;
+    case kDataBool:
+        std::snprintf(text, sizeof text, "b%d", value.value.b);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "none");
+        break;
     }
     return text;
 }

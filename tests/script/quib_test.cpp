@@ -50,13 +50,12 @@ TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
     GFS::Serialize(plain.data(), 177, 0.0f);
     GFS::Destroy(true);
     const unsigned char tokens[] = {
-        5, 0, 0, 0,
-        3, 8, 0, 0, 0, 0x31, 3, 0, 0, 0, 0, 0, 0, 'G', 'r', 'a', 'p', 'h', 'i', 'c', 's', 0, 0, 0, 0, 0, 6, 0, 0, 0,
-        3, 1, 0, 0, 0, 0x7B, 0, 0, 0, 0, 0, 0, 0, '{', 0, 0x17, 0, 0, 0, 7, 0, 0, 0,
-        3, 1, 0, 0, 0, 0x3B, 0, 0, 0, 0, 0, 0, 0, ';', 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0,
-        3, 1, 0, 0, 0, 0x7D, 0, 0, 0, 0, 0, 0, 0, '}', 0, 0x18, 0, 0, 0, 7, 0, 0, 0,
-        3, 1, 0, 0, 0, 0x3B, 0, 0, 0, 0, 0, 0, 0, ';', 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0,
-        'E', 'N', 'D'};
+        5,   0,   0,   0,   3,   8,    0,    0,    0,    0x31, 3,    0,    0, 0, 0, 0, 0,   'G',  'r',  'a',  'p',  'h',
+        'i', 'c', 's', 0,   0,   0,    0,    0,    6,    0,    0,    0,    3, 1, 0, 0, 0,   0x7B, 0,    0,    0,    0,
+        0,   0,   0,   '{', 0,   0x17, 0,    0,    0,    7,    0,    0,    0, 3, 1, 0, 0,   0,    0x3B, 0,    0,    0,
+        0,   0,   0,   0,   ';', 0,    0xFF, 0xFF, 0xFF, 0xFF, 8,    0,    0, 0, 3, 1, 0,   0,    0,    0x7D, 0,    0,
+        0,   0,   0,   0,   0,   '}',  0,    0x18, 0,    0,    0,    7,    0, 0, 0, 3, 1,   0,    0,    0,    0x3B, 0,
+        0,   0,   0,   0,   0,   0,    ';',  0,    0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0, 'E', 'N',  'D'};
     ASSERT_EQ(sizeof tokens, 129u);
     EXPECT_EQ(plain.substr(48), std::string(reinterpret_cast<const char*>(tokens), sizeof tokens));
 }
@@ -148,7 +147,7 @@ TEST_F(QuibTest, DumpWritesEveryKind)
     manager->Compile("a 'str' 5 -2.5 true false ; ( )");
     QuibClass* empty = manager->NewToken();  // as a directive leaves it
     (void)empty;
-    QuibClass* odd = manager->NewToken();    // an identifier without text, as a damaged file may hold
+    QuibClass* odd = manager->NewToken();  // an identifier without text, as a damaged file may hold
     odd->kind = kTokenIdentifier;
     ASSERT_TRUE(manager->DumpText(manager->CurrentLayer(), "kinds.txt"));
     EXPECT_EQ(ReadFile("kinds.txt"), "a str 5 -2.500000 true false \n ( )  ");

@@ -10,24 +10,30 @@ std::string Describe(ScriptLayer* layer)
 {
     std::string out;
     for (QuibClass* token = layer->first; token != nullptr; token = token->next) {
-        if (!out.empty())
-            out += ' ';
+        if (!out.empty()) out += ' ';
         DataClass& value = token->value;
         switch (token->kind) {
-        case kTokenInt: out += "i:" + std::to_string(value.value.i); break;
+        case kTokenInt:
+            out += "i:" + std::to_string(value.value.i);
+            break;
         case kTokenFloat: {
             char number[32];
             std::snprintf(number, sizeof number, "f:%g", static_cast<double>(value.value.f));
             out += number;
             break;
         }
-        case kTokenBool: out += std::string("b:") + (value.value.b ? "true" : "false") + "/" + std::to_string(token->code); break;
-        case kTokenSeparator: out += ";"; break;
-        case kTokenEmpty: out += "-"; break;
+        case kTokenBool:
+            out += std::string("b:") + (value.value.b ? "true" : "false") + "/" + std::to_string(token->code);
+            break;
+        case kTokenSeparator:
+            out += ";";
+            break;
+        case kTokenEmpty:
+            out += "-";
+            break;
         default:
             out += std::to_string(token->kind) + ":" + (value.TextOrNull() ? value.TextOrNull() : "(null)");
-            if (token->kind == kTokenOperator || token->kind == kTokenKeyword)
-                out += "/" + std::to_string(token->code);
+            if (token->kind == kTokenOperator || token->kind == kTokenKeyword) out += "/" + std::to_string(token->code);
         }
     }
     return out;
@@ -63,8 +69,10 @@ TEST_F(TokenizerTest, TextsAndTheTokensTheyGive)
         {"\"hi\" 'hi' \"it's\"", "0:hi 0:hi 0:it's"},
         {"true false True", "b:true/7 b:false/8 6:True"},
         {"!| != ! => * / ^", "7:!|/17 7:!=/14 7:!/7 7:=/18 7:>/12 7:*/3 7://4 7:^/8"},
-        {"<= >= < > == ++ -- & | [ ] ( ) } , :", "7:<=/9 7:>=/10 7:</11 7:>/12 7:==/13 7:++/1 7:--/2 7:&/15 7:|/16 7:[/19 7:]/20 7:(/21 7:)/22 7:}/24 7:,/-1 7::/-1"},
-        {"for while if else elif return int string float bool struct", "5:for/1 5:while/2 5:if/3 5:else/4 5:elif/5 5:return/6 5:int/9 5:string/10 5:float/11 5:bool/12 5:struct/14"},
+        {"<= >= < > == ++ -- & | [ ] ( ) } , :", "7:<=/9 7:>=/10 7:</11 7:>/12 7:==/13 7:++/1 7:--/2 7:&/15 7:|/16 "
+                                                 "7:[/19 7:]/20 7:(/21 7:)/22 7:}/24 7:,/-1 7::/-1"},
+        {"for while if else elif return int string float bool struct",
+         "5:for/1 5:while/2 5:if/3 5:else/4 5:elif/5 5:return/6 5:int/9 5:string/10 5:float/11 5:bool/12 5:struct/14"},
         {"", ""},
         {"a $ b", "6:a 6:b"},
         {"x\x01y", "6:x"},

@@ -9,18 +9,20 @@
 
 using Tree = EnteredRoot;
 
-TEST(StateDriver, ChildEndingInItsFirstRunIsDeletedInTheSameFrame) {
+TEST(StateDriver, ChildEndingInItsFirstRunIsDeletedInTheSameFrame)
+{
     Tree t;
     TestState* c = SpawnChild(t.root, "C");
-    c->main = [] { return 5; };
+    c->main = [] {
+        return 5;
+    };
     t.root.main = [&] {
         trace.Add("Root:sees=" + std::to_string(t.root.GetChildReturn()));
         return -1;
     };
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "C:EnterOnce Root:ChildEnterOnce C:Enter C:FirstMain C:Main C:FirstLeave C:Leave "
-              "Root:ChildLeaveOnce C:LeaveOnce Root:ChildReturn=5 C:~ Root:Main Root:sees=5");
+    EXPECT_EQ(trace.Take(), "C:EnterOnce Root:ChildEnterOnce C:Enter C:FirstMain C:Main C:FirstLeave C:Leave "
+                            "Root:ChildLeaveOnce C:LeaveOnce Root:ChildReturn=5 C:~ Root:Main Root:sees=5");
     EXPECT_EQ(t.root.GetChild(), nullptr);
     // The final result stays readable for the whole next frame, then it is gone.
     t.root.Run();
@@ -29,26 +31,26 @@ TEST(StateDriver, ChildEndingInItsFirstRunIsDeletedInTheSameFrame) {
     EXPECT_EQ(trace.Take(), "Root:Main Root:sees=-1");
 }
 
-TEST(StateDriver, ChildResultFollowsLeaveAndDeathReturn) {
+TEST(StateDriver, ChildResultFollowsLeaveAndDeathReturn)
+{
     struct Case {
         const char* what;
-        int leaveMode;  // 0 default Leave, 1 default Leave a frame later, 2 Leave returns 7
+        int leaveMode;                   // 0 default Leave, 1 default Leave a frame later, 2 Leave returns 7
         int deathReturn1, deathReturn2;  // -2: not called
         int expected;
     };
     const Case cases[] = {
-        {"Main and default Leave in one frame", 0, -2, -2, 5},
-        {"default Leave in a later frame", 1, -2, -2, 0},
-        {"Leave gives its own result", 2, -2, -2, 7},
-        {"death return wins", 0, 9, -2, 9},
-        {"death return cleared again", 0, 9, -1, 5},
-        {"death return over a later leave", 1, 4, -2, 4},
+        {"Main and default Leave in one frame", 0, -2, -2, 5}, {"default Leave in a later frame", 1, -2, -2, 0},
+        {"Leave gives its own result", 2, -2, -2, 7},          {"death return wins", 0, 9, -2, 9},
+        {"death return cleared again", 0, 9, -1, 5},           {"death return over a later leave", 1, 4, -2, 4},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Tree t;
         TestState* c = SpawnChild(t.root, "C");
-        c->main = [] { return 5; };
+        c->main = [] {
+            return 5;
+        };
         int leaves = 0;
         c->leave = [&, c] {
             if (k.leaveMode == 2) return 7;
@@ -57,15 +59,16 @@ TEST(StateDriver, ChildResultFollowsLeaveAndDeathReturn) {
         };
         if (k.deathReturn1 != -2) c->SetDeathReturn(k.deathReturn1);
         if (k.deathReturn2 != -2) c->SetDeathReturn(k.deathReturn2);
-        for (int frame = 0; frame < 4 && t.root.GetChild() != nullptr; ++frame) t.root.Run();
+        for (int frame = 0; frame < 4 && t.root.GetChild() != nullptr; ++frame)
+            t.root.Run();
         EXPECT_EQ(t.root.GetChild(), nullptr);
-        EXPECT_NE(trace.Join().find("Root:ChildReturn=" + std::to_string(k.expected) + " C:~"),
-                  std::string::npos)
+        EXPECT_NE(trace.Join().find("Root:ChildReturn=" + std::to_string(k.expected) + " C:~"), std::string::npos)
             << trace.Join();
     }
 }
 
-TEST(StateDriver, ChildSpawnedInMainRunsThisFrameUnlessNextFrame) {
+TEST(StateDriver, ChildSpawnedInMainRunsThisFrameUnlessNextFrame)
+{
     for (bool nextFrame : {false, true}) {
         SCOPED_TRACE(nextFrame ? "next frame" : "same frame");
         Tree t;
@@ -87,7 +90,8 @@ TEST(StateDriver, ChildSpawnedInMainRunsThisFrameUnlessNextFrame) {
     }
 }
 
-TEST(StateDriver, ReplacementTakesOverWhenTheChildEnds) {
+TEST(StateDriver, ReplacementTakesOverWhenTheChildEnds)
+{
     for (bool nextFrame : {false, true}) {
         SCOPED_TRACE(nextFrame ? "next frame" : "same frame");
         Tree t;
@@ -120,12 +124,15 @@ TEST(StateDriver, ReplacementTakesOverWhenTheChildEnds) {
     }
 }
 
-TEST(StateDriver, KeptChildRunsOnUntilItEndsItself) {
+TEST(StateDriver, KeptChildRunsOnUntilItEndsItself)
+{
     Tree t;
     TestState* a = SpawnChild(t.root, "A");
     a->keepWhenReplaced = 1;
     bool finish = false;
-    a->main = [&] { return finish ? 1 : -1; };
+    a->main = [&] {
+        return finish ? 1 : -1;
+    };
     t.root.Run();
     auto* b = new TestState("B");
     t.root.SpawnState(b, false, false);
@@ -135,11 +142,11 @@ TEST(StateDriver, KeptChildRunsOnUntilItEndsItself) {
     finish = true;
     t.root.Run();
     EXPECT_EQ(t.root.GetChild(), b);
-    EXPECT_NE(trace.Take().find("Root:ChildReturn=1 A:~ Root:Main B:EnterOnce"),
-              std::string::npos);
+    EXPECT_NE(trace.Take().find("Root:ChildReturn=1 A:~ Root:Main B:EnterOnce"), std::string::npos);
 }
 
-TEST(StateDriver, SecondReplacementDeletesTheFirstWithAWarning) {
+TEST(StateDriver, SecondReplacementDeletesTheFirstWithAWarning)
+{
     Tree t;
     SpawnChild(t.root, "A")->keepWhenReplaced = 1;
     t.root.Run();
@@ -157,35 +164,44 @@ TEST(StateDriver, SecondReplacementDeletesTheFirstWithAWarning) {
 
 namespace {
 int plainDeaths = 0;
-void PlainDeath() {
+void PlainDeath()
+{
     ++plainDeaths;
     trace.Add("death");
 }
-void ObjectDeath(void* object) { trace.Add(std::string("death(") + static_cast<char*>(object) + ")"); }
+void ObjectDeath(void* object)
+{
+    trace.Add(std::string("death(") + static_cast<char*>(object) + ")");
+}
 }  // namespace
 
-TEST(StateDriver, DeathCallbacksRunBeforeTheParentHearsOfTheEnd) {
+TEST(StateDriver, DeathCallbacksRunBeforeTheParentHearsOfTheEnd)
+{
     Tree t;
     char label[] = "obj";
     TestState* c = SpawnChild(t.root, "C");
-    c->main = [] { return 2; };
+    c->main = [] {
+        return 2;
+    };
     c->SetDeathCallback(PlainDeath);
     c->SetDeathCallback(ObjectDeath, label);
     plainDeaths = 0;
     t.root.Run();
-    EXPECT_NE(trace.Take().find("C:LeaveOnce death death(obj) Root:ChildReturn=2 C:~"),
-              std::string::npos);
+    EXPECT_NE(trace.Take().find("C:LeaveOnce death death(obj) Root:ChildReturn=2 C:~"), std::string::npos);
     EXPECT_EQ(plainDeaths, 1);
 
     // An object callback without its object is not called.
     TestState* d = SpawnChild(t.root, "D");
-    d->main = [] { return 2; };
+    d->main = [] {
+        return 2;
+    };
     d->SetDeathCallback(ObjectDeath, nullptr);
     t.root.Run();
     EXPECT_EQ(trace.Take().find("death"), std::string::npos);
 }
 
-TEST(StateDriver, RootPassesLeaveRequestsDownAndStaysCurrent) {
+TEST(StateDriver, RootPassesLeaveRequestsDownAndStaysCurrent)
+{
     Tree t;
     TestState* a = SpawnChild(t.root, "A");
     t.root.Run();
@@ -201,15 +217,15 @@ TEST(StateDriver, RootPassesLeaveRequestsDownAndStaysCurrent) {
 
     // The grandchild goes first, then its parent, all within one frame.
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "G:FirstLeave G:Leave A:ChildLeaveOnce G:LeaveOnce A:ChildReturn=0 G:~ "
-              "A:FirstLeave A:Leave Root:ChildLeaveOnce A:LeaveOnce Root:ChildReturn=0 A:~ "
-              "Root:Main");
+    EXPECT_EQ(trace.Take(), "G:FirstLeave G:Leave A:ChildLeaveOnce G:LeaveOnce A:ChildReturn=0 G:~ "
+                            "A:FirstLeave A:Leave Root:ChildLeaveOnce A:LeaveOnce Root:ChildReturn=0 A:~ "
+                            "Root:Main");
     EXPECT_FALSE(t.root.HasRunningChild());
     EXPECT_EQ(t.root.GetInternalState(), ST_CURRENT);
 }
 
-TEST(StateDriver, StateAskedToLeaveBeforeItsFirstRunSkipsItsLeavePhases) {
+TEST(StateDriver, StateAskedToLeaveBeforeItsFirstRunSkipsItsLeavePhases)
+{
     Tree t;
     TestState* c = SpawnChild(t.root, "C");
     c->SetDeathReturn(-1);
@@ -219,7 +235,8 @@ TEST(StateDriver, StateAskedToLeaveBeforeItsFirstRunSkipsItsLeavePhases) {
     EXPECT_EQ(trace.Take(), "Root:ChildLeaveOnce Root:ChildReturn=0 C:~ Root:Main");
 }
 
-TEST(StateDriver, DetachedChildDoesNotCountAsRunning) {
+TEST(StateDriver, DetachedChildDoesNotCountAsRunning)
+{
     Tree t;
     TestState* c = SpawnChild(t.root, "C");
     EXPECT_TRUE(t.root.HasRunningChild());
@@ -227,7 +244,8 @@ TEST(StateDriver, DetachedChildDoesNotCountAsRunning) {
     EXPECT_FALSE(t.root.HasRunningChild());
 }
 
-TEST(StateDriver, CanRunAndCanLeaveHoldTheirState) {
+TEST(StateDriver, CanRunAndCanLeaveHoldTheirState)
+{
     Tree t;
     TestState* c = SpawnChild(t.root, "C");
     c->canRun = false;
@@ -237,7 +255,9 @@ TEST(StateDriver, CanRunAndCanLeaveHoldTheirState) {
     EXPECT_EQ(c->GetInternalState(), ST_ENTER);
     c->canRun = true;
     c->canLeave = false;
-    c->main = [] { return 1; };
+    c->main = [] {
+        return 1;
+    };
     t.root.Run();
     t.root.Run();
     EXPECT_EQ(c->GetInternalState(), ST_CURRENT);
@@ -247,7 +267,8 @@ TEST(StateDriver, CanRunAndCanLeaveHoldTheirState) {
     EXPECT_EQ(t.root.GetChild(), nullptr);
 }
 
-TEST(StateDriver, PreEntryChildStartsWhenItsParentEnters) {
+TEST(StateDriver, PreEntryChildStartsWhenItsParentEnters)
+{
     for (bool nextFrame : {false, true}) {
         SCOPED_TRACE(nextFrame ? "next frame" : "same frame");
         Tree t;
@@ -271,7 +292,8 @@ TEST(StateDriver, PreEntryChildStartsWhenItsParentEnters) {
     }
 }
 
-TEST(StateDriver, MisuseIsReportedAsErrors) {
+TEST(StateDriver, MisuseIsReportedAsErrors)
+{
     Tree t;
     // An unnamed state.
     auto* unnamed = new TestState("");
@@ -283,13 +305,14 @@ TEST(StateDriver, MisuseIsReportedAsErrors) {
     TestState lone("Lone");
     lone.Run();
     EXPECT_EQ(lone.SpawnState(nullptr, false, false), 0);
-    EXPECT_TRUE(t.log.Contains(
-        "ERROR : Null pointer to 'SpawnState' on childless state : possible allocation failure "
-        "in Lone"));
+    EXPECT_TRUE(t.log.Contains("ERROR : Null pointer to 'SpawnState' on childless state : possible allocation failure "
+                               "in Lone"));
 
     // Spawning on a leaving state: the state is not taken.
     TestState leaving("Leaving");
-    leaving.leave = [] { return -1; };
+    leaving.leave = [] {
+        return -1;
+    };
     SpawnChild(leaving, "Busy");
     leaving.Run();
     leaving.SetInternalState(ST_LEAVE, false);
@@ -297,8 +320,7 @@ TEST(StateDriver, MisuseIsReportedAsErrors) {
     EXPECT_EQ(leaving.SpawnState(refused, false, false), 0);
     EXPECT_EQ(refused->GetParent(), nullptr);
     delete refused;
-    EXPECT_TRUE(t.log.Contains(
-        "ERROR : Call to 'SpawnState' on non-current state : state system misuse in Leaving"));
+    EXPECT_TRUE(t.log.Contains("ERROR : Call to 'SpawnState' on non-current state : state system misuse in Leaving"));
 
     // Deleting itself.
     t.root.DeleteState(&t.root);
@@ -308,8 +330,7 @@ TEST(StateDriver, MisuseIsReportedAsErrors) {
     TestState skipper("Skipper");
     skipper.Run();
     EXPECT_TRUE(skipper.SetInternalState(ST_DELETE, false));
-    EXPECT_TRUE(t.log.Contains(
-        "ERROR : InternalState change missed step attempting transition to ST_DELETE"));
+    EXPECT_TRUE(t.log.Contains("ERROR : InternalState change missed step attempting transition to ST_DELETE"));
     EXPECT_EQ(t.log.quits, 5);
 }
 
@@ -322,7 +343,8 @@ public:
 };
 }  // namespace
 
-TEST(StateDriver, StateMadeWithAChildStartsItOnEntry) {
+TEST(StateDriver, StateMadeWithAChildStartsItOnEntry)
+{
     LogCapture log;
     auto* k = new TestState("K");
     Holder h(k, false);
@@ -336,7 +358,8 @@ TEST(StateDriver, StateMadeWithAChildStartsItOnEntry) {
     EXPECT_EQ(empty.GetPreEntryChild(), nullptr);
 }
 
-TEST(StateDriver, SpawningNullEndsTheRunningChild) {
+TEST(StateDriver, SpawningNullEndsTheRunningChild)
+{
     Tree t;
     TestState* c = SpawnChild(t.root, "C");
     t.root.Run();
@@ -346,7 +369,8 @@ TEST(StateDriver, SpawningNullEndsTheRunningChild) {
     EXPECT_EQ(t.log.quits, 0);
 }
 
-TEST(StateDriver, DeletingASpawnedStateDirectlyIsReportedAndLeavesNoDanglingChild) {
+TEST(StateDriver, DeletingASpawnedStateDirectlyIsReportedAndLeavesNoDanglingChild)
+{
     Tree t;
     TestState* c = SpawnChild(t.root, "C");
     SpawnChild(t.root, "Next");  // pending replacement
@@ -358,7 +382,8 @@ TEST(StateDriver, DeletingASpawnedStateDirectlyIsReportedAndLeavesNoDanglingChil
     EXPECT_STREQ(t.root.GetChild()->GetName(), "Next");
 }
 
-TEST(StateDriver, RootDestroyedDirectlyTearsDownItsBranch) {
+TEST(StateDriver, RootDestroyedDirectlyTearsDownItsBranch)
+{
     LogCapture log;
     bool childGone = false, grandchildGone = false;
     {
@@ -373,12 +398,12 @@ TEST(StateDriver, RootDestroyedDirectlyTearsDownItsBranch) {
     }
     EXPECT_TRUE(childGone);
     EXPECT_TRUE(grandchildGone);
-    EXPECT_EQ(trace.Take(),
-              "Root:~ A:LeaveOnce A:ChildReturn=-1 A:ChildLeaveOnce G:LeaveOnce G:~ A:~");
+    EXPECT_EQ(trace.Take(), "Root:~ A:LeaveOnce A:ChildReturn=-1 A:ChildLeaveOnce G:LeaveOnce G:~ A:~");
     EXPECT_EQ(log.quits, 0);
 }
 
-TEST(StateDriver, SetNameKeepsOnlyNamesShorterThan31) {
+TEST(StateDriver, SetNameKeepsOnlyNamesShorterThan31)
+{
     LogCapture log;
     TestState s("Old");
     s.SetName(std::string(31, 'x').c_str());
@@ -389,7 +414,8 @@ TEST(StateDriver, SetNameKeepsOnlyNamesShorterThan31) {
     EXPECT_EQ(std::string(s.GetName()), std::string(30, 'y'));
 }
 
-TEST(StateDriver, TimerFollowsItsModeAndThePauseSwitch) {
+TEST(StateDriver, TimerFollowsItsModeAndThePauseSwitch)
+{
     struct Case {
         const char* what;
         int mode;
@@ -421,13 +447,16 @@ TEST(StateDriver, TimerFollowsItsModeAndThePauseSwitch) {
     }
 }
 
-TEST(StateDriver, MinimiseSuspendsMainAndDrawUntilMaximised) {
+TEST(StateDriver, MinimiseSuspendsMainAndDrawUntilMaximised)
+{
     Tree t;
     TestState* m = SpawnChild(t.root, "M");
     t.root.Run();
     trace.Take();
     int polls = 0;
-    m->minimizePoll = [&] { return polls++ == 0 ? -1 : 0; };
+    m->minimizePoll = [&] {
+        return polls++ == 0 ? -1 : 0;
+    };
     m->SetMinimised(true);
     EXPECT_EQ(trace.Take(), "M:OnMinimize");
     Frame(t.root);
@@ -440,9 +469,8 @@ TEST(StateDriver, MinimiseSuspendsMainAndDrawUntilMaximised) {
 
     t.root.Broadcast("M", "ST_Maximize", 0);
     Frame(t.root);
-    EXPECT_EQ(trace.Take(),
-              "M:Msg(ST_Maximize) M:OnMaximize M:MaximizePoll M:MaximizeDone M:Main Root:Main "
-              "Root:Draw M:Draw");
+    EXPECT_EQ(trace.Take(), "M:Msg(ST_Maximize) M:OnMaximize M:MaximizePoll M:MaximizeDone M:Main Root:Main "
+                            "Root:Draw M:Draw");
     EXPECT_FALSE(m->IsMinimised());
 
     // Not minimised: a maximise does nothing.
@@ -451,7 +479,8 @@ TEST(StateDriver, MinimiseSuspendsMainAndDrawUntilMaximised) {
     EXPECT_EQ(trace.Take(), "M:Msg(ST_Maximize) M:Main Root:Main");
 }
 
-TEST(StateDriver, MinimisedStateKeepsRunningWithoutPauseWhenMinimised) {
+TEST(StateDriver, MinimisedStateKeepsRunningWithoutPauseWhenMinimised)
+{
     Tree t;
     TestState* m = SpawnChild(t.root, "M");
     m->pauseWhenMinimised = 0;
@@ -462,17 +491,18 @@ TEST(StateDriver, MinimisedStateKeepsRunningWithoutPauseWhenMinimised) {
     EXPECT_EQ(trace.Take(), "M:MinimizePoll M:MinimizeDone M:Main Root:Main");
 }
 
-TEST(StateDriver, SpawnWithMinimiseSelfMinimisesTheSpawner) {
+TEST(StateDriver, SpawnWithMinimiseSelfMinimisesTheSpawner)
+{
     Tree t;
     t.root.SpawnState(new TestState("C"), false, true);
     EXPECT_EQ(trace.Take(), "Root:OnMinimize");
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "C:EnterOnce Root:ChildEnterOnce C:Enter C:FirstMain C:Main Root:MinimizePoll "
-              "Root:MinimizeDone");
+    EXPECT_EQ(trace.Take(), "C:EnterOnce Root:ChildEnterOnce C:Enter C:FirstMain C:Main Root:MinimizePoll "
+                            "Root:MinimizeDone");
 }
 
-TEST(StateDriver, WaitingBranchNeitherRunsNorDraws) {
+TEST(StateDriver, WaitingBranchNeitherRunsNorDraws)
+{
     Tree t;
     TestState* w = SpawnChild(t.root, "W");
     t.root.Run();
@@ -480,13 +510,16 @@ TEST(StateDriver, WaitingBranchNeitherRunsNorDraws) {
     t.root.Run();
     trace.Take();
     int wPolls = 0, kPolls = 0;
-    w->waitPoll = [&] { return wPolls++ < 1 ? -1 : 0; };
-    k->waitPoll = [&] { return kPolls++ < 1 ? -1 : 0; };
+    w->waitPoll = [&] {
+        return wPolls++ < 1 ? -1 : 0;
+    };
+    k->waitPoll = [&] {
+        return kPolls++ < 1 ? -1 : 0;
+    };
     w->SetWaiting();
     EXPECT_TRUE(k->IsWaiting());
     Frame(t.root);
     EXPECT_EQ(trace.Take(), "K:WaitPoll W:WaitPoll Root:Main Root:Draw");
     Frame(t.root);
-    EXPECT_EQ(trace.Take(),
-              "K:WaitPoll K:Main W:WaitPoll W:Main Root:Main Root:Draw W:Draw K:Draw");
+    EXPECT_EQ(trace.Take(), "K:WaitPoll K:Main W:WaitPoll W:Main Root:Main Root:Draw W:Draw K:Draw");
 }

@@ -17,7 +17,8 @@ struct MessageTree {
     TestState* a = nullptr;
     TestState* b = nullptr;
     TestState* s = nullptr;
-    MessageTree() {
+    MessageTree()
+    {
         root.Run();
         a = SpawnChild(root, "A");
         root.Run();
@@ -31,7 +32,8 @@ struct MessageTree {
 
 }  // namespace
 
-TEST(StateMessages, InitGivesAnUnpostedEmptyRecord) {
+TEST(StateMessages, InitGivesAnUnpostedEmptyRecord)
+{
     StateMessage m;
     m.Init();
     EXPECT_EQ(m.sender, nullptr);
@@ -42,35 +44,37 @@ TEST(StateMessages, InitGivesAnUnpostedEmptyRecord) {
     EXPECT_EQ(m.inUse, 0);
 }
 
-TEST(StateMessages, BroadcastToAllReachesEveryStateOnceSenderIncluded) {
+TEST(StateMessages, BroadcastToAllReachesEveryStateOnceSenderIncluded)
+{
     MessageTree t;
     EXPECT_TRUE(t.b->Broadcast(nullptr, "Hello", 0));
-    for (BaseState* st : {static_cast<BaseState*>(&t.root), static_cast<BaseState*>(t.a),
-                          static_cast<BaseState*>(t.b), static_cast<BaseState*>(t.s)})
+    for (BaseState* st : {static_cast<BaseState*>(&t.root), static_cast<BaseState*>(t.a), static_cast<BaseState*>(t.b),
+                          static_cast<BaseState*>(t.s)})
         EXPECT_EQ(st->QueuedMessageCount(), 1) << st->GetName();
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "B:Msg(Hello) B:Main S:Msg(Hello) S:Main A:Msg(Hello) A:Main Root:Msg(Hello) "
-              "Root:Main");
+    EXPECT_EQ(trace.Take(), "B:Msg(Hello) B:Main S:Msg(Hello) S:Main A:Msg(Hello) A:Main Root:Msg(Hello) "
+                            "Root:Main");
 }
 
-TEST(StateMessages, BroadcastByNameReachesOnlyThatState) {
+TEST(StateMessages, BroadcastByNameReachesOnlyThatState)
+{
     MessageTree t;
     EXPECT_TRUE(t.root.Broadcast("S", "Ping", 0));
     EXPECT_EQ(t.s->QueuedMessageCount(), 1);
-    EXPECT_EQ(t.root.QueuedMessageCount() + t.a->QueuedMessageCount() +
-                  t.b->QueuedMessageCount(),
-              0);
+    EXPECT_EQ(t.root.QueuedMessageCount() + t.a->QueuedMessageCount() + t.b->QueuedMessageCount(), 0);
     EXPECT_FALSE(t.root.Broadcast("Nobody", "Ping", 0));
     EXPECT_EQ(t.s->QueuedMessageCount(), 1);
     EXPECT_FALSE(t.root.Broadcast(nullptr, static_cast<StateMessage*>(nullptr)));
 }
 
-TEST(StateMessages, RecordFormsFillTheirFields) {
+TEST(StateMessages, RecordFormsFillTheirFields)
+{
     MessageTree t;
     StateMessage got{};
     t.s->recordMessages = false;
-    t.s->onMessage = [&](StateMessage* m) { got = *m; };
+    t.s->onMessage = [&](StateMessage* m) {
+        got = *m;
+    };
     struct Case {
         const char* what;
         std::function<bool()> send;
@@ -80,15 +84,10 @@ TEST(StateMessages, RecordFormsFillTheirFields) {
     };
     const Case cases[] = {
         {"arg1 and argument", [&] { return t.root.Broadcast("S", 5u, uintptr_t{6}); }, "", 5u, 6},
-        {"name and argument", [&] { return t.root.Broadcast("S", "N", uintptr_t{7}); }, "N",
-         0xFFFFFFFFu, 7},
-        {"name, arg1, argument", [&] { return t.root.Broadcast("S", "M", 8u, uintptr_t{9}); },
-         "M", 8u, 9},
-        {"null name", [&] { return t.root.Broadcast("S", nullptr, 8u, uintptr_t{9}); }, "", 8u,
-         9},
-        {"long name is cut", [&] {
-             return t.root.Broadcast("S", std::string(40, 'n').c_str(), uintptr_t{1});
-         },
+        {"name and argument", [&] { return t.root.Broadcast("S", "N", uintptr_t{7}); }, "N", 0xFFFFFFFFu, 7},
+        {"name, arg1, argument", [&] { return t.root.Broadcast("S", "M", 8u, uintptr_t{9}); }, "M", 8u, 9},
+        {"null name", [&] { return t.root.Broadcast("S", nullptr, 8u, uintptr_t{9}); }, "", 8u, 9},
+        {"long name is cut", [&] { return t.root.Broadcast("S", std::string(40, 'n').c_str(), uintptr_t{1}); },
          std::string(31, 'n'), 0xFFFFFFFFu, 1},
     };
     for (const Case& k : cases) {
@@ -105,7 +104,8 @@ TEST(StateMessages, RecordFormsFillTheirFields) {
     }
 }
 
-TEST(StateMessages, ArgumentCarriesAWholePointer) {
+TEST(StateMessages, ArgumentCarriesAWholePointer)
+{
     MessageTree t;
     struct Event {
         int type, action;
@@ -128,9 +128,11 @@ TEST(StateMessages, ArgumentCarriesAWholePointer) {
     EXPECT_EQ(kInputMessageTypeId, 7300604u);
 }
 
-TEST(StateMessages, QueueHolds128AndDropsTheRestWithAWarning) {
+TEST(StateMessages, QueueHolds128AndDropsTheRestWithAWarning)
+{
     MessageTree t;
-    for (int i = 0; i < 128; ++i) ASSERT_TRUE(t.root.Broadcast("B", "M", 0));
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(t.root.Broadcast("B", "M", 0));
     EXPECT_EQ(t.b->QueuedMessageCount(), 128);
     EXPECT_TRUE(t.root.Broadcast("B", "M", 0));  // dropped, but delivered as far as it goes
     EXPECT_EQ(t.b->QueuedMessageCount(), 128);
@@ -140,19 +142,21 @@ TEST(StateMessages, QueueHolds128AndDropsTheRestWithAWarning) {
     EXPECT_EQ(t.b->QueuedMessageCount(), 0);
 }
 
-TEST(StateMessages, HighestPriorityFirstTiesInArrivalOrderNegativeDropped) {
+TEST(StateMessages, HighestPriorityFirstTiesInArrivalOrderNegativeDropped)
+{
     MessageTree t;
     t.b->priority = [](StateMessage* m) {
         const std::string name = m->name;
         m->priority = name == "drop" ? -1 : name[0] - '0';
     };
-    for (const char* name : {"5a", "1", "drop", "9", "5b", "0", "5c"}) t.root.Broadcast("B", name, 0);
+    for (const char* name : {"5a", "1", "drop", "9", "5b", "0", "5c"})
+        t.root.Broadcast("B", name, 0);
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "B:Msg(9) B:Msg(5a) B:Msg(5b) B:Msg(5c) B:Msg(1) B:Msg(0) B:Main S:Main A:Main Root:Main");
+    EXPECT_EQ(trace.Take(), "B:Msg(9) B:Msg(5a) B:Msg(5b) B:Msg(5c) B:Msg(1) B:Msg(0) B:Main S:Main A:Main Root:Main");
 }
 
-TEST(StateMessages, MessagesSentWhileHandlingWaitForTheNextRun) {
+TEST(StateMessages, MessagesSentWhileHandlingWaitForTheNextRun)
+{
     MessageTree t;
     int echoes = 0;
     t.b->onMessage = [&](StateMessage* m) {
@@ -166,9 +170,12 @@ TEST(StateMessages, MessagesSentWhileHandlingWaitForTheNextRun) {
     EXPECT_EQ(trace.Take(), "B:Msg(Echo) B:Main S:Main A:Main Root:Main");
 }
 
-TEST(StateMessages, ClearMessagesDropsWhatIsQueued) {
+TEST(StateMessages, ClearMessagesDropsWhatIsQueued)
+{
     MessageTree t;
-    t.b->onMessage = [&](StateMessage*) { t.b->ClearMessages(); };
+    t.b->onMessage = [&](StateMessage*) {
+        t.b->ClearMessages();
+    };
     t.root.Broadcast("B", "One", 0);
     t.root.Broadcast("B", "Two", 0);
     t.root.Run();
@@ -178,7 +185,8 @@ TEST(StateMessages, ClearMessagesDropsWhatIsQueued) {
     EXPECT_EQ(t.b->QueuedMessageCount(), 0);
 }
 
-TEST(StateMessages, BroadcastPressureWarnsFromTheFrameTheLimitIsReached) {
+TEST(StateMessages, BroadcastPressureWarnsFromTheFrameTheLimitIsReached)
+{
     struct Case {
         int perFrame;
         int firstWarningFrame;
@@ -189,11 +197,13 @@ TEST(StateMessages, BroadcastPressureWarnsFromTheFrameTheLimitIsReached) {
         TestRoot sender;
         sender.recordMessages = false;
         sender.main = [&] {
-            for (int i = 0; i < k.perFrame; ++i) sender.Broadcast("Nobody", "Tick", 0);
+            for (int i = 0; i < k.perFrame; ++i)
+                sender.Broadcast("Nobody", "Tick", 0);
             return -1;
         };
         const std::string warning = "STATE WARNING Exccessive calls to Broadcast for Root\n";
-        for (int frame = 1; frame < k.firstWarningFrame; ++frame) sender.Run();
+        for (int frame = 1; frame < k.firstWarningFrame; ++frame)
+            sender.Run();
         EXPECT_EQ(log.Count(warning), 0);
         sender.Run();
         const int first = log.Count(warning);
@@ -203,7 +213,8 @@ TEST(StateMessages, BroadcastPressureWarnsFromTheFrameTheLimitIsReached) {
     }
 }
 
-TEST(StateMessages, ChannelsReachOnlyTheirListeners) {
+TEST(StateMessages, ChannelsReachOnlyTheirListeners)
+{
     MessageTree t;
     EXPECT_TRUE(t.b->AddChannel("Audio"));
     EXPECT_FALSE(t.b->AddChannel("Audio"));
@@ -223,7 +234,8 @@ TEST(StateMessages, ChannelsReachOnlyTheirListeners) {
     EXPECT_FALSE(t.root.BroadcastOnChannel("Video", "Beep", 0));
 }
 
-TEST(StateMessages, EmptyOrOverlongChannelNamesAreRefused) {
+TEST(StateMessages, EmptyOrOverlongChannelNamesAreRefused)
+{
     MessageTree t;
     // Free channel slots hold empty names; an empty name must not match them.
     EXPECT_FALSE(t.b->AddChannel(""));
@@ -236,15 +248,18 @@ TEST(StateMessages, EmptyOrOverlongChannelNamesAreRefused) {
     EXPECT_TRUE(t.b->AddChannel(std::string(31, 'c').c_str()));
 }
 
-TEST(StateMessages, EightChannelsAtMost) {
+TEST(StateMessages, EightChannelsAtMost)
+{
     MessageTree t;
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(t.b->AddChannel(Numbered("ch", i).c_str()));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(t.b->AddChannel(Numbered("ch", i).c_str()));
     EXPECT_FALSE(t.b->AddChannel("ch8"));
     t.b->RemoveChannel("ch3");
     EXPECT_TRUE(t.b->AddChannel("ch8"));
 }
 
-TEST(StateMessages, BuiltInLeaveMessageMakesTheReceiverLeave) {
+TEST(StateMessages, BuiltInLeaveMessageMakesTheReceiverLeave)
+{
     MessageTree t;
     bool gone = false;
     t.b->destroyed = &gone;
@@ -253,22 +268,22 @@ TEST(StateMessages, BuiltInLeaveMessageMakesTheReceiverLeave) {
     // It leaves in the same frame: the leave step follows the message step.
     EXPECT_TRUE(gone);
     EXPECT_EQ(t.a->GetChild(), nullptr);
-    EXPECT_NE(trace.Take().find("B:Msg(ST_LeaveState) B:OnLeaveRequest B:FirstLeave B:Leave"),
-              std::string::npos);
+    EXPECT_NE(trace.Take().find("B:Msg(ST_LeaveState) B:OnLeaveRequest B:FirstLeave B:Leave"), std::string::npos);
 }
 
-TEST(StateMessages, BuiltInMinimiseMessageStartsAMinimise) {
+TEST(StateMessages, BuiltInMinimiseMessageStartsAMinimise)
+{
     MessageTree t;
     t.root.Broadcast("B", "ST_Minimize", 0);
     t.root.Broadcast("B", "ST_Minimize", 0);  // already pending: nothing more
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "B:Msg(ST_Minimize) B:OnMinimize B:Msg(ST_Minimize) B:MinimizePoll B:MinimizeDone "
-              "S:Main A:Main Root:Main");
+    EXPECT_EQ(trace.Take(), "B:Msg(ST_Minimize) B:OnMinimize B:Msg(ST_Minimize) B:MinimizePoll B:MinimizeDone "
+                            "S:Main A:Main Root:Main");
     EXPECT_TRUE(t.b->IsMinimised());
 }
 
-TEST(StateMessages, PostedInitRecordIsQueuedWithASender) {
+TEST(StateMessages, PostedInitRecordIsQueuedWithASender)
+{
     MessageTree t;
     StateMessage m;
     m.Init();
@@ -276,7 +291,9 @@ TEST(StateMessages, PostedInitRecordIsQueuedWithASender) {
     t.b->PostMessage(&m);
     EXPECT_EQ(t.b->QueuedMessageCount(), 1);
     const BaseState* sender = nullptr;
-    t.b->onMessage = [&](StateMessage* got) { sender = got->sender; };
+    t.b->onMessage = [&](StateMessage* got) {
+        sender = got->sender;
+    };
     t.root.Run();
     EXPECT_EQ(sender, t.b);
     EXPECT_NE(trace.Take().find("B:Msg(Posted)"), std::string::npos);
@@ -284,14 +301,16 @@ TEST(StateMessages, PostedInitRecordIsQueuedWithASender) {
     EXPECT_EQ(t.b->QueuedMessageCount(), 0);
 }
 
-TEST(StateMessages, SenderKeepsItsLastEightMessagesInARing) {
+TEST(StateMessages, SenderKeepsItsLastEightMessagesInARing)
+{
     MessageTree t;
     EXPECT_EQ(t.root.GetMessagePathIndex(), 0);
     t.root.Broadcast("B", "m0", 0);
     EXPECT_EQ(t.root.GetMessagePathIndex(), 7);
     EXPECT_EQ(t.root.GetMessagePath(0).receiver, t.b);
     EXPECT_STREQ(t.root.GetMessagePath(0).message.name, "m0");
-    for (int i = 1; i <= 8; ++i) t.root.Broadcast("B", Numbered("m", i).c_str(), 0);
+    for (int i = 1; i <= 8; ++i)
+        t.root.Broadcast("B", Numbered("m", i).c_str(), 0);
     // Nine copies: the index went round once and the oldest entry was written over.
     EXPECT_EQ(t.root.GetMessagePathIndex(), 7);
     EXPECT_STREQ(t.root.GetMessagePath(0).message.name, "m8");
@@ -301,7 +320,8 @@ TEST(StateMessages, SenderKeepsItsLastEightMessagesInARing) {
     EXPECT_TRUE(t.log.Contains("ERROR : Invalid parameters passed to AddMessagePath in Root"));
 }
 
-TEST(StateMessages, IsStateInTreeSearchesTheWholeTree) {
+TEST(StateMessages, IsStateInTreeSearchesTheWholeTree)
+{
     MessageTree t;
     EXPECT_TRUE(t.s->IsStateInTree("B"));
     EXPECT_TRUE(t.b->IsStateInTree("S"));

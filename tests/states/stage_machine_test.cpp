@@ -27,14 +27,18 @@ private:
 // A state that defines its machine while it enters and owns the stage objects.
 class MachineState : public TestState {
 public:
-    explicit MachineState(std::function<void(MachineState&)> define) : TestState("M") {
-        enterOnce = [this, define] { define(*this); };
+    explicit MachineState(std::function<void(MachineState&)> define) : TestState("M")
+    {
+        enterOnce = [this, define] {
+            define(*this);
+        };
     }
     TestStage stage[4];
 };
 
 // The non-empty lines of a text, each without the log's one-space indent.
-std::vector<std::string> ReportLines(const std::string& text) {
+std::vector<std::string> ReportLines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
@@ -48,7 +52,8 @@ std::vector<std::string> ReportLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> FixtureLines(const char* name) {
+std::vector<std::string> FixtureLines(const char* name)
+{
     std::ifstream in(std::string(QUORVEX_FIXTURES) + "/states/" + name);
     std::vector<std::string> lines;
     std::string line;
@@ -58,7 +63,8 @@ std::vector<std::string> FixtureLines(const char* name) {
 }
 
 // Idle -10-> Busy -20-> Done (exit), Busy -30-> Idle; Idle is the default stage.
-void DefineThreeStages(MachineState& m, uint8_t start) {
+void DefineThreeStages(MachineState& m, uint8_t start)
+{
     m.CreateStateMachine(3);
     m.AddStage(0, "Idle", &m.stage[0]);
     m.AddStage(1, "Busy", &m.stage[1]);
@@ -76,7 +82,8 @@ struct MachineTree {
     LogCapture log;
     TestRoot root;
     MachineState* m;
-    explicit MachineTree(std::function<void(MachineState&)> define) {
+    explicit MachineTree(std::function<void(MachineState&)> define)
+    {
         root.Run();
         m = new MachineState(std::move(define));
         root.SpawnState(m, false, false);
@@ -87,7 +94,8 @@ struct MachineTree {
 
 }  // namespace
 
-TEST(StageMachine, ReportOfAValidMachine) {
+TEST(StageMachine, ReportOfAValidMachine)
+{
     MachineTree t([](MachineState& m) { DefineThreeStages(m, 0); });
     EXPECT_TRUE(t.m->IsStateMachineValid());
     const std::vector<std::string> expected = FixtureLines("valid_machine_report.txt");
@@ -95,7 +103,8 @@ TEST(StageMachine, ReportOfAValidMachine) {
     EXPECT_EQ(ReportLines(t.log.Text()), expected);
 }
 
-TEST(StageMachine, StartBeforeTheOnlyExitIsInvalidUntilTheExitIsMarked) {
+TEST(StageMachine, StartBeforeTheOnlyExitIsInvalidUntilTheExitIsMarked)
+{
     LogCapture log;
     MachineState m([](MachineState& s) {
         s.CreateStateMachine(2);
@@ -116,7 +125,8 @@ TEST(StageMachine, StartBeforeTheOnlyExitIsInvalidUntilTheExitIsMarked) {
     EXPECT_EQ(log.Count("Internal State Machine Report"), 1);
 }
 
-TEST(StageMachine, ValidityReportFindsEachFault) {
+TEST(StageMachine, ValidityReportFindsEachFault)
+{
     struct Case {
         const char* what;
         std::function<void(MachineState&)> define;
@@ -135,8 +145,7 @@ TEST(StageMachine, ValidityReportFindsEachFault) {
          },
          false,
          {"Stage \"A\" is isolated (has no transitione to it)\n",
-          "Stage \"C\" is isolated (has no transitione to it)\n",
-          "-O- CRITICAL     - There is no initial stage\n",
+          "Stage \"C\" is isolated (has no transitione to it)\n", "-O- CRITICAL     - There is no initial stage\n",
           "-O- CRITICAL     - 2 stages are isolated\n"}},
         {"transition to a missing stage",
          [](MachineState& s) {
@@ -158,15 +167,16 @@ TEST(StageMachine, ValidityReportFindsEachFault) {
              s.SetStartStage(0);
          },
          true,
-         {"Exit stage \"Only\" is 0 steps from the initial state\n",
-          "-O- NON-CRITICAL - There is no default stage\n",
+         {"Exit stage \"Only\" is 0 steps from the initial state\n", "-O- NON-CRITICAL - There is no default stage\n",
           "-O- NON-CRITICAL - Machine only has 1 state.\n", "\nMACHINE IS VALID\n"}},
         {"too many events",
          [](MachineState& s) {
              s.CreateStateMachine(4);
-             for (uint8_t i = 0; i < 4; ++i) s.AddStage(i, "S", &s.stage[i]);
+             for (uint8_t i = 0; i < 4; ++i)
+                 s.AddStage(i, "S", &s.stage[i]);
              for (uint8_t from = 0; from < 4; ++from)
-                 for (uint8_t to = 0; to < 4; ++to) s.SetTransition(from, to, from * 4 + to + 1);
+                 for (uint8_t to = 0; to < 4; ++to)
+                     s.SetTransition(from, to, from * 4 + to + 1);
              s.SetAsExit(3);
              s.SetStartStage(0);
          },
@@ -187,7 +197,8 @@ TEST(StageMachine, ValidityReportFindsEachFault) {
     }
 }
 
-TEST(StageMachine, StageReachedOnlyThroughTwoDefaultTransitionsMayBeUnreachable) {
+TEST(StageMachine, StageReachedOnlyThroughTwoDefaultTransitionsMayBeUnreachable)
+{
     LogCapture log;
     MachineState m([](MachineState& s) {
         s.CreateStateMachine(4);
@@ -205,21 +216,21 @@ TEST(StageMachine, StageReachedOnlyThroughTwoDefaultTransitionsMayBeUnreachable)
     EXPECT_FALSE(m.IsStateMachineValid());
     const std::string text = log.Text();
     EXPECT_NE(text.find("Stage      \"B\" is 2 steps from the initial state\n"), std::string::npos);
-    EXPECT_NE(text.find("No path exists from initial stage to exit stage \"D\"\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("No path exists from initial stage to exit stage \"D\"\n"), std::string::npos);
     EXPECT_NE(text.find("-O- CRITICAL     - some stages cannot be reachd\n"), std::string::npos);
-    EXPECT_NE(text.find("-O- CRITICAL     - Some exit paths cannot be reached\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("-O- CRITICAL     - Some exit paths cannot be reached\n"), std::string::npos);
 }
 
-TEST(StageMachine, UninitialisedMachineReportsSo) {
+TEST(StageMachine, UninitialisedMachineReportsSo)
+{
     LogCapture log;
     TestState s("Plain");
     EXPECT_FALSE(s.CheckStateMachine(true));
     EXPECT_TRUE(log.Contains("-O- Not Initialised\n"));
 }
 
-TEST(StageMachine, StagesRunAroundTheStateAndEventsApplyAfterMain) {
+TEST(StageMachine, StagesRunAroundTheStateAndEventsApplyAfterMain)
+{
     // Start stage 1, yet the machine stands on stage 0 when the state starts running.
     MachineTree t([](MachineState& m) { DefineThreeStages(m, 1); });
     ASSERT_TRUE(t.m->IsStateMachineValid());
@@ -238,7 +249,8 @@ TEST(StageMachine, StagesRunAroundTheStateAndEventsApplyAfterMain) {
     EXPECT_EQ(t.m->GetPendingEvent(), kNoEvent);
 }
 
-TEST(StageMachine, StateLeavesOnlyFromAnExitStage) {
+TEST(StageMachine, StateLeavesOnlyFromAnExitStage)
+{
     MachineTree t([](MachineState& m) { DefineThreeStages(m, 0); });
     uint16_t event = kNoEvent;
     t.m->main = [&] {
@@ -259,7 +271,8 @@ TEST(StageMachine, StateLeavesOnlyFromAnExitStage) {
     EXPECT_TRUE(DeletedByNextRun(t.root, t.m));
 }
 
-TEST(StageMachine, AskingForTheCurrentExitStageMakesTheStateLeave) {
+TEST(StageMachine, AskingForTheCurrentExitStageMakesTheStateLeave)
+{
     MachineTree t([](MachineState& m) {
         m.CreateStateMachine(2);
         m.AddStage(0, "Start", &m.stage[0]);
@@ -280,7 +293,8 @@ TEST(StageMachine, AskingForTheCurrentExitStageMakesTheStateLeave) {
     EXPECT_TRUE(DeletedByNextRun(t.root, t.m));
 }
 
-TEST(StageMachine, EventsFallBackToDefaultTransitionThenDefaultStage) {
+TEST(StageMachine, EventsFallBackToDefaultTransitionThenDefaultStage)
+{
     MachineTree t([](MachineState& m) {
         m.CreateStateMachine(3);
         m.AddStage(0, "Idle", &m.stage[0]);
@@ -299,19 +313,18 @@ TEST(StageMachine, EventsFallBackToDefaultTransitionThenDefaultStage) {
         return static_cast<int>(t.m->GetCurrentStageIndex());
     };
     EXPECT_EQ(step(99), 0);  // no cell, no default transition, no default stage
-    EXPECT_TRUE(t.log.Contains(
-        "STATE WARNING : no state transition exists from stage \"Idle\" for event 99 in state M\n"));
+    EXPECT_TRUE(
+        t.log.Contains("STATE WARNING : no state transition exists from stage \"Idle\" for event 99 in state M\n"));
     EXPECT_EQ(step(10), 1);
     EXPECT_EQ(step(77), 2);  // Busy's default transition
     const std::string text = t.log.Text();
     EXPECT_NE(text.find("STATE DEBUG M::StateMachine SpawnEvent : 10\n"), std::string::npos);
-    EXPECT_NE(text.find("STATE DEBUG M::StateMachine transition : \"Idle\" -> \"Busy\"\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("STATE DEBUG M::StateMachine transition : \"Busy\" -> \"Done\"\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("STATE DEBUG M::StateMachine transition : \"Idle\" -> \"Busy\"\n"), std::string::npos);
+    EXPECT_NE(text.find("STATE DEBUG M::StateMachine transition : \"Busy\" -> \"Done\"\n"), std::string::npos);
 }
 
-TEST(StageMachine, EventWithNoTransitionFallsBackToTheDefaultStage) {
+TEST(StageMachine, EventWithNoTransitionFallsBackToTheDefaultStage)
+{
     MachineTree d([](MachineState& m) { DefineThreeStages(m, 0); });
     stateDebug.debugMachine = 1;
     EXPECT_TRUE(d.m->SpawnEvent(10));
@@ -319,12 +332,11 @@ TEST(StageMachine, EventWithNoTransitionFallsBackToTheDefaultStage) {
     EXPECT_TRUE(d.m->SpawnEvent(55));
     d.m->StepStateMachine();
     EXPECT_EQ(d.m->GetCurrentStageIndex(), 0);  // the default stage
-    EXPECT_TRUE(
-        d.log.Contains("STATE DEBUG M::StateMachine defaulted : \"Busy\" -> \"Idle\"\n"));
+    EXPECT_TRUE(d.log.Contains("STATE DEBUG M::StateMachine defaulted : \"Busy\" -> \"Idle\"\n"));
 }
 
-
-TEST(StageMachine, MachineWithoutAStageWhereItStartsRunsSafely) {
+TEST(StageMachine, MachineWithoutAStageWhereItStartsRunsSafely)
+{
     MachineTree t([](MachineState& m) {
         m.CreateStateMachine(3);
         m.AddStage(1, "A", &m.stage[1]);
@@ -345,7 +357,8 @@ TEST(StageMachine, MachineWithoutAStageWhereItStartsRunsSafely) {
     EXPECT_EQ(trace.Take(), "A:Leave M:OnLeaveRequest");
 }
 
-TEST(StageMachine, MisuseAndBadIndexesAreErrors) {
+TEST(StageMachine, MisuseAndBadIndexesAreErrors)
+{
     struct Case {
         const char* what;
         std::function<void(MachineState&)> call;
@@ -412,8 +425,7 @@ TEST(StageMachine, MisuseAndBadIndexesAreErrors) {
          "Attempted to spawn an event to an invalid state machine in M"},
         {"step of an invalid machine", [](MachineState& m) { m.StepStateMachine(); },
          "Attempted to apply an event to an invalid state machine in M"},
-        {"lookup without a machine", [](MachineState& m) { m.GetTransitionByDest(0, 0); },
-         "Empty state machine in M"},
+        {"lookup without a machine", [](MachineState& m) { m.GetTransitionByDest(0, 0); }, "Empty state machine in M"},
         {"lookup out of range",
          [](MachineState& m) {
              m.CreateStateMachine(2);
@@ -431,7 +443,8 @@ TEST(StageMachine, MisuseAndBadIndexesAreErrors) {
     }
 }
 
-TEST(StageMachine, MachineCannotBeRedefinedOnceRunning) {
+TEST(StageMachine, MachineCannotBeRedefinedOnceRunning)
+{
     MachineTree t([](MachineState& m) { DefineThreeStages(m, 0); });
     t.m->CreateStateMachine(2);
     EXPECT_TRUE(t.log.Contains("ERROR : Invalid attempt to redefine internal state machine in M"));

@@ -12,7 +12,8 @@ class ExitStage : public StageClass {};
 
 }  // namespace
 
-TEST(StateHandle, SpawnsAndSendsAsTheReferencedState) {
+TEST(StateHandle, SpawnsAndSendsAsTheReferencedState)
+{
     LogCapture log;
     TestRoot root;
     root.Run();
@@ -32,7 +33,9 @@ TEST(StateHandle, SpawnsAndSendsAsTheReferencedState) {
 
     std::vector<const BaseState*> senders;
     root.recordMessages = false;
-    root.onMessage = [&](StateMessage* m) { senders.push_back(m->sender); };
+    root.onMessage = [&](StateMessage* m) {
+        senders.push_back(m->sender);
+    };
     EXPECT_TRUE(c->AddChannel("Ch"));
     EXPECT_TRUE(root.AddChannel("Ch"));
     StateMessage m;
@@ -50,11 +53,13 @@ TEST(StateHandle, SpawnsAndSendsAsTheReferencedState) {
     EXPECT_EQ(c->QueuedMessageCount(), 4);
     root.Run();
     ASSERT_EQ(senders.size(), 8u);
-    for (const BaseState* sender : senders) EXPECT_EQ(sender, a);
+    for (const BaseState* sender : senders)
+        EXPECT_EQ(sender, a);
     EXPECT_EQ(a->GetBroadcastPressure(), 8 * 2 - 1);
 }
 
-TEST(StateHandle, CheckStageExitMakesTheStateLeaveFromAnExitStage) {
+TEST(StateHandle, CheckStageExitMakesTheStateLeaveFromAnExitStage)
+{
     LogCapture log;
     TestRoot root;
     root.Run();

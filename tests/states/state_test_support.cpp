@@ -13,9 +13,13 @@ Trace trace;
 
 namespace {
 
-void CountQuit(void* context) { ++static_cast<LogCapture*>(context)->quits; }
+void CountQuit(void* context)
+{
+    ++static_cast<LogCapture*>(context)->quits;
+}
 
-std::string ReadWhole(const std::string& path) {
+std::string ReadWhole(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -24,7 +28,8 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture()
+{
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) previousDirectory = cwd;
     char pattern[] = "/tmp/quorvex-states-XXXXXX";
@@ -37,7 +42,8 @@ LogCapture::LogCapture() {
     trace.events.clear();
 }
 
-LogCapture::~LogCapture() {
+LogCapture::~LogCapture()
+{
     delete manager;
     SetQuitHook(nullptr, nullptr);
     SetStateFrameTimeSource(nullptr);
@@ -51,12 +57,14 @@ LogCapture::~LogCapture() {
     }
 }
 
-void LogCapture::OpenFile() {
+void LogCapture::OpenFile()
+{
     std::string fileName = "log" + std::to_string(fileNumber) + ".txt";
     manager->Open(1, true, fileName.c_str());
 }
 
-std::string LogCapture::Text() {
+std::string LogCapture::Text()
+{
     std::string current = "log" + std::to_string(fileNumber) + ".txt";
     if (manager->IsFileOpen()) {
         manager->Flush();
@@ -69,7 +77,8 @@ std::string LogCapture::Text() {
     return closedText;
 }
 
-int LogCapture::Count(const std::string& needle) {
+int LogCapture::Count(const std::string& needle)
+{
     const std::string text = Text();
     int count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
@@ -77,7 +86,8 @@ int LogCapture::Count(const std::string& needle) {
     return count;
 }
 
-std::string Trace::Join() const {
+std::string Trace::Join() const
+{
     std::string out;
     for (const std::string& e : events) {
         if (!out.empty()) out += ' ';
@@ -86,122 +96,191 @@ std::string Trace::Join() const {
     return out;
 }
 
-std::string Trace::Take() {
+std::string Trace::Take()
+{
     std::string out = Join();
     events.clear();
     return out;
 }
 
-TestState::TestState(const char* name) { SetName(name); }
+TestState::TestState(const char* name)
+{
+    SetName(name);
+}
 
-TestState::~TestState() {
+TestState::~TestState()
+{
     Record("~");
     if (destroyed != nullptr) *destroyed = true;
 }
 
-void TestState::Record(const std::string& call) { trace.Add(std::string(GetName()) + ":" + call); }
+void TestState::Record(const std::string& call)
+{
+    trace.Add(std::string(GetName()) + ":" + call);
+}
 
-void TestState::DrawEnter() { Record("DrawEnter"); }
-void TestState::DrawSecond() { Record("DrawSecond"); }
-void TestState::Draw() { Record("Draw"); }
-void TestState::DrawLeave() { Record("DrawLeave"); }
+void TestState::DrawEnter()
+{
+    Record("DrawEnter");
+}
+void TestState::DrawSecond()
+{
+    Record("DrawSecond");
+}
+void TestState::Draw()
+{
+    Record("Draw");
+}
+void TestState::DrawLeave()
+{
+    Record("DrawLeave");
+}
 
-void TestState::EnterOnce() {
+void TestState::EnterOnce()
+{
     Record("EnterOnce");
     if (enterOnce) enterOnce();
 }
 
-int32_t TestState::Enter() {
+int32_t TestState::Enter()
+{
     Record("Enter");
     return enter ? enter() : 0;
 }
 
-void TestState::FirstMain() {
+void TestState::FirstMain()
+{
     Record("FirstMain");
     if (firstMain) firstMain();
 }
 
-int32_t TestState::Main() {
+int32_t TestState::Main()
+{
     Record("Main");
     return main ? main() : -1;
 }
 
-void TestState::SubMain() {
+void TestState::SubMain()
+{
     Record("SubMain");
     if (subMain) subMain();
 }
 
-void TestState::MicroMain(int32_t value) { Record("MicroMain(" + std::to_string(value) + ")"); }
-void TestState::FirstLeave() { Record("FirstLeave"); }
+void TestState::MicroMain(int32_t value)
+{
+    Record("MicroMain(" + std::to_string(value) + ")");
+}
+void TestState::FirstLeave()
+{
+    Record("FirstLeave");
+}
 
-int32_t TestState::Leave() {
+int32_t TestState::Leave()
+{
     Record("Leave");
     return leave ? leave() : BaseState::Leave();
 }
 
-void TestState::LeaveOnce() {
+void TestState::LeaveOnce()
+{
     Record("LeaveOnce");
     if (leaveOnce) leaveOnce();
 }
 
-void TestState::Tick() {
+void TestState::Tick()
+{
     if (recordTick) Record("Tick");
 }
 
-void TestState::OnMaximize() { Record("OnMaximize"); }
-void TestState::MaximizeDone() { Record("MaximizeDone"); }
+void TestState::OnMaximize()
+{
+    Record("OnMaximize");
+}
+void TestState::MaximizeDone()
+{
+    Record("MaximizeDone");
+}
 
-int32_t TestState::MaximizePoll() {
+int32_t TestState::MaximizePoll()
+{
     Record("MaximizePoll");
     return maximizePoll ? maximizePoll() : 0;
 }
 
-void TestState::OnMinimize() { Record("OnMinimize"); }
-void TestState::MinimizeDone() { Record("MinimizeDone"); }
+void TestState::OnMinimize()
+{
+    Record("OnMinimize");
+}
+void TestState::MinimizeDone()
+{
+    Record("MinimizeDone");
+}
 
-int32_t TestState::MinimizePoll() {
+int32_t TestState::MinimizePoll()
+{
     Record("MinimizePoll");
     return minimizePoll ? minimizePoll() : 0;
 }
 
-int32_t TestState::WaitPoll() {
+int32_t TestState::WaitPoll()
+{
     Record("WaitPoll");
     return waitPoll ? waitPoll() : 0;
 }
 
-void TestState::OnLeaveRequest() { Record("OnLeaveRequest"); }
-void TestState::OnChildEnterOnce() { Record("ChildEnterOnce"); }
-void TestState::OnChildLeaveOnce() { Record("ChildLeaveOnce"); }
+void TestState::OnLeaveRequest()
+{
+    Record("OnLeaveRequest");
+}
+void TestState::OnChildEnterOnce()
+{
+    Record("ChildEnterOnce");
+}
+void TestState::OnChildLeaveOnce()
+{
+    Record("ChildLeaveOnce");
+}
 
-void TestState::OnChildReturn() {
+void TestState::OnChildReturn()
+{
     Record("ChildReturn=" + std::to_string(GetChildReturn()));
     if (onChildReturn) onChildReturn();
 }
 
-void TestState::OnMessage(StateMessage* msg) {
+void TestState::OnMessage(StateMessage* msg)
+{
     if (recordMessages) Record(std::string("Msg(") + msg->name + ")");
     if (onMessage) onMessage(msg);
     BaseState::OnMessage(msg);
 }
 
-void TestState::MessagePriority(StateMessage* msg) {
+void TestState::MessagePriority(StateMessage* msg)
+{
     if (priority)
         priority(msg);
     else
         BaseState::MessagePriority(msg);
 }
 
-bool TestState::CanRun() { return canRun; }
-bool TestState::CanLeave() { return canLeave; }
+bool TestState::CanRun()
+{
+    return canRun;
+}
+bool TestState::CanLeave()
+{
+    return canLeave;
+}
 
 TestRoot::TestRoot() : TestState("Root") {}
 
-EnteredRoot::EnteredRoot() {
+EnteredRoot::EnteredRoot()
+{
     root.Run();
     trace.Take();
 }
 
-bool DeletedByNextRun(BaseState& root, TestState* s) {
+bool DeletedByNextRun(BaseState& root, TestState* s)
+{
     bool gone = false;
     s->destroyed = &gone;
     root.Run();
@@ -209,20 +288,26 @@ bool DeletedByNextRun(BaseState& root, TestState* s) {
     return gone;
 }
 
-TestState* SpawnChild(BaseState& parent, const char* name, bool nextFrame) {
+TestState* SpawnChild(BaseState& parent, const char* name, bool nextFrame)
+{
     auto* s = new TestState(name);
     parent.SpawnState(s, nextFrame, false);
     return s;
 }
 
-void Frame(BaseState& root) {
+void Frame(BaseState& root)
+{
     root.Run();
     root.DrawTree(0);
 }
 
-void ResetStateSwitches() { stateDebug = StateDebugSwitches{}; }
+void ResetStateSwitches()
+{
+    stateDebug = StateDebugSwitches{};
+}
 
-std::string Numbered(const char* prefix, int number) {
+std::string Numbered(const char* prefix, int number)
+{
     std::string text = prefix;
     text += std::to_string(number);
     return text;

@@ -10,8 +10,8 @@ namespace {
 
 using Tree = EnteredRoot;
 
-TestState* SpawnSub(BaseState& parent, int kind, const char* name, bool nextFrame = false,
-                    bool exclusive = false) {
+TestState* SpawnSub(BaseState& parent, int kind, const char* name, bool nextFrame = false, bool exclusive = false)
+{
     auto* s = new TestState(name);
     EXPECT_TRUE(parent.SpawnSubState(kind, s, nextFrame, exclusive));
     return s;
@@ -19,7 +19,8 @@ TestState* SpawnSub(BaseState& parent, int kind, const char* name, bool nextFram
 
 }  // namespace
 
-TEST(SubStates, SecondOfAKindWaitsAndAThirdReplacesTheWaitingOne) {
+TEST(SubStates, SecondOfAKindWaitsAndAThirdReplacesTheWaitingOne)
+{
     Tree t;
     TestState* a = SpawnSub(t.root, 1, "A");
     t.root.Run();
@@ -40,15 +41,15 @@ TEST(SubStates, SecondOfAKindWaitsAndAThirdReplacesTheWaitingOne) {
 
     // A ends; C moves into the highest free slot and runs in the same visit.
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "A:FirstLeave A:Leave Root:ChildLeaveOnce A:LeaveOnce A:~ C:EnterOnce "
-              "Root:ChildEnterOnce C:Enter C:FirstMain C:Main Root:Main");
+    EXPECT_EQ(trace.Take(), "A:FirstLeave A:Leave Root:ChildLeaveOnce A:LeaveOnce A:~ C:EnterOnce "
+                            "Root:ChildEnterOnce C:Enter C:FirstMain C:Main Root:Main");
     EXPECT_EQ(t.root.GetSubState(7), c);
     EXPECT_EQ(t.root.GetSubState(0), nullptr);
     EXPECT_EQ(t.root.GetActiveSubCount(), 1);
 }
 
-TEST(SubStates, RootPassesLeaveRequestsToItsSubStates) {
+TEST(SubStates, RootPassesLeaveRequestsToItsSubStates)
+{
     Tree t;
     TestState* s = SpawnSub(t.root, 1, "S");
     t.root.Run();
@@ -59,9 +60,11 @@ TEST(SubStates, RootPassesLeaveRequestsToItsSubStates) {
     EXPECT_EQ(t.root.GetInternalState(), ST_CURRENT);
 }
 
-TEST(SubStates, NinthKindIsRefusedAndStaysTheCallers) {
+TEST(SubStates, NinthKindIsRefusedAndStaysTheCallers)
+{
     Tree t;
-    for (int kind = 0; kind < 8; ++kind) SpawnSub(t.root, kind, Numbered("S", kind).c_str());
+    for (int kind = 0; kind < 8; ++kind)
+        SpawnSub(t.root, kind, Numbered("S", kind).c_str());
     auto* extra = new TestState("Extra");
     EXPECT_FALSE(t.root.SpawnSubState(8, extra, false, false));
     EXPECT_EQ(extra->GetParent(), nullptr);
@@ -70,7 +73,8 @@ TEST(SubStates, NinthKindIsRefusedAndStaysTheCallers) {
     EXPECT_EQ(t.root.GetActiveSubCount(), 8);
 }
 
-TEST(SubStates, SubStateSpawnedWhileEnteringStartsWithItsParent) {
+TEST(SubStates, SubStateSpawnedWhileEnteringStartsWithItsParent)
+{
     Tree t;
     TestState* p = SpawnChild(t.root, "P");
     p->enterOnce = [p] {
@@ -80,15 +84,15 @@ TEST(SubStates, SubStateSpawnedWhileEnteringStartsWithItsParent) {
         delete twin;
     };
     t.root.Run();
-    EXPECT_EQ(trace.Take(),
-              "P:EnterOnce Twin:~ Root:ChildEnterOnce P:Enter S:EnterOnce P:ChildEnterOnce S:Enter "
-              "S:FirstMain S:Main P:FirstMain P:Main Root:Main");
+    EXPECT_EQ(trace.Take(), "P:EnterOnce Twin:~ Root:ChildEnterOnce P:Enter S:EnterOnce P:ChildEnterOnce S:Enter "
+                            "S:FirstMain S:Main P:FirstMain P:Main Root:Main");
     EXPECT_EQ(t.log.Count("STATE WARNING Failed to cascade spawn sub-state on P\n"), 1);
     ASSERT_NE(p->GetSubState(0), nullptr);
     EXPECT_TRUE(p->GetSubState(0)->IsKind(2));
 }
 
-TEST(SubStates, CascadeOnARunningStateBecomesASpawn) {
+TEST(SubStates, CascadeOnARunningStateBecomesASpawn)
+{
     Tree t;
     EXPECT_TRUE(t.root.CascadeSubState(4, new TestState("S")));
     EXPECT_EQ(t.log.Count("STATE WARNING attempt to cascade sub-state on Root resolved to "
@@ -98,23 +102,25 @@ TEST(SubStates, CascadeOnARunningStateBecomesASpawn) {
     EXPECT_TRUE(t.root.GetSubState(0)->IsKind(4));
 }
 
-TEST(SubStates, SpawnOnALeavingStateIsAnError) {
+TEST(SubStates, SpawnOnALeavingStateIsAnError)
+{
     Tree t;
     TestState* l = SpawnChild(t.root, "L");
-    l->leave = [] { return -1; };
+    l->leave = [] {
+        return -1;
+    };
     t.root.Run();
     l->RequestLeave();
     auto* s = new TestState("S");
     EXPECT_FALSE(l->SpawnSubState(1, s, false, false));
     delete s;
-    EXPECT_TRUE(t.log.Contains(
-        "ERROR : Call to 'SpawnSubState' on non-current state : state system misuse in L"));
+    EXPECT_TRUE(t.log.Contains("ERROR : Call to 'SpawnSubState' on non-current state : state system misuse in L"));
     EXPECT_FALSE(t.root.SpawnSubState(1, nullptr, false, false));
-    EXPECT_TRUE(t.log.Contains(
-        "Null pointer passed to 'SpawnSubState' : possible allocation failure in Root"));
+    EXPECT_TRUE(t.log.Contains("Null pointer passed to 'SpawnSubState' : possible allocation failure in Root"));
 }
 
-TEST(SubStates, NextFrameSubStateSitsOutTheVisitThatSpawnedIt) {
+TEST(SubStates, NextFrameSubStateSitsOutTheVisitThatSpawnedIt)
+{
     for (bool nextFrame : {false, true}) {
         SCOPED_TRACE(nextFrame ? "next frame" : "same frame");
         Tree t;
@@ -139,7 +145,8 @@ TEST(SubStates, NextFrameSubStateSitsOutTheVisitThatSpawnedIt) {
     }
 }
 
-TEST(SubStates, ExclusiveSpawnEndsEveryOtherSubState) {
+TEST(SubStates, ExclusiveSpawnEndsEveryOtherSubState)
+{
     Tree t;
     TestState* a = SpawnSub(t.root, 1, "A");
     TestState* b = SpawnSub(t.root, 2, "B");
@@ -162,12 +169,15 @@ TEST(SubStates, ExclusiveSpawnEndsEveryOtherSubState) {
     EXPECT_EQ(t.root.FindSubStateOfKind(3), e);
 }
 
-TEST(SubStates, FinishedSubStateIsDeletedAfterItsDeathCallback) {
+TEST(SubStates, FinishedSubStateIsDeletedAfterItsDeathCallback)
+{
     Tree t;
     static int deaths;
     deaths = 0;
     TestState* s = SpawnSub(t.root, 1, "S");
-    s->main = [] { return 3; };
+    s->main = [] {
+        return 3;
+    };
     s->SetDeathCallback([] { ++deaths; });
     t.root.Run();
     EXPECT_EQ(deaths, 1);
@@ -176,7 +186,8 @@ TEST(SubStates, FinishedSubStateIsDeletedAfterItsDeathCallback) {
     EXPECT_NE(trace.Take().find("S:LeaveOnce S:~"), std::string::npos);
 }
 
-TEST(SubStates, QueriesOnKindsTagsAndLinks) {
+TEST(SubStates, QueriesOnKindsTagsAndLinks)
+{
     Tree t;
     auto* c = new TestState("C");
     t.root.SpawnStateTagged("menu", c, false, false);
@@ -207,7 +218,8 @@ TEST(SubStates, QueriesOnKindsTagsAndLinks) {
     EXPECT_EQ(t.root.GetSubState(-1), nullptr);
 }
 
-TEST(SubStates, ControlInhibitorHoldsMainAndGivesSubStatesMicroFrames) {
+TEST(SubStates, ControlInhibitorHoldsMainAndGivesSubStatesMicroFrames)
+{
     Tree t;
     TestState* p = SpawnChild(t.root, "P");
     t.root.Run();
@@ -227,7 +239,8 @@ TEST(SubStates, ControlInhibitorHoldsMainAndGivesSubStatesMicroFrames) {
     EXPECT_EQ(trace.Take(), "K:Main S:Tick S:Main Root:Main");
 }
 
-TEST(SubStates, InhibitorChangedInEveryFrameWarnsFrom128Frames) {
+TEST(SubStates, InhibitorChangedInEveryFrameWarnsFrom128Frames)
+{
     Tree t;
     bool on = false;
     t.root.main = [&] {
@@ -236,12 +249,14 @@ TEST(SubStates, InhibitorChangedInEveryFrameWarnsFrom128Frames) {
         t.root.SetDrawInhibitor(on);
         return -1;
     };
-    for (int frame = 0; frame < 127; ++frame) Frame(t.root);
+    for (int frame = 0; frame < 127; ++frame)
+        Frame(t.root);
     const std::string control = "STATE WARNING : Exccessive calls to contol inhibitor for Root\n";
     const std::string draw = "STATE WARNING : Exccessive calls to draw inhibitor for Root\n";
     EXPECT_EQ(t.log.Count(control), 0);
     EXPECT_EQ(t.log.Count(draw), 0);
-    for (int frame = 0; frame < 3; ++frame) Frame(t.root);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(t.root);
     EXPECT_EQ(t.log.Count(control), 3);
     EXPECT_EQ(t.log.Count(draw), 3);
     // Setting the same value again is no change.
@@ -254,7 +269,8 @@ TEST(SubStates, InhibitorChangedInEveryFrameWarnsFrom128Frames) {
     EXPECT_EQ(t.log.Count(control), 3);
 }
 
-TEST(SubStates, DrawOrderFollowsTheOptions) {
+TEST(SubStates, DrawOrderFollowsTheOptions)
+{
     struct Case {
         const char* what;
         std::function<void(TestState&)> set;
@@ -262,20 +278,16 @@ TEST(SubStates, DrawOrderFollowsTheOptions) {
     };
     const Case cases[] = {
         {"own draw first", [](TestState&) {}, "Root:Draw P:Draw S:Draw K:Draw"},
-        {"own draw last", [](TestState& p) { p.drawAfterChildren = 1; },
-         "Root:Draw S:Draw K:Draw P:Draw"},
-        {"draw inhibitor with a child", [](TestState& p) { p.SetDrawInhibitor(true); },
-         "Root:Draw K:Draw"},
+        {"own draw last", [](TestState& p) { p.drawAfterChildren = 1; }, "Root:Draw S:Draw K:Draw P:Draw"},
+        {"draw inhibitor with a child", [](TestState& p) { p.SetDrawInhibitor(true); }, "Root:Draw K:Draw"},
         {"draw inhibitor, sub-states kept",
          [](TestState& p) {
              p.SetDrawInhibitor(true);
              p.inhibitSubsToo = 0;
          },
          "Root:Draw S:Draw K:Draw"},
-        {"no sub-state draw with a child", [](TestState& p) { p.noSubDrawWithChild = 1; },
-         "Root:Draw P:Draw K:Draw"},
-        {"waiting child", [](TestState& p) { p.GetChild()->SetWaiting(); },
-         "Root:Draw P:Draw S:Draw"},
+        {"no sub-state draw with a child", [](TestState& p) { p.noSubDrawWithChild = 1; }, "Root:Draw P:Draw K:Draw"},
+        {"waiting child", [](TestState& p) { p.GetChild()->SetWaiting(); }, "Root:Draw P:Draw S:Draw"},
         {"hidden for this frame", [](TestState& p) { p.hideTreeThisFrame = 1; }, ""},
         {"hidden", [](TestState& p) { p.hideTree = 1; }, ""},
     };
@@ -294,7 +306,8 @@ TEST(SubStates, DrawOrderFollowsTheOptions) {
     }
 }
 
-TEST(SubStates, HideThisFrameIsClearedByTheNextRun) {
+TEST(SubStates, HideThisFrameIsClearedByTheNextRun)
+{
     Tree t;
     t.root.hideTreeThisFrame = 1;
     t.root.DrawTree(0);
@@ -303,20 +316,29 @@ TEST(SubStates, HideThisFrameIsClearedByTheNextRun) {
     EXPECT_EQ(trace.Take(), "Root:Main Root:Draw");
 }
 
-TEST(SubStates, EnteringAndLeavingStatesHaveTheirOwnDraws) {
+TEST(SubStates, EnteringAndLeavingStatesHaveTheirOwnDraws)
+{
     Tree t;
     TestState* e = SpawnChild(t.root, "E");
-    e->enter = [] { return -1; };
+    e->enter = [] {
+        return -1;
+    };
     t.root.DrawTree(0);
     EXPECT_EQ(trace.Take(), "Root:Draw");  // before EnterOnce there is nothing to draw
     Frame(t.root);
     EXPECT_EQ(trace.Take(), "E:EnterOnce Root:ChildEnterOnce E:Enter Root:Main Root:Draw E:DrawEnter");
 
-    e->enter = [] { return 0; };
+    e->enter = [] {
+        return 0;
+    };
     t.root.Run();
     TestState* k = SpawnChild(*e, "K");
-    k->leave = [] { return -1; };
-    e->leave = [] { return -1; };
+    k->leave = [] {
+        return -1;
+    };
+    e->leave = [] {
+        return -1;
+    };
     t.root.Run();
     e->RequestLeave();
     trace.Take();
@@ -327,7 +349,8 @@ TEST(SubStates, EnteringAndLeavingStatesHaveTheirOwnDraws) {
     EXPECT_EQ(trace.Take(), "Root:Draw E:DrawLeave");
 }
 
-TEST(SubStates, SecondDrawTraversal) {
+TEST(SubStates, SecondDrawTraversal)
+{
     Tree t;
     TestState* s = SpawnSub(t.root, 1, "S");
     SpawnChild(t.root, "C");
@@ -341,7 +364,8 @@ TEST(SubStates, SecondDrawTraversal) {
     (void)s;
 }
 
-TEST(SubStates, SubMainAndMicroMainTraversals) {
+TEST(SubStates, SubMainAndMicroMainTraversals)
+{
     Tree t;
     TestState* a = SpawnChild(t.root, "A");
     TestState* s = SpawnSub(t.root, 1, "S");
@@ -355,19 +379,18 @@ TEST(SubStates, SubMainAndMicroMainTraversals) {
     t.root.RunSubMain();
     EXPECT_EQ(trace.Take(), "SC:SubMain S:SubMain Root:SubMain");
     t.root.RunMicroMain(3);
-    EXPECT_EQ(trace.Take(),
-              "G:MicroMain(0) A:MicroMain(0) SC:MicroMain(0) S:MicroMain(0) Root:MicroMain(0)");
+    EXPECT_EQ(trace.Take(), "G:MicroMain(0) A:MicroMain(0) SC:MicroMain(0) S:MicroMain(0) Root:MicroMain(0)");
 
     s->subMain = [s] {
         auto* late = new TestState("Late");
         s->SpawnState(late, false, false);
     };
     t.root.RunSubMain();
-    EXPECT_TRUE(t.log.Contains(
-        "ERROR : Call to 'SpawnState' from SubMain function : state system misuse in S"));
+    EXPECT_TRUE(t.log.Contains("ERROR : Call to 'SpawnState' from SubMain function : state system misuse in S"));
 }
 
-TEST(SubStates, ActiveStateDumpWhenTheTreeChanged) {
+TEST(SubStates, ActiveStateDumpWhenTheTreeChanged)
+{
     Tree t;
     stateDebug.debugDump = 1;
     SpawnChild(t.root, "C");
@@ -381,12 +404,15 @@ TEST(SubStates, ActiveStateDumpWhenTheTreeChanged) {
     EXPECT_NE(text.find("            1 : CUR : C\n"), std::string::npos);
 }
 
-TEST(SubStates, DebugLinesOnlyWithTheirSwitches) {
+TEST(SubStates, DebugLinesOnlyWithTheirSwitches)
+{
     auto scenario = [](LogCapture& log) {
         TestRoot root;
         root.Run();
         TestState* c = SpawnChild(root, "C");
-        c->main = [] { return 5; };
+        c->main = [] {
+            return 5;
+        };
         SpawnSub(root, 1, "S");
         root.Run();
         root.SetName("Top");
@@ -403,10 +429,9 @@ TEST(SubStates, DebugLinesOnlyWithTheirSwitches) {
         stateDebug.allOn = 1;
         const std::string text = scenario(log);
         for (const char* line :
-             {"STATE DEBUG Spawning New Child : C from Root\n", "STATE DEBUG C::EnterOnce\n",
-              "STATE DEBUG C::Enter\n", "STATE DEBUG C::Main\n", "STATE DEBUG C::Leave\n",
-              "STATE DEBUG C::LeaveOnce\n", "STATE DEBUG ChildReturn from C : 5\n",
-              "STATE DEBUG Deleting Child : C from Root\n",
+             {"STATE DEBUG Spawning New Child : C from Root\n", "STATE DEBUG C::EnterOnce\n", "STATE DEBUG C::Enter\n",
+              "STATE DEBUG C::Main\n", "STATE DEBUG C::Leave\n", "STATE DEBUG C::LeaveOnce\n",
+              "STATE DEBUG ChildReturn from C : 5\n", "STATE DEBUG Deleting Child : C from Root\n",
               "STATE DEBUG Spawning Sub-State : S from Root\n", "BaseState::SetName: Top\n"})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_TRUE(stateDebug.debugAll && stateDebug.debugDump && !stateDebug.debugMachine);

@@ -6,38 +6,51 @@ namespace raster {
 
 namespace {
 
-float PlaneDistance(int plane, const float p[4]) {
+float PlaneDistance(int plane, const float p[4])
+{
     switch (plane) {
-        case 0: return p[2];         // near
-        case 1: return p[3] - p[2];  // far
-        case 2: return p[3] + p[0];  // left
-        case 3: return p[3] - p[0];  // right
-        case 4: return p[3] + p[1];  // bottom
-        default: return p[3] - p[1]; // top
+    case 0:
+        return p[2];  // near
+    case 1:
+        return p[3] - p[2];  // far
+    case 2:
+        return p[3] + p[0];  // left
+    case 3:
+        return p[3] - p[0];  // right
+    case 4:
+        return p[3] + p[1];  // bottom
+    default:
+        return p[3] - p[1];  // top
     }
 }
 
-void Lerp(const ClipVertex& a, const ClipVertex& b, float t, int attrCount, ClipVertex* out) {
-    for (int i = 0; i < 4; ++i) out->pos[i] = a.pos[i] + (b.pos[i] - a.pos[i]) * t;
-    for (int i = 0; i < attrCount; ++i) out->attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+void Lerp(const ClipVertex& a, const ClipVertex& b, float t, int attrCount, ClipVertex* out)
+{
+    for (int i = 0; i < 4; ++i)
+        out->pos[i] = a.pos[i] + (b.pos[i] - a.pos[i]) * t;
+    for (int i = 0; i < attrCount; ++i)
+        out->attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
 }
 
 }  // namespace
 
-unsigned OutCode(const float pos[4]) {
+unsigned OutCode(const float pos[4])
+{
     unsigned code = 0;
     for (int plane = 0; plane < 6; ++plane)
         if (!(PlaneDistance(plane, pos) >= 0.0f)) code |= 1u << plane;  // NaN counts as outside
     return code;
 }
 
-int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out) {
+int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
+{
     ClipVertex bufferA[kMaxClipVertices];
     ClipVertex bufferB[kMaxClipVertices];
     const ClipVertex* src = in;
     ClipVertex* dst = bufferA;
     unsigned any = 0;
-    for (int i = 0; i < count; ++i) any |= OutCode(in[i].pos);
+    for (int i = 0; i < count; ++i)
+        any |= OutCode(in[i].pos);
     for (int plane = 0; plane < 6 && count > 0; ++plane) {
         if (!(any & (1u << plane))) continue;
         int n = 0;
@@ -66,7 +79,8 @@ int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
     return count;
 }
 
-bool ClipSegment(ClipVertex* a, ClipVertex* b, int attrCount) {
+bool ClipSegment(ClipVertex* a, ClipVertex* b, int attrCount)
+{
     for (int plane = 0; plane < 6; ++plane) {
         float da = PlaneDistance(plane, a->pos);
         float db = PlaneDistance(plane, b->pos);

@@ -21,7 +21,8 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 
-Rect ViewportRect(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth) {
+Rect ViewportRect(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth)
+{
     const D3DVIEWPORT8& vp = state.viewport;
     int64_t x0 = vp.X, y0 = vp.Y;
     int64_t x1 = x0 + vp.Width, y1 = y0 + vp.Height;
@@ -37,34 +38,44 @@ Rect ViewportRect(const PipelineState& state, const RenderTargetView& target, co
     return Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
 }
 
-bool TargetUsable(const RenderTargetView& t) {
+bool TargetUsable(const RenderTargetView& t)
+{
     return t.bits && t.width > 0 && t.height > 0 && t.pitch >= static_cast<INT>(t.width * 4);
 }
 
-bool DepthUsable(const DepthBufferView* d) {
+bool DepthUsable(const DepthBufferView* d)
+{
     return d && d->bits && d->width > 0 && d->height > 0 && d->pitch >= static_cast<INT>(d->width * 4);
 }
 
 // Primitives that fit in `available` elements.
-uint64_t PrimitivesIn(D3DPRIMITIVETYPE type, uint64_t available) {
+uint64_t PrimitivesIn(D3DPRIMITIVETYPE type, uint64_t available)
+{
     switch (type) {
-        case D3DPT_POINTLIST: return available;
-        case D3DPT_LINELIST: return available / 2;
-        case D3DPT_LINESTRIP: return available >= 2 ? available - 1 : 0;
-        case D3DPT_TRIANGLELIST: return available / 3;
-        default: return available >= 3 ? available - 2 : 0;
+    case D3DPT_POINTLIST:
+        return available;
+    case D3DPT_LINELIST:
+        return available / 2;
+    case D3DPT_LINESTRIP:
+        return available >= 2 ? available - 1 : 0;
+    case D3DPT_TRIANGLELIST:
+        return available / 3;
+    default:
+        return available >= 3 ? available - 2 : 0;
     }
 }
 
 class DrawContext {
 public:
     DrawContext(const PipelineState& state, const RasterContext& raster, bool pretransformed)
-        : state_(state), raster_(raster), pretransformed_(pretransformed) {
+        : state_(state), raster_(raster), pretransformed_(pretransformed)
+    {
         cull_ = state.renderStates[D3DRS_CULLMODE];
         fill_ = state.renderStates[D3DRS_FILLMODE];
     }
 
-    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+    {
         if (pretransformed_) {
             ClipVertex poly[3] = {a, b, c};
             Polygon(poly, 3, a);
@@ -89,7 +100,8 @@ public:
         if (kept >= 3) Polygon(poly, kept, a);
     }
 
-    void Line(const ClipVertex& a, const ClipVertex& b) {
+    void Line(const ClipVertex& a, const ClipVertex& b)
+    {
         const ClipVertex* flat = raster_.flatShade ? &a : nullptr;
         if (pretransformed_) {
             RasterizeLine(raster_, a, b, flat);
@@ -100,7 +112,8 @@ public:
         if (Project(&p) && Project(&q)) RasterizeLine(raster_, p, q, flat);
     }
 
-    void Point(const ClipVertex& a) {
+    void Point(const ClipVertex& a)
+    {
         if (pretransformed_) {
             RasterizePoint(raster_, a, nullptr);
             return;
@@ -112,7 +125,8 @@ public:
 
 private:
     // Clip space to screen space through the viewport; q = 1/w.
-    bool Project(ClipVertex* v) const {
+    bool Project(ClipVertex* v) const
+    {
         float w = v->pos[3];
         if (!(w > 1e-30f)) return false;
         const D3DVIEWPORT8& vp = state_.viewport;
@@ -125,7 +139,8 @@ private:
     }
 
     // A convex screen-space polygon: culled by its winding, then filled, outlined or dotted.
-    void Polygon(const ClipVertex* poly, int count, const ClipVertex& flat) {
+    void Polygon(const ClipVertex* poly, int count, const ClipVertex& flat)
+    {
         double area = 0.0;
         for (int i = 0; i < count; ++i) {
             const ClipVertex& p = poly[i];
@@ -137,11 +152,14 @@ private:
         if (cull_ == D3DCULL_CW && area > 0.0) return;
         const ClipVertex* flatSource = raster_.flatShade ? &flat : nullptr;
         if (fill_ == D3DFILL_WIREFRAME) {
-            for (int i = 0; i < count; ++i) RasterizeLine(raster_, poly[i], poly[(i + 1) % count], flatSource);
+            for (int i = 0; i < count; ++i)
+                RasterizeLine(raster_, poly[i], poly[(i + 1) % count], flatSource);
         } else if (fill_ == D3DFILL_POINT) {
-            for (int i = 0; i < count; ++i) RasterizePoint(raster_, poly[i], flatSource);
+            for (int i = 0; i < count; ++i)
+                RasterizePoint(raster_, poly[i], flatSource);
         } else {
-            for (int i = 1; i + 1 < count; ++i) RasterizeTriangle(raster_, poly[0], poly[i], poly[i + 1], flat);
+            for (int i = 1; i + 1 < count; ++i)
+                RasterizeTriangle(raster_, poly[0], poly[i], poly[i + 1], flat);
         }
     }
 
@@ -154,24 +172,40 @@ private:
 
 }  // namespace
 
-bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t primitiveCount, uint64_t* elements) {
+bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t primitiveCount, uint64_t* elements)
+{
     switch (type) {
-        case D3DPT_POINTLIST: *elements = primitiveCount; return true;
-        case D3DPT_LINELIST: *elements = primitiveCount * 2; return true;
-        case D3DPT_LINESTRIP: *elements = primitiveCount + 1; return true;
-        case D3DPT_TRIANGLELIST: *elements = primitiveCount * 3; return true;
-        case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: *elements = primitiveCount + 2; return true;
-        default: return false;
+    case D3DPT_POINTLIST:
+        *elements = primitiveCount;
+        return true;
+    case D3DPT_LINELIST:
+        *elements = primitiveCount * 2;
+        return true;
+    case D3DPT_LINESTRIP:
+        *elements = primitiveCount + 1;
+        return true;
+    case D3DPT_TRIANGLELIST:
+        *elements = primitiveCount * 3;
+        return true;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+        *elements = primitiveCount + 2;
+        return true;
+    default:
+        return false;
     }
 }
 
 Pipeline::Pipeline() : scratch_(new PipelineScratch) {}
 
-Pipeline::~Pipeline() { delete scratch_; }
+Pipeline::~Pipeline()
+{
+    delete scratch_;
+}
 
 HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
-                        DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) {
+                        DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD)
+{
     if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
     if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
     bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && DepthUsable(depth);
@@ -194,12 +228,14 @@ HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& targ
             if (clearColour) {
                 uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target.bits) +
                                                             static_cast<ptrdiff_t>(y) * target.pitch);
-                for (int x = r.x0; x < r.x1; ++x) row[x] = value;
+                for (int x = r.x0; x < r.x1; ++x)
+                    row[x] = value;
             }
             if (clearDepth) {
                 float* row = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(depth->bits) +
                                                       static_cast<ptrdiff_t>(y) * depth->pitch);
-                for (int x = r.x0; x < r.x1; ++x) row[x] = z;
+                for (int x = r.x0; x < r.x1; ++x)
+                    row[x] = z;
             }
         }
     }
@@ -207,7 +243,8 @@ HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& targ
 }
 
 HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
-                       const DrawCall& call) {
+                       const DrawCall& call)
+{
     if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
     VertexLayout layout;
     if (!DecodeFvf(call.fvf, &layout)) return D3DERR_INVALIDCALL;
@@ -283,39 +320,39 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
         const ClipVertex* b;
         const ClipVertex* c;
         switch (call.type) {
-            case D3DPT_POINTLIST:
-                if ((a = vertexAt(p))) draw.Point(*a);
-                break;
-            case D3DPT_LINELIST:
-                a = vertexAt(2 * p);
-                b = vertexAt(2 * p + 1);
-                if (a && b) draw.Line(*a, *b);
-                break;
-            case D3DPT_LINESTRIP:
-                a = vertexAt(p);
-                b = vertexAt(p + 1);
-                if (a && b) draw.Line(*a, *b);
-                break;
-            case D3DPT_TRIANGLELIST:
-                a = vertexAt(3 * p);
-                b = vertexAt(3 * p + 1);
-                c = vertexAt(3 * p + 2);
-                if (a && b && c) draw.Triangle(*a, *b, *c);
-                break;
-            case D3DPT_TRIANGLESTRIP:
-                // Odd triangles swap their last two vertices to keep one winding; the first
-                // vertex stays the one flat shading reads.
-                a = vertexAt(p);
-                b = vertexAt(p + ((p & 1) ? 2 : 1));
-                c = vertexAt(p + ((p & 1) ? 1 : 2));
-                if (a && b && c) draw.Triangle(*a, *b, *c);
-                break;
-            default:  // fan
-                a = vertexAt(p + 1);
-                b = vertexAt(p + 2);
-                c = vertexAt(0);
-                if (a && b && c) draw.Triangle(*a, *b, *c);
-                break;
+        case D3DPT_POINTLIST:
+            if ((a = vertexAt(p))) draw.Point(*a);
+            break;
+        case D3DPT_LINELIST:
+            a = vertexAt(2 * p);
+            b = vertexAt(2 * p + 1);
+            if (a && b) draw.Line(*a, *b);
+            break;
+        case D3DPT_LINESTRIP:
+            a = vertexAt(p);
+            b = vertexAt(p + 1);
+            if (a && b) draw.Line(*a, *b);
+            break;
+        case D3DPT_TRIANGLELIST:
+            a = vertexAt(3 * p);
+            b = vertexAt(3 * p + 1);
+            c = vertexAt(3 * p + 2);
+            if (a && b && c) draw.Triangle(*a, *b, *c);
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            // Odd triangles swap their last two vertices to keep one winding; the first
+            // vertex stays the one flat shading reads.
+            a = vertexAt(p);
+            b = vertexAt(p + ((p & 1) ? 2 : 1));
+            c = vertexAt(p + ((p & 1) ? 1 : 2));
+            if (a && b && c) draw.Triangle(*a, *b, *c);
+            break;
+        default:  // fan
+            a = vertexAt(p + 1);
+            b = vertexAt(p + 2);
+            c = vertexAt(0);
+            if (a && b && c) draw.Triangle(*a, *b, *c);
+            break;
         }
     }
     return D3D_OK;

@@ -17,9 +17,9 @@
 
 namespace raster {
 
-constexpr int kMaxStages = 8;     // texture stages 0..7
-constexpr int kMaxLights = 8;     // light slots; the device reports MaxActiveLights = 8
-constexpr int kMaxMipLevels = 16; // enough for 32768 texels a side
+constexpr int kMaxStages = 8;      // texture stages 0..7
+constexpr int kMaxLights = 8;      // light slots; the device reports MaxActiveLights = 8
+constexpr int kMaxMipLevels = 16;  // enough for 32768 texels a side
 
 // One mip level as the device stores it: rows top-down in memory (row 0 is v = 0), pitch
 // in bytes. Formats read: A8R8G8B8, X8R8G8B8, A4R4G4B4, R5G6B5, X1R5G5B5, A1R5G5B5.
@@ -79,7 +79,8 @@ struct DepthBufferView {
     INT pitch = 0;
 };
 
-constexpr UINT DepthBufferBytes(UINT width, UINT height) {
+constexpr UINT DepthBufferBytes(UINT width, UINT height)
+{
     return width * height * static_cast<UINT>(sizeof(float));
 }
 
@@ -116,14 +117,13 @@ public:
     // Clears the viewport, or each rectangle of `rects` clipped to it. flags: D3DCLEAR_TARGET
     // (colour), D3DCLEAR_ZBUFFER (z, clamped to 0..1), D3DCLEAR_STENCIL (ignored). A null
     // depth view skips the depth part. Returns D3D_OK or D3DERR_INVALIDCALL.
-    HRESULT Clear(const PipelineState& state, const RenderTargetView& target,
-                  const DepthBufferView* depth, DWORD rectCount, const D3DRECT* rects,
-                  DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
+    HRESULT Clear(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
+                  DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
 
     // Draws primitives. A null depth view draws with the depth test and write off.
     // Returns D3D_OK, or D3DERR_INVALIDCALL for an FVF, stride or type it cannot read.
-    HRESULT Draw(const PipelineState& state, const RenderTargetView& target,
-                 const DepthBufferView* depth, const DrawCall& call);
+    HRESULT Draw(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
+                 const DrawCall& call);
 
 private:
     PipelineScratch* scratch_;

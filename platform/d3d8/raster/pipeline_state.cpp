@@ -6,20 +6,23 @@ namespace raster {
 
 namespace {
 
-DWORD FloatBits(float f) {
+DWORD FloatBits(float f)
+{
     DWORD d;
     std::memcpy(&d, &f, sizeof d);
     return d;
 }
 
-void SetIdentity(D3DMATRIX* m) {
+void SetIdentity(D3DMATRIX* m)
+{
     std::memset(m, 0, sizeof *m);
     m->_11 = m->_22 = m->_33 = m->_44 = 1.0f;
 }
 
 }  // namespace
 
-void ResetPipelineState(PipelineState* state, UINT width, UINT height) {
+void ResetPipelineState(PipelineState* state, UINT width, UINT height)
+{
     *state = PipelineState{};
     DWORD* rs = state->renderStates;
     rs[D3DRS_ZENABLE] = D3DZB_TRUE;

@@ -7,17 +7,24 @@ namespace raster {
 
 namespace {
 
-bool UsesArg(DWORD arg, DWORD which) { return (arg & D3DTA_SELECTMASK) == which; }
+bool UsesArg(DWORD arg, DWORD which)
+{
+    return (arg & D3DTA_SELECTMASK) == which;
+}
 
 // Operations that read ARG0.
-bool UsesArg0(DWORD op) { return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP; }
+bool UsesArg0(DWORD op)
+{
+    return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+}
 
-bool StageReadsTexture(const StageProgram& p) {
-    bool colour = p.colourOp != D3DTOP_DISABLE &&
-                  (UsesArg(p.colourArgs[1], D3DTA_TEXTURE) || UsesArg(p.colourArgs[2], D3DTA_TEXTURE) ||
-                   (UsesArg0(p.colourOp) && UsesArg(p.colourArgs[0], D3DTA_TEXTURE)) ||
-                   p.colourOp == D3DTOP_BLENDTEXTUREALPHA || p.colourOp == D3DTOP_BLENDTEXTUREALPHAPM ||
-                   p.colourOp == D3DTOP_PREMODULATE);
+bool StageReadsTexture(const StageProgram& p)
+{
+    bool colour =
+        p.colourOp != D3DTOP_DISABLE &&
+        (UsesArg(p.colourArgs[1], D3DTA_TEXTURE) || UsesArg(p.colourArgs[2], D3DTA_TEXTURE) ||
+         (UsesArg0(p.colourOp) && UsesArg(p.colourArgs[0], D3DTA_TEXTURE)) || p.colourOp == D3DTOP_BLENDTEXTUREALPHA ||
+         p.colourOp == D3DTOP_BLENDTEXTUREALPHAPM || p.colourOp == D3DTOP_PREMODULATE);
     bool alpha = p.alphaOp != D3DTOP_DISABLE &&
                  (UsesArg(p.alphaArgs[1], D3DTA_TEXTURE) || UsesArg(p.alphaArgs[2], D3DTA_TEXTURE) ||
                   (UsesArg0(p.alphaOp) && UsesArg(p.alphaArgs[0], D3DTA_TEXTURE)) ||
@@ -34,16 +41,31 @@ struct StageInputs {
     const Colour* temp;
 };
 
-Colour SelectArg(DWORD arg, const StageInputs& in) {
+Colour SelectArg(DWORD arg, const StageInputs& in)
+{
     Colour c;
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: c = *in.diffuse; break;
-        case D3DTA_CURRENT: c = *in.current; break;
-        case D3DTA_TEXTURE: c = *in.texture; break;
-        case D3DTA_TFACTOR: c = *in.factor; break;
-        case D3DTA_SPECULAR: c = *in.specular; break;
-        case D3DTA_TEMP: c = *in.temp; break;
-        default: c = *in.current; break;
+    case D3DTA_DIFFUSE:
+        c = *in.diffuse;
+        break;
+    case D3DTA_CURRENT:
+        c = *in.current;
+        break;
+    case D3DTA_TEXTURE:
+        c = *in.texture;
+        break;
+    case D3DTA_TFACTOR:
+        c = *in.factor;
+        break;
+    case D3DTA_SPECULAR:
+        c = *in.specular;
+        break;
+    case D3DTA_TEMP:
+        c = *in.temp;
+        break;
+    default:
+        c = *in.current;
+        break;
     }
     if (arg & D3DTA_ALPHAREPLICATE) c.r = c.g = c.b = c.a;
     if (arg & D3DTA_COMPLEMENT) {
@@ -56,43 +78,64 @@ Colour SelectArg(DWORD arg, const StageInputs& in) {
 }
 
 // The per-channel operations; `blendAlpha` is the alpha the BLEND* operations weight by.
-int32_t ChannelOp(DWORD op, int32_t a0, int32_t a1, int32_t a2, int32_t blendAlpha) {
+int32_t ChannelOp(DWORD op, int32_t a0, int32_t a1, int32_t a2, int32_t blendAlpha)
+{
     switch (op) {
-        case D3DTOP_SELECTARG1: return a1;
-        case D3DTOP_SELECTARG2: return a2;
-        case D3DTOP_MODULATE: return static_cast<int32_t>(Mul8(a1, a2));
-        case D3DTOP_MODULATE2X: return Saturate8((a1 * a2 * 2 + 127) / 255);
-        case D3DTOP_MODULATE4X: return Saturate8((a1 * a2 * 4 + 127) / 255);
-        case D3DTOP_ADD: return Saturate8(a1 + a2);
-        case D3DTOP_ADDSIGNED: return Saturate8(a1 + a2 - 128);
-        case D3DTOP_ADDSIGNED2X: return Saturate8((a1 + a2 - 128) * 2);
-        case D3DTOP_SUBTRACT: return Saturate8(a1 - a2);
-        case D3DTOP_ADDSMOOTH: return Saturate8(a1 + static_cast<int32_t>(Mul8(a2, 255 - a1)));
-        case D3DTOP_BLENDDIFFUSEALPHA:
-        case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDFACTORALPHA:
-        case D3DTOP_BLENDCURRENTALPHA:
-            return static_cast<int32_t>(Lerp8(a1, a2, blendAlpha));
-        case D3DTOP_BLENDTEXTUREALPHAPM:
-            return Saturate8(a1 + static_cast<int32_t>(Mul8(a2, 255 - blendAlpha)));
-        case D3DTOP_MULTIPLYADD: return Saturate8(a0 + static_cast<int32_t>(Mul8(a1, a2)));
-        case D3DTOP_LERP: return static_cast<int32_t>(Lerp8(a1, a2, a0));
-        default: return a1;
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    case D3DTOP_MODULATE:
+        return static_cast<int32_t>(Mul8(a1, a2));
+    case D3DTOP_MODULATE2X:
+        return Saturate8((a1 * a2 * 2 + 127) / 255);
+    case D3DTOP_MODULATE4X:
+        return Saturate8((a1 * a2 * 4 + 127) / 255);
+    case D3DTOP_ADD:
+        return Saturate8(a1 + a2);
+    case D3DTOP_ADDSIGNED:
+        return Saturate8(a1 + a2 - 128);
+    case D3DTOP_ADDSIGNED2X:
+        return Saturate8((a1 + a2 - 128) * 2);
+    case D3DTOP_SUBTRACT:
+        return Saturate8(a1 - a2);
+    case D3DTOP_ADDSMOOTH:
+        return Saturate8(a1 + static_cast<int32_t>(Mul8(a2, 255 - a1)));
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA:
+        return static_cast<int32_t>(Lerp8(a1, a2, blendAlpha));
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+        return Saturate8(a1 + static_cast<int32_t>(Mul8(a2, 255 - blendAlpha)));
+    case D3DTOP_MULTIPLYADD:
+        return Saturate8(a0 + static_cast<int32_t>(Mul8(a1, a2)));
+    case D3DTOP_LERP:
+        return static_cast<int32_t>(Lerp8(a1, a2, a0));
+    default:
+        return a1;
     }
 }
 
-int32_t BlendAlphaFor(DWORD op, const StageInputs& in) {
+int32_t BlendAlphaFor(DWORD op, const StageInputs& in)
+{
     switch (op) {
-        case D3DTOP_BLENDDIFFUSEALPHA: return in.diffuse->a;
-        case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDTEXTUREALPHAPM: return in.texture->a;
-        case D3DTOP_BLENDFACTORALPHA: return in.factor->a;
-        case D3DTOP_BLENDCURRENTALPHA: return in.current->a;
-        default: return 0;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+        return in.diffuse->a;
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+        return in.texture->a;
+    case D3DTOP_BLENDFACTORALPHA:
+        return in.factor->a;
+    case D3DTOP_BLENDCURRENTALPHA:
+        return in.current->a;
+    default:
+        return 0;
     }
 }
 
-int32_t Dot3(const Colour& a, const Colour& b) {
+int32_t Dot3(const Colour& a, const Colour& b)
+{
     // Each argument maps 0..255 to -1..1; the dot product is clamped to 0..1.
     float d = 0.0f;
     d += (a.r / 127.5f - 1.0f) * (b.r / 127.5f - 1.0f);
@@ -101,70 +144,73 @@ int32_t Dot3(const Colour& a, const Colour& b) {
     return ToByte(d * 255.0f);
 }
 
-Colour ColourOp(const StageProgram& p, const StageInputs& in) {
+Colour ColourOp(const StageProgram& p, const StageInputs& in)
+{
     Colour a0 = UsesArg0(p.colourOp) ? SelectArg(p.colourArgs[0], in) : Colour{0, 0, 0, 0};
     Colour a1 = SelectArg(p.colourArgs[1], in);
     Colour a2 = SelectArg(p.colourArgs[2], in);
     Colour r{0, 0, 0, 0};
     switch (p.colourOp) {
-        case D3DTOP_MODULATEALPHA_ADDCOLOR:
-            r.r = Saturate8(a1.r + static_cast<int32_t>(Mul8(a1.a, a2.r)));
-            r.g = Saturate8(a1.g + static_cast<int32_t>(Mul8(a1.a, a2.g)));
-            r.b = Saturate8(a1.b + static_cast<int32_t>(Mul8(a1.a, a2.b)));
-            return r;
-        case D3DTOP_MODULATECOLOR_ADDALPHA:
-            r.r = Saturate8(static_cast<int32_t>(Mul8(a1.r, a2.r)) + a1.a);
-            r.g = Saturate8(static_cast<int32_t>(Mul8(a1.g, a2.g)) + a1.a);
-            r.b = Saturate8(static_cast<int32_t>(Mul8(a1.b, a2.b)) + a1.a);
-            return r;
-        case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
-            r.r = Saturate8(a1.r + static_cast<int32_t>(Mul8(255 - a1.a, a2.r)));
-            r.g = Saturate8(a1.g + static_cast<int32_t>(Mul8(255 - a1.a, a2.g)));
-            r.b = Saturate8(a1.b + static_cast<int32_t>(Mul8(255 - a1.a, a2.b)));
-            return r;
-        case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
-            r.r = Saturate8(static_cast<int32_t>(Mul8(255 - a1.r, a2.r)) + a1.a);
-            r.g = Saturate8(static_cast<int32_t>(Mul8(255 - a1.g, a2.g)) + a1.a);
-            r.b = Saturate8(static_cast<int32_t>(Mul8(255 - a1.b, a2.b)) + a1.a);
-            return r;
-        case D3DTOP_DOTPRODUCT3: {
-            int32_t d = Dot3(a1, a2);
-            return Colour{d, d, d, d};
-        }
-        default: {
-            int32_t f = BlendAlphaFor(p.colourOp, in);
-            r.r = ChannelOp(p.colourOp, a0.r, a1.r, a2.r, f);
-            r.g = ChannelOp(p.colourOp, a0.g, a1.g, a2.g, f);
-            r.b = ChannelOp(p.colourOp, a0.b, a1.b, a2.b, f);
-            return r;
-        }
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+        r.r = Saturate8(a1.r + static_cast<int32_t>(Mul8(a1.a, a2.r)));
+        r.g = Saturate8(a1.g + static_cast<int32_t>(Mul8(a1.a, a2.g)));
+        r.b = Saturate8(a1.b + static_cast<int32_t>(Mul8(a1.a, a2.b)));
+        return r;
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+        r.r = Saturate8(static_cast<int32_t>(Mul8(a1.r, a2.r)) + a1.a);
+        r.g = Saturate8(static_cast<int32_t>(Mul8(a1.g, a2.g)) + a1.a);
+        r.b = Saturate8(static_cast<int32_t>(Mul8(a1.b, a2.b)) + a1.a);
+        return r;
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+        r.r = Saturate8(a1.r + static_cast<int32_t>(Mul8(255 - a1.a, a2.r)));
+        r.g = Saturate8(a1.g + static_cast<int32_t>(Mul8(255 - a1.a, a2.g)));
+        r.b = Saturate8(a1.b + static_cast<int32_t>(Mul8(255 - a1.a, a2.b)));
+        return r;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+        r.r = Saturate8(static_cast<int32_t>(Mul8(255 - a1.r, a2.r)) + a1.a);
+        r.g = Saturate8(static_cast<int32_t>(Mul8(255 - a1.g, a2.g)) + a1.a);
+        r.b = Saturate8(static_cast<int32_t>(Mul8(255 - a1.b, a2.b)) + a1.a);
+        return r;
+    case D3DTOP_DOTPRODUCT3: {
+        int32_t d = Dot3(a1, a2);
+        return Colour{d, d, d, d};
+    }
+    default: {
+        int32_t f = BlendAlphaFor(p.colourOp, in);
+        r.r = ChannelOp(p.colourOp, a0.r, a1.r, a2.r, f);
+        r.g = ChannelOp(p.colourOp, a0.g, a1.g, a2.g, f);
+        r.b = ChannelOp(p.colourOp, a0.b, a1.b, a2.b, f);
+        return r;
+    }
     }
 }
 
-int32_t AlphaOp(const StageProgram& p, const StageInputs& in) {
+int32_t AlphaOp(const StageProgram& p, const StageInputs& in)
+{
     DWORD op = p.alphaOp;
     int32_t a0 = UsesArg0(op) ? SelectArg(p.alphaArgs[0], in).a : 0;
     int32_t a1 = SelectArg(p.alphaArgs[1], in).a;
     int32_t a2 = SelectArg(p.alphaArgs[2], in).a;
     switch (op) {
-        // The colour-only operations have no alpha meaning; they select ARG1.
-        case D3DTOP_MODULATEALPHA_ADDCOLOR:
-        case D3DTOP_MODULATECOLOR_ADDALPHA:
-        case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
-        case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
-        case D3DTOP_PREMODULATE:
-            return a1;
-        case D3DTOP_DOTPRODUCT3:
-            return Dot3(SelectArg(p.alphaArgs[1], in), SelectArg(p.alphaArgs[2], in));
-        default:
-            return ChannelOp(op, a0, a1, a2, BlendAlphaFor(op, in));
+    // The colour-only operations have no alpha meaning; they select ARG1.
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+    case D3DTOP_PREMODULATE:
+        return a1;
+    case D3DTOP_DOTPRODUCT3:
+        return Dot3(SelectArg(p.alphaArgs[1], in), SelectArg(p.alphaArgs[2], in));
+    default:
+        return ChannelOp(op, a0, a1, a2, BlendAlphaFor(op, in));
     }
 }
 
 }  // namespace
 
-void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT targetFormat,
-                     bool vertexHasSpecular, PixelSetup* setup) {
+void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT targetFormat, bool vertexHasSpecular,
+                     PixelSetup* setup)
+{
     const DWORD* rs = state.renderStates;
     *setup = PixelSetup{};
     int count = 0;
@@ -228,8 +274,9 @@ namespace {
 
 // RunStages with, when `fixedUV` is given, each stage's texel position in ToFixed8's form
 // sampled in place of `uv` (only for setups that need no footprint).
-Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
-                   const float* uv, const float* lod, const int32_t* fixedUV) {
+Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour& specular, const float* uv,
+                   const float* lod, const int32_t* fixedUV)
+{
     static const Colour kWhite{255, 255, 255, 255};
     Colour current = diffuse;
     Colour temp{0, 0, 0, 0};
@@ -269,49 +316,69 @@ Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour&
 
 }  // namespace
 
-Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
-                 const float* uv, const float* lod) {
+Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular, const float* uv,
+                 const float* lod)
+{
     return RunStagesAt(setup, diffuse, specular, uv, lod, nullptr);
 }
 
 namespace {
 
 // A blend factor as four 0..255 weights.
-Colour Factor(DWORD factor, const Colour& s, const Colour& d) {
+Colour Factor(DWORD factor, const Colour& s, const Colour& d)
+{
     switch (factor) {
-        case D3DBLEND_ZERO: return Colour{0, 0, 0, 0};
-        case D3DBLEND_ONE: return Colour{255, 255, 255, 255};
-        case D3DBLEND_SRCCOLOR: return s;
-        case D3DBLEND_INVSRCCOLOR: return Colour{255 - s.r, 255 - s.g, 255 - s.b, 255 - s.a};
-        case D3DBLEND_SRCALPHA: return Colour{s.a, s.a, s.a, s.a};
-        case D3DBLEND_INVSRCALPHA: return Colour{255 - s.a, 255 - s.a, 255 - s.a, 255 - s.a};
-        case D3DBLEND_DESTALPHA: return Colour{d.a, d.a, d.a, d.a};
-        case D3DBLEND_INVDESTALPHA: return Colour{255 - d.a, 255 - d.a, 255 - d.a, 255 - d.a};
-        case D3DBLEND_DESTCOLOR: return d;
-        case D3DBLEND_INVDESTCOLOR: return Colour{255 - d.r, 255 - d.g, 255 - d.b, 255 - d.a};
-        case D3DBLEND_SRCALPHASAT: {
-            int32_t f = s.a < 255 - d.a ? s.a : 255 - d.a;
-            return Colour{f, f, f, 255};
-        }
-        default: return Colour{255, 255, 255, 255};
+    case D3DBLEND_ZERO:
+        return Colour{0, 0, 0, 0};
+    case D3DBLEND_ONE:
+        return Colour{255, 255, 255, 255};
+    case D3DBLEND_SRCCOLOR:
+        return s;
+    case D3DBLEND_INVSRCCOLOR:
+        return Colour{255 - s.r, 255 - s.g, 255 - s.b, 255 - s.a};
+    case D3DBLEND_SRCALPHA:
+        return Colour{s.a, s.a, s.a, s.a};
+    case D3DBLEND_INVSRCALPHA:
+        return Colour{255 - s.a, 255 - s.a, 255 - s.a, 255 - s.a};
+    case D3DBLEND_DESTALPHA:
+        return Colour{d.a, d.a, d.a, d.a};
+    case D3DBLEND_INVDESTALPHA:
+        return Colour{255 - d.a, 255 - d.a, 255 - d.a, 255 - d.a};
+    case D3DBLEND_DESTCOLOR:
+        return d;
+    case D3DBLEND_INVDESTCOLOR:
+        return Colour{255 - d.r, 255 - d.g, 255 - d.b, 255 - d.a};
+    case D3DBLEND_SRCALPHASAT: {
+        int32_t f = s.a < 255 - d.a ? s.a : 255 - d.a;
+        return Colour{f, f, f, 255};
+    }
+    default:
+        return Colour{255, 255, 255, 255};
     }
 }
 
-int32_t Combine(DWORD op, int32_t s, int32_t fs, int32_t d, int32_t fd) {
+int32_t Combine(DWORD op, int32_t s, int32_t fs, int32_t d, int32_t fd)
+{
     int32_t sv = static_cast<int32_t>(Mul8(static_cast<uint32_t>(s), static_cast<uint32_t>(fs)));
     int32_t dv = static_cast<int32_t>(Mul8(static_cast<uint32_t>(d), static_cast<uint32_t>(fd)));
     switch (op) {
-        case D3DBLENDOP_SUBTRACT: return Saturate8(sv - dv);
-        case D3DBLENDOP_REVSUBTRACT: return Saturate8(dv - sv);
-        case D3DBLENDOP_MIN: return s < d ? s : d;
-        case D3DBLENDOP_MAX: return s > d ? s : d;
-        default: return Saturate8(sv + dv);
+    case D3DBLENDOP_SUBTRACT:
+        return Saturate8(sv - dv);
+    case D3DBLENDOP_REVSUBTRACT:
+        return Saturate8(dv - sv);
+    case D3DBLENDOP_MIN:
+        return s < d ? s : d;
+    case D3DBLENDOP_MAX:
+        return s > d ? s : d;
+    default:
+        return Saturate8(sv + dv);
     }
 }
 
 }  // namespace
 
-uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest) {
+uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest)
+{
     Colour d = Unpack(dest);
     if (!setup.targetHasAlpha) d.a = 255;
     if (!setup.blend) return Pack(source);
@@ -338,7 +405,8 @@ uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest
 namespace {
 
 // log2 of the larger screen-space footprint of a stage's coordinates, in level-0 texels.
-float FootprintLod(const SpanJob& job, int stage, float w, float u, float v, const Sampler& s) {
+float FootprintLod(const SpanJob& job, int stage, float w, float u, float v, const Sampler& s)
+{
     if (!s.texture) return 0.0f;
     int k = kAttrTex + 2 * stage;
     float qdx = job.perspective ? job.qDx : 0.0f;
@@ -357,7 +425,8 @@ float FootprintLod(const SpanJob& job, int stage, float w, float u, float v, con
 }
 
 template <bool kPerspective>
-void GeneralSpan(const SpanJob& job) {
+void GeneralSpan(const SpanJob& job)
+{
     const PixelSetup& ps = *job.setup;
     float a[kMaxAttrs];
     const int n = job.attrCount;
@@ -397,7 +466,8 @@ void GeneralSpan(const SpanJob& job) {
             }
             int32_t fixedUV[2 * kMaxStages];
             if (fixedSteps)
-                for (int i = 0; i < 2 * ps.stageCount; ++i) fixedUV[i] = StepToFixed8(pos[i]);
+                for (int i = 0; i < 2 * ps.stageCount; ++i)
+                    fixedUV[i] = StepToFixed8(pos[i]);
             Colour c = RunStagesAt(ps, diffuse, specular, uv, lod, fixedSteps ? fixedUV : nullptr);
             if (ps.specularAdd) {
                 c.r = Saturate8(c.r + specular.r);
@@ -418,9 +488,11 @@ void GeneralSpan(const SpanJob& job) {
                 if (ps.depthWrite) job.depthRow[x] = zc;
             }
         }
-        for (int k = 0; k < n; ++k) a[k] += job.attrDx[k];
+        for (int k = 0; k < n; ++k)
+            a[k] += job.attrDx[k];
         if (fixedSteps)
-            for (int i = 0; i < 2 * ps.stageCount; ++i) pos[i] += step[i];
+            for (int i = 0; i < 2 * ps.stageCount; ++i)
+                pos[i] += step[i];
         q += job.qDx;
         z += job.zDx;
     }
@@ -428,7 +500,8 @@ void GeneralSpan(const SpanJob& job) {
 
 }  // namespace
 
-SpanFunction GeneralSpanFunction(bool perspective) {
+SpanFunction GeneralSpanFunction(bool perspective)
+{
     return perspective ? &GeneralSpan<true> : &GeneralSpan<false>;
 }
 

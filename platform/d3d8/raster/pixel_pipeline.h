@@ -49,13 +49,13 @@ struct PixelSetup {
     uint32_t writeMask = 0xFFFFFFFFu;  // ARGB bits the colour write may change
     bool targetHasAlpha = false;       // A8R8G8B8 target: destination alpha is stored
     bool needLod = false;
-    bool specularDefault = false;      // vertices carry no specular: SPECULAR args read white
+    bool specularDefault = false;  // vertices carry no specular: SPECULAR args read white
 };
 
 // `hasDepth`: a depth buffer is bound. `vertexHasSpecular`: the draw's vertices give a
 // specular colour (lit vertices always do).
-void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT targetFormat,
-                     bool vertexHasSpecular, PixelSetup* setup);
+void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT targetFormat, bool vertexHasSpecular,
+                     PixelSetup* setup);
 
 // One horizontal run of pixels [x0, x1) on row y. attr, q and z are the values at the centre
 // of pixel x0; the Dx arrays step them one pixel right and the Dy ones one row down (used
@@ -89,22 +89,31 @@ SpanFunction ChooseSpanFunction(const PixelSetup& setup, bool perspective);
 SpanFunction GeneralSpanFunction(bool perspective);
 
 // Pieces of the pipeline shared by every span routine.
-Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular,
-                 const float* uv, const float* lod);
+Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular, const float* uv,
+                 const float* lod);
 uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest);
 
 // Depth and alpha comparisons (D3DCMPFUNC); inline because every pixel makes one.
 template <typename T>
-inline bool CompareFunc(DWORD func, T value, T reference) {
+inline bool CompareFunc(DWORD func, T value, T reference)
+{
     switch (func) {
-        case D3DCMP_NEVER: return false;
-        case D3DCMP_LESS: return value < reference;
-        case D3DCMP_EQUAL: return value == reference;
-        case D3DCMP_LESSEQUAL: return value <= reference;
-        case D3DCMP_GREATER: return value > reference;
-        case D3DCMP_NOTEQUAL: return value != reference;
-        case D3DCMP_GREATEREQUAL: return value >= reference;
-        default: return true;
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return value < reference;
+    case D3DCMP_EQUAL:
+        return value == reference;
+    case D3DCMP_LESSEQUAL:
+        return value <= reference;
+    case D3DCMP_GREATER:
+        return value > reference;
+    case D3DCMP_NOTEQUAL:
+        return value != reference;
+    case D3DCMP_GREATEREQUAL:
+        return value >= reference;
+    default:
+        return true;
     }
 }
 

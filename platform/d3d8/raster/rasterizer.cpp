@@ -9,38 +9,44 @@ namespace raster {
 namespace {
 
 constexpr float kMaxCoordinate = 4194304.0f;  // 2^22 pixels: snapped values stay far from overflow
-constexpr int kColourAttrs = 7;              // diffuse rgba and specular rgb
+constexpr int kColourAttrs = 7;               // diffuse rgba and specular rgb
 
-bool Snap(float v, int64_t* out) {
+bool Snap(float v, int64_t* out)
+{
     if (!(std::fabs(v) < kMaxCoordinate)) return false;  // also rejects NaN
     *out = static_cast<int64_t>(std::floor(static_cast<double>(v) * 256.0 + 0.5));
     return true;
 }
 
 // ceil(num / den) for den > 0.
-int64_t CeilDiv(int64_t num, int64_t den) {
+int64_t CeilDiv(int64_t num, int64_t den)
+{
     int64_t q = num / den;
     if (num % den != 0 && num > 0) ++q;
     return q;
 }
 
 // The first pixel column at or right of where the edge a->b (a above b) crosses row ys.
-int64_t EdgeCross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys) {
+int64_t EdgeCross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys)
+{
     int64_t dy = by - ay;
     return CeilDiv(ax * dy + (ys - ay) * (bx - ax), dy * 256);
 }
 
-uint32_t* ColourRow(const RasterContext& ctx, int y) {
+uint32_t* ColourRow(const RasterContext& ctx, int y)
+{
     return reinterpret_cast<uint32_t*>(ctx.colourBase + static_cast<ptrdiff_t>(y) * ctx.colourPitch);
 }
 
-float* DepthRow(const RasterContext& ctx, int y) {
+float* DepthRow(const RasterContext& ctx, int y)
+{
     return ctx.depthBase ? reinterpret_cast<float*>(ctx.depthBase + static_cast<ptrdiff_t>(y) * ctx.depthPitch)
                          : nullptr;
 }
 
 // Shades one pixel with attributes already divided by w.
-void ShadeSinglePixel(const RasterContext& ctx, int x, int y, float z, const float* attr) {
+void ShadeSinglePixel(const RasterContext& ctx, int x, int y, float z, const float* attr)
+{
     if (x < ctx.clipX0 || x >= ctx.clipX1 || y < ctx.clipY0 || y >= ctx.clipY1) return;
     SpanJob job;
     job.setup = ctx.setup;
@@ -64,8 +70,9 @@ void ShadeSinglePixel(const RasterContext& ctx, int x, int y, float z, const flo
 
 }  // namespace
 
-void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1,
-                       const ClipVertex& v2, const ClipVertex& flat) {
+void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2,
+                       const ClipVertex& flat)
+{
     const ClipVertex* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
@@ -110,7 +117,8 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
             continue;
         }
         double a[3];
-        for (int i = 0; i < 3; ++i) a[i] = perspective ? double(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
+        for (int i = 0; i < 3; ++i)
+            a[i] = perspective ? double(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
         plane(a[0], a[1], a[2], &ac[k], &ax[k], &ay[k]);
     }
     plane(v0.pos[2], v1.pos[2], v2.pos[2], &zc, &zx, &zy);
@@ -167,7 +175,8 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     }
 }
 
-void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat) {
+void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
+{
     float ax = a.pos[0], ay = a.pos[1], bx = b.pos[0], by = b.pos[1];
     if (!(std::fabs(ax) < kMaxCoordinate && std::fabs(ay) < kMaxCoordinate && std::fabs(bx) < kMaxCoordinate &&
           std::fabs(by) < kMaxCoordinate))
@@ -215,10 +224,12 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
     }
 }
 
-void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat) {
+void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat)
+{
     if (!(std::fabs(p.pos[0]) < kMaxCoordinate && std::fabs(p.pos[1]) < kMaxCoordinate)) return;
     float attr[kMaxAttrs];
-    for (int k = 0; k < ctx.attrCount; ++k) attr[k] = (flat && k < kColourAttrs) ? flat->attr[k] : p.attr[k];
+    for (int k = 0; k < ctx.attrCount; ++k)
+        attr[k] = (flat && k < kColourAttrs) ? flat->attr[k] : p.attr[k];
     int x = static_cast<int>(std::floor(p.pos[0] + 0.5f));
     int y = static_cast<int>(std::floor(p.pos[1] + 0.5f));
     ShadeSinglePixel(ctx, x, y, p.pos[2], attr);

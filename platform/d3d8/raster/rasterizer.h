@@ -21,18 +21,17 @@ struct RasterContext {
     INT depthPitch;
     int clipX0, clipY0, clipX1, clipY1;  // half-open pixel rectangle
     int attrCount;
-    bool flatShade;  // colours of the primitive's first vertex
-    bool lastPixel;  // lines also draw the pixel their end point lies in
+    bool flatShade;   // colours of the primitive's first vertex
+    bool lastPixel;   // lines also draw the pixel their end point lies in
     bool colourOnly;  // the span routine reads diffuse and texture coordinates only
 };
 
 // Vertices are in screen space: pos = x, y (pixels), z (0..1) and q = 1/w.
 // `flat` gives the colours for flat shading (the first vertex of the unclipped triangle).
-void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1,
-                       const ClipVertex& v2, const ClipVertex& flat);
+void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2,
+                       const ClipVertex& flat);
 // `flat` (null for Gouraud) gives the colours for flat shading.
-void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b,
-                   const ClipVertex* flat);
+void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat);
 void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat);
 
 }  // namespace raster

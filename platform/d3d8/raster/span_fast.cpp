@@ -19,13 +19,28 @@ namespace raster {
 
 namespace {
 
-enum TexMode { kNoTexture, kPointTexture, kLinearTexture };
-enum BlendMode { kOpaque, kAlphaBlend, kAdditive };
-enum AlphaSource { kAlphaModulate, kAlphaTexture, kAlphaDiffuse };
+enum TexMode {
+    kNoTexture,
+    kPointTexture,
+    kLinearTexture
+};
+enum BlendMode {
+    kOpaque,
+    kAlphaBlend,
+    kAdditive
+};
+enum AlphaSource {
+    kAlphaModulate,
+    kAlphaTexture,
+    kAlphaDiffuse
+};
 
 constexpr int kLanes = 4;  // pixels shaded together
 
-bool IsPowerOfTwo(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
+bool IsPowerOfTwo(UINT v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 // The per-quad helpers must inline: a call would spill every live vector register.
 #if defined(__GNUC__)
@@ -51,7 +66,8 @@ struct FastParams {
 
 // 16-bit lanes: round(a * b / 255) per lane, the vector form of Mul8. With t = a * b + 128,
 // (t + (t >> 8)) >> 8 equals (t * 257) >> 16, the high half of one unsigned multiply.
-RASTER_INLINE __m128i Mul8x(__m128i a, __m128i b) {
+RASTER_INLINE __m128i Mul8x(__m128i a, __m128i b)
+{
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
     return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
@@ -59,7 +75,8 @@ RASTER_INLINE __m128i Mul8x(__m128i a, __m128i b) {
 // (a * (256 - f) + b * f + 128) >> 8 per 16-bit lane, the vector form of LerpPacked,
 // computed as (a * 256 + (b - a) * f + 128) >> 8. The true sum never exceeds 65408, so the
 // 16-bit lanes give it exactly even though the terms wrap on the way.
-RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f)
+{
     __m128i sum = _mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
@@ -69,11 +86,12 @@ RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
 // to even (upwards there). That is floor(s) + 1 exactly when frac(s) >= 0.5 - half a grid
 // step; frac(s) = s - floor(s) is exact for these floats wherever the comparison is close,
 // and both thresholds are floats. `s` is the texel coordinate already times 256.
-RASTER_INLINE __m128i ToFixed8x4(__m128 s) {
+RASTER_INLINE __m128i ToFixed8x4(__m128 s)
+{
     s = _mm_max_ps(s, _mm_set1_ps(-1073741824.0f));  // s > lo ? s : lo, so NaN goes low
     s = _mm_min_ps(s, _mm_set1_ps(1073741824.0f));
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 upper = _mm_set1_ps(0.5f - 1.0f / 2097152.0f);  // 0.5 - 2^-21
+    const __m128 upper = _mm_set1_ps(0.5f - 1.0f / 2097152.0f);                         // 0.5 - 2^-21
     const __m128 lowerFlip = _mm_xor_ps(upper, _mm_set1_ps(0.5f - 1.0f / 4194304.0f));  // to 0.5 - 2^-22
     __m128i t = _mm_cvttps_epi32(s);
     __m128 tf = _mm_cvtepi32_ps(t);
@@ -87,7 +105,8 @@ RASTER_INLINE __m128i ToFixed8x4(__m128 s) {
 
 // Two sets of four 8-bit weights (in 32-bit lanes), each weight repeated over the four 16-bit
 // lanes of its pixel: pixels 0-1 of `x` in `xLo`, 2-3 in `xHi`, likewise for `y`.
-RASTER_INLINE void SpreadPerPixel(__m128i x, __m128i y, __m128i* xLo, __m128i* xHi, __m128i* yLo, __m128i* yHi) {
+RASTER_INLINE void SpreadPerPixel(__m128i x, __m128i y, __m128i* xLo, __m128i* xHi, __m128i* yLo, __m128i* yHi)
+{
     __m128i both = _mm_packs_epi32(x, y);
     __m128i wx = _mm_unpacklo_epi16(both, both);
     __m128i wy = _mm_unpackhi_epi16(both, both);
@@ -98,15 +117,18 @@ RASTER_INLINE void SpreadPerPixel(__m128i x, __m128i y, __m128i* xLo, __m128i* x
 }
 
 // Four texels per lane group: `a` = {t0, t1} from pixel i, `b` likewise from pixel i + 1.
-RASTER_INLINE __m128 EvenLanes(__m128i a, __m128i b) {
+RASTER_INLINE __m128 EvenLanes(__m128i a, __m128i b)
+{
     return _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
 }
-RASTER_INLINE __m128 OddLanes(__m128i a, __m128i b) {
+RASTER_INLINE __m128 OddLanes(__m128i a, __m128i b)
+{
     return _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1));
 }
 
 // a * b on four 32-bit lanes (the low halves of the products), from SSE2's 32 x 32 -> 64.
-RASTER_INLINE __m128i MulLo32(__m128i a, __m128i b) {
+RASTER_INLINE __m128i MulLo32(__m128i a, __m128i b)
+{
     __m128i even = _mm_mul_epu32(a, b);
     __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
@@ -114,11 +136,13 @@ RASTER_INLINE __m128i MulLo32(__m128i a, __m128i b) {
 }
 
 // Row offset of each lane's texel row.
-RASTER_INLINE __m128i RowOffset(const FastParams& p, __m128i y) {
+RASTER_INLINE __m128i RowOffset(const FastParams& p, __m128i y)
+{
     return p.pitchIsPowerOfTwo ? _mm_sll_epi32(y, p.pitchShift) : MulLo32(y, p.pitch);
 }
 
-RASTER_INLINE uint32_t Lane(const __m128i& v, int i) {
+RASTER_INLINE uint32_t Lane(const __m128i& v, int i)
+{
     alignas(16) uint32_t lanes[kLanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
     return lanes[i];
@@ -128,7 +152,8 @@ RASTER_INLINE uint32_t Lane(const __m128i& v, int i) {
 // `posX` and `posY` are texel positions in ToFixed8's form; only their low 20 bits are read,
 // so positions stepped modulo 2^32 give the same texels.
 template <TexMode kTex>
-RASTER_INLINE void FetchFast(const FastParams& p, __m128i posX, __m128i posY, __m128i* lo, __m128i* hi) {
+RASTER_INLINE void FetchFast(const FastParams& p, __m128i posX, __m128i posY, __m128i* lo, __m128i* hi)
+{
     const __m128i zero = _mm_setzero_si128();
     const uint32_t* t = p.texels;
     if constexpr (kTex == kPointTexture) {
@@ -204,35 +229,54 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128i posX, __m128i posY, __
 }
 
 // Vector forms of CompareFunc: all-ones lanes where the comparison passes.
-RASTER_INLINE __m128 DepthPasses(DWORD func, __m128 z, __m128 ref) {
+RASTER_INLINE __m128 DepthPasses(DWORD func, __m128 z, __m128 ref)
+{
     switch (func) {
-        case D3DCMP_NEVER: return _mm_setzero_ps();
-        case D3DCMP_LESS: return _mm_cmplt_ps(z, ref);
-        case D3DCMP_EQUAL: return _mm_cmpeq_ps(z, ref);
-        case D3DCMP_LESSEQUAL: return _mm_cmple_ps(z, ref);
-        case D3DCMP_GREATER: return _mm_cmpgt_ps(z, ref);
-        case D3DCMP_NOTEQUAL: return _mm_cmpneq_ps(z, ref);
-        case D3DCMP_GREATEREQUAL: return _mm_cmpge_ps(z, ref);
-        default: return _mm_castsi128_ps(_mm_set1_epi32(-1));
+    case D3DCMP_NEVER:
+        return _mm_setzero_ps();
+    case D3DCMP_LESS:
+        return _mm_cmplt_ps(z, ref);
+    case D3DCMP_EQUAL:
+        return _mm_cmpeq_ps(z, ref);
+    case D3DCMP_LESSEQUAL:
+        return _mm_cmple_ps(z, ref);
+    case D3DCMP_GREATER:
+        return _mm_cmpgt_ps(z, ref);
+    case D3DCMP_NOTEQUAL:
+        return _mm_cmpneq_ps(z, ref);
+    case D3DCMP_GREATEREQUAL:
+        return _mm_cmpge_ps(z, ref);
+    default:
+        return _mm_castsi128_ps(_mm_set1_epi32(-1));
     }
 }
 
-RASTER_INLINE __m128i AlphaPasses(DWORD func, __m128i a, __m128i ref) {
+RASTER_INLINE __m128i AlphaPasses(DWORD func, __m128i a, __m128i ref)
+{
     const __m128i ones = _mm_set1_epi32(-1);
     switch (func) {
-        case D3DCMP_NEVER: return _mm_setzero_si128();
-        case D3DCMP_LESS: return _mm_cmplt_epi32(a, ref);
-        case D3DCMP_EQUAL: return _mm_cmpeq_epi32(a, ref);
-        case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, ref), ones);
-        case D3DCMP_GREATER: return _mm_cmpgt_epi32(a, ref);
-        case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, ref), ones);
-        case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(a, ref), ones);
-        default: return ones;
+    case D3DCMP_NEVER:
+        return _mm_setzero_si128();
+    case D3DCMP_LESS:
+        return _mm_cmplt_epi32(a, ref);
+    case D3DCMP_EQUAL:
+        return _mm_cmpeq_epi32(a, ref);
+    case D3DCMP_LESSEQUAL:
+        return _mm_xor_si128(_mm_cmpgt_epi32(a, ref), ones);
+    case D3DCMP_GREATER:
+        return _mm_cmpgt_epi32(a, ref);
+    case D3DCMP_NOTEQUAL:
+        return _mm_xor_si128(_mm_cmpeq_epi32(a, ref), ones);
+    case D3DCMP_GREATEREQUAL:
+        return _mm_xor_si128(_mm_cmplt_epi32(a, ref), ones);
+    default:
+        return ones;
     }
 }
 
 // A float colour (lanes b, g, r, a) to bytes as ToByte rounds them, in 32-bit lanes.
-RASTER_INLINE __m128i ColourToBytes(__m128 c) {
+RASTER_INLINE __m128i ColourToBytes(__m128 c)
+{
     const __m128 zero = _mm_setzero_ps(), max255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
     return _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(c, zero), max255), half));
 }
@@ -257,7 +301,8 @@ struct SpanConstants {
 
 // Shades four pixels; `valid` has all-ones lanes for the pixels inside the span.
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i valid, uint32_t* colour, float* depth) {
+RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i valid, uint32_t* colour, float* depth)
+{
     // zc = z < 0 ? 0 : (z > 1 ? 1 : z), NaN kept as the scalar form keeps it.
     __m128 zc = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), in.z));
     __m128i pass = valid;
@@ -283,8 +328,8 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     if constexpr (kTex != kNoTexture) {
         __m128i tlo, thi;
         if constexpr (kPerspective)
-            FetchFast<kTex>(k.tex, ToFixed8x4(_mm_mul_ps(u, k.tex.width256)), ToFixed8x4(_mm_mul_ps(v, k.tex.height256)),
-                            &tlo, &thi);
+            FetchFast<kTex>(k.tex, ToFixed8x4(_mm_mul_ps(u, k.tex.width256)),
+                            ToFixed8x4(_mm_mul_ps(v, k.tex.height256)), &tlo, &thi);
         else
             FetchFast<kTex>(k.tex, in.posX, in.posY, &tlo, &thi);
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -341,7 +386,8 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
 // Affine spans step texel positions as the general routine does (ToStepFixed, then one add
 // per pixel) but in 32-bit lanes, which keep the low 20 bits of each position exact. That
 // holds for levels up to 4096 texels a side, with no position reaching the clamp.
-bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level) {
+bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level)
+{
     if (level.width > 4096 || level.height > 4096) return false;
     const int64_t limit = int64_t{1} << 41;
     const int64_t last = job.x1 - 1 - job.x0;
@@ -355,7 +401,8 @@ bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level) {
 }
 
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-void FastSpan(const SpanJob& job) {
+void FastSpan(const SpanJob& job)
+{
     const PixelSetup& ps = *job.setup;
     __m128i posX = _mm_setzero_si128(), posY = _mm_setzero_si128();
     __m128i stepX = _mm_setzero_si128(), stepY = _mm_setzero_si128();
@@ -368,12 +415,14 @@ void FastSpan(const SpanJob& job) {
         }
         auto lanes = [](int64_t start, int64_t step, __m128i* pos, __m128i* step4) {
             const uint64_t s0 = static_cast<uint64_t>(start), d = static_cast<uint64_t>(step);
-            *pos = _mm_setr_epi32(static_cast<int>(static_cast<uint32_t>(s0)), static_cast<int>(static_cast<uint32_t>(s0 + d)),
+            *pos = _mm_setr_epi32(static_cast<int>(static_cast<uint32_t>(s0)),
+                                  static_cast<int>(static_cast<uint32_t>(s0 + d)),
                                   static_cast<int>(static_cast<uint32_t>(s0 + 2 * d)),
                                   static_cast<int>(static_cast<uint32_t>(s0 + 3 * d)));
             *step4 = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(4 * d)));
         };
-        lanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width), &posX, &stepX);
+        lanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width), &posX,
+              &stepX);
         lanes(ToStepFixed(job.attr[kAttrTex + 1], level.height), ToStepFixed(job.attrDx[kAttrTex + 1], level.height),
               &posY, &stepY);
     }
@@ -390,7 +439,8 @@ void FastSpan(const SpanJob& job) {
         k.tex.pitch = _mm_set1_epi32(static_cast<int>(pitch));
         k.tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
         int shift = 0;
-        while (shift < 31 && (1u << shift) < pitch) ++shift;
+        while (shift < 31 && (1u << shift) < pitch)
+            ++shift;
         k.tex.pitchShift = _mm_cvtsi32_si128(shift);
         const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
         k.tex.texelAlphaOr = _mm_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
@@ -443,28 +493,37 @@ void FastSpan(const SpanJob& job) {
         }
         const int count = job.x1 - x;
         if (count >= kLanes) {
-            ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, allValid, row + x, depthRow ? depthRow + x : nullptr);
+            ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, allValid, row + x,
+                                                          depthRow ? depthRow + x : nullptr);
         } else {
             // The span's last pixels: shade into a copy so nothing past x1 is touched.
             alignas(16) uint32_t colourTail[kLanes] = {};
             alignas(16) float depthTail[kLanes] = {};
-            for (int i = 0; i < count; ++i) colourTail[i] = row[x + i];
+            for (int i = 0; i < count; ++i)
+                colourTail[i] = row[x + i];
             if (depthRow)
-                for (int i = 0; i < count; ++i) depthTail[i] = depthRow[x + i];
+                for (int i = 0; i < count; ++i)
+                    depthTail[i] = depthRow[x + i];
             __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
             __m128i valid = _mm_cmplt_epi32(lane, _mm_set1_epi32(count));
             ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, valid, colourTail, depthTail);
-            for (int i = 0; i < count; ++i) row[x + i] = colourTail[i];
+            for (int i = 0; i < count; ++i)
+                row[x + i] = colourTail[i];
             if (depthRow)
-                for (int i = 0; i < count; ++i) depthRow[x + i] = depthTail[i];
+                for (int i = 0; i < count; ++i)
+                    depthRow[x + i] = depthTail[i];
         }
     }
 }
 
-bool IsDiffuseArg(DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
+bool IsDiffuseArg(DWORD arg)
+{
+    return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT;
+}
 
 // Which texture mode the single stage allows, or -1 when the general routine is needed.
-int FastTexMode(const PixelSetup& ps) {
+int FastTexMode(const PixelSetup& ps)
+{
     if (ps.stageCount == 0) return kNoTexture;
     if (ps.stageCount != 1) return -1;
     const StageProgram& s = ps.stages[0];
@@ -475,16 +534,16 @@ int FastTexMode(const PixelSetup& ps) {
                           (s.alphaOp == D3DTOP_SELECTARG1 && IsDiffuseArg(s.alphaArgs[1])) ||
                           (s.alphaOp == D3DTOP_SELECTARG2 && IsDiffuseArg(s.alphaArgs[2]));
     if (colourIsDiffuse && alphaIsDiffuse) return kNoTexture;
-    bool modulate = s.colourOp == D3DTOP_MODULATE &&
-                    ((s.colourArgs[1] == D3DTA_TEXTURE && IsDiffuseArg(s.colourArgs[2])) ||
-                     (s.colourArgs[2] == D3DTA_TEXTURE && IsDiffuseArg(s.colourArgs[1])));
+    bool modulate =
+        s.colourOp == D3DTOP_MODULATE && ((s.colourArgs[1] == D3DTA_TEXTURE && IsDiffuseArg(s.colourArgs[2])) ||
+                                          (s.colourArgs[2] == D3DTA_TEXTURE && IsDiffuseArg(s.colourArgs[1])));
     if (!modulate) return -1;
-    bool alphaOk = alphaIsDiffuse ||
-                   (s.alphaOp == D3DTOP_MODULATE &&
-                    ((s.alphaArgs[1] == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArgs[2])) ||
-                     (s.alphaArgs[2] == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArgs[1])))) ||
-                   (s.alphaOp == D3DTOP_SELECTARG1 && s.alphaArgs[1] == D3DTA_TEXTURE) ||
-                   (s.alphaOp == D3DTOP_SELECTARG2 && s.alphaArgs[2] == D3DTA_TEXTURE);
+    bool alphaOk =
+        alphaIsDiffuse ||
+        (s.alphaOp == D3DTOP_MODULATE && ((s.alphaArgs[1] == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArgs[2])) ||
+                                          (s.alphaArgs[2] == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArgs[1])))) ||
+        (s.alphaOp == D3DTOP_SELECTARG1 && s.alphaArgs[1] == D3DTA_TEXTURE) ||
+        (s.alphaOp == D3DTOP_SELECTARG2 && s.alphaArgs[2] == D3DTA_TEXTURE);
     if (!alphaOk) return -1;
     const Sampler& sm = s.sampler;
     if (!sm.texture) return alphaIsDiffuse ? kNoTexture : -1;  // white texel: the diffuse colour
@@ -501,7 +560,8 @@ int FastTexMode(const PixelSetup& ps) {
     return sm.magFilter == D3DTEXF_POINT ? kPointTexture : kLinearTexture;
 }
 
-int FastBlendMode(const PixelSetup& ps) {
+int FastBlendMode(const PixelSetup& ps)
+{
     if (!ps.blend) return kOpaque;
     if (ps.blendOp != D3DBLENDOP_ADD) return -1;
     if (ps.srcBlend == D3DBLEND_SRCALPHA && ps.destBlend == D3DBLEND_INVSRCALPHA) return kAlphaBlend;
@@ -512,34 +572,47 @@ int FastBlendMode(const PixelSetup& ps) {
 }
 
 template <bool kPerspective, TexMode kTex, AlphaSource kAlpha>
-SpanFunction PickBlend(int blend) {
+SpanFunction PickBlend(int blend)
+{
     switch (blend) {
-        case kOpaque: return &FastSpan<kPerspective, kTex, kOpaque, kAlpha>;
-        case kAlphaBlend: return &FastSpan<kPerspective, kTex, kAlphaBlend, kAlpha>;
-        default: return &FastSpan<kPerspective, kTex, kAdditive, kAlpha>;
+    case kOpaque:
+        return &FastSpan<kPerspective, kTex, kOpaque, kAlpha>;
+    case kAlphaBlend:
+        return &FastSpan<kPerspective, kTex, kAlphaBlend, kAlpha>;
+    default:
+        return &FastSpan<kPerspective, kTex, kAdditive, kAlpha>;
     }
 }
 
 template <bool kPerspective, TexMode kTex>
-SpanFunction PickAlpha(int alpha, int blend) {
+SpanFunction PickAlpha(int alpha, int blend)
+{
     switch (alpha) {
-        case kAlphaModulate: return PickBlend<kPerspective, kTex, kAlphaModulate>(blend);
-        case kAlphaTexture: return PickBlend<kPerspective, kTex, kAlphaTexture>(blend);
-        default: return PickBlend<kPerspective, kTex, kAlphaDiffuse>(blend);
+    case kAlphaModulate:
+        return PickBlend<kPerspective, kTex, kAlphaModulate>(blend);
+    case kAlphaTexture:
+        return PickBlend<kPerspective, kTex, kAlphaTexture>(blend);
+    default:
+        return PickBlend<kPerspective, kTex, kAlphaDiffuse>(blend);
     }
 }
 
 template <bool kPerspective>
-SpanFunction PickTex(int tex, int alpha, int blend) {
+SpanFunction PickTex(int tex, int alpha, int blend)
+{
     switch (tex) {
-        case kNoTexture: return PickBlend<kPerspective, kNoTexture, kAlphaDiffuse>(blend);
-        case kPointTexture: return PickAlpha<kPerspective, kPointTexture>(alpha, blend);
-        default: return PickAlpha<kPerspective, kLinearTexture>(alpha, blend);
+    case kNoTexture:
+        return PickBlend<kPerspective, kNoTexture, kAlphaDiffuse>(blend);
+    case kPointTexture:
+        return PickAlpha<kPerspective, kPointTexture>(alpha, blend);
+    default:
+        return PickAlpha<kPerspective, kLinearTexture>(alpha, blend);
     }
 }
 
 // Where the single stage's alpha comes from.
-int FastAlphaSource(const PixelSetup& ps) {
+int FastAlphaSource(const PixelSetup& ps)
+{
     if (ps.stageCount == 0) return kAlphaDiffuse;
     const StageProgram& s = ps.stages[0];
     if (s.alphaOp == D3DTOP_MODULATE) return kAlphaModulate;
@@ -552,7 +625,8 @@ int FastAlphaSource(const PixelSetup& ps) {
 
 }  // namespace
 
-SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective) {
+SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective)
+{
     int tex = FastTexMode(ps);
     int blend = FastBlendMode(ps);
     bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
@@ -563,7 +637,10 @@ SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective) {
 
 #else  // no SSE2: every setup takes the general routine
 
-SpanFunction ChooseSpanFunction(const PixelSetup&, bool perspective) { return GeneralSpanFunction(perspective); }
+SpanFunction ChooseSpanFunction(const PixelSetup&, bool perspective)
+{
+    return GeneralSpanFunction(perspective);
+}
 
 #endif
 

@@ -7,62 +7,74 @@ namespace raster {
 
 namespace {
 
-uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
-uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+uint32_t Expand5(uint32_t v)
+{
+    return (v << 3) | (v >> 2);
+}
+uint32_t Expand6(uint32_t v)
+{
+    return (v << 2) | (v >> 4);
+}
 
-uint16_t Read16(const uint8_t* p) {
+uint16_t Read16(const uint8_t* p)
+{
     uint16_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 // Reduces a texel index into 0..size-1 by the addressing mode; false means the border.
-bool Address(int32_t* index, int32_t size, DWORD mode) {
+bool Address(int32_t* index, int32_t size, DWORD mode)
+{
     int32_t i = *index;
     if (i >= 0 && i < size) return true;
     switch (mode) {
-        case D3DTADDRESS_MIRROR: {
-            int32_t period = size * 2;
-            int32_t m = i % period;
-            if (m < 0) m += period;
-            *index = m < size ? m : period - 1 - m;
-            return true;
-        }
-        case D3DTADDRESS_CLAMP:
-            *index = i < 0 ? 0 : size - 1;
-            return true;
-        case D3DTADDRESS_BORDER:
-            return false;
-        case D3DTADDRESS_MIRRORONCE: {
-            int32_t m = i < 0 ? -i - 1 : i;
-            *index = m >= size ? size - 1 : m;
-            return true;
-        }
-        default: {  // WRAP
-            int32_t m = i % size;
-            if (m < 0) m += size;
-            *index = m;
-            return true;
-        }
+    case D3DTADDRESS_MIRROR: {
+        int32_t period = size * 2;
+        int32_t m = i % period;
+        if (m < 0) m += period;
+        *index = m < size ? m : period - 1 - m;
+        return true;
+    }
+    case D3DTADDRESS_CLAMP:
+        *index = i < 0 ? 0 : size - 1;
+        return true;
+    case D3DTADDRESS_BORDER:
+        return false;
+    case D3DTADDRESS_MIRRORONCE: {
+        int32_t m = i < 0 ? -i - 1 : i;
+        *index = m >= size ? size - 1 : m;
+        return true;
+    }
+    default: {  // WRAP
+        int32_t m = i % size;
+        if (m < 0) m += size;
+        *index = m;
+        return true;
+    }
     }
 }
 
-uint32_t Fetch(const Sampler& s, const TextureLevelView& level, int32_t x, int32_t y) {
+uint32_t Fetch(const Sampler& s, const TextureLevelView& level, int32_t x, int32_t y)
+{
     if (!Address(&x, static_cast<int32_t>(level.width), s.addressU)) return s.border;
     if (!Address(&y, static_cast<int32_t>(level.height), s.addressV)) return s.border;
     return ReadTexel(level, x, y);
 }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace
 
-void BuildSampler(const PipelineState& state, int stage, Sampler* sampler) {
+void BuildSampler(const PipelineState& state, int stage, Sampler* sampler)
+{
     const DWORD* ts = state.stageStates[stage];
     *sampler = Sampler{};
     const TextureView& view = state.textures[stage];
-    bool usable = view.levelCount > 0 && view.levels[0].bits && view.levels[0].width > 0 &&
-                  view.levels[0].height > 0;
+    bool usable = view.levelCount > 0 && view.levels[0].bits && view.levels[0].width > 0 && view.levels[0].height > 0;
     sampler->texture = usable ? &view : nullptr;
     sampler->addressU = ts[D3DTSS_ADDRESSU];
     sampler->addressV = ts[D3DTSS_ADDRESSV];
@@ -86,55 +98,58 @@ void BuildSampler(const PipelineState& state, int stage, Sampler* sampler) {
     }
 }
 
-uint32_t ReadTexel(const TextureLevelView& level, int x, int y) {
+uint32_t ReadTexel(const TextureLevelView& level, int x, int y)
+{
     const uint8_t* row = static_cast<const uint8_t*>(level.bits) + static_cast<ptrdiff_t>(y) * level.pitch;
     switch (level.format) {
-        case D3DFMT_A8R8G8B8: {
-            uint32_t v;
-            std::memcpy(&v, row + x * 4, sizeof v);
-            return v;
-        }
-        case D3DFMT_X8R8G8B8: {
-            uint32_t v;
-            std::memcpy(&v, row + x * 4, sizeof v);
-            return v | 0xFF000000u;
-        }
-        case D3DFMT_R5G6B5: {
-            uint32_t p = Read16(row + x * 2);
-            return 0xFF000000u | (Expand5(p >> 11) << 16) | (Expand6((p >> 5) & 63) << 8) | Expand5(p & 31);
-        }
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: {
-            uint32_t p = Read16(row + x * 2);
-            uint32_t a = (level.format == D3DFMT_X1R5G5B5 || (p & 0x8000)) ? 0xFF000000u : 0;
-            return a | (Expand5((p >> 10) & 31) << 16) | (Expand5((p >> 5) & 31) << 8) | Expand5(p & 31);
-        }
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4: {
-            uint32_t p = Read16(row + x * 2);
-            uint32_t a = level.format == D3DFMT_X4R4G4B4 ? 255 : ((p >> 12) & 15) * 17;
-            return (a << 24) | (((p >> 8) & 15) * 17 << 16) | (((p >> 4) & 15) * 17 << 8) | ((p & 15) * 17);
-        }
-        case D3DFMT_A8: {
-            return static_cast<uint32_t>(row[x]) << 24;
-        }
-        case D3DFMT_L8: {
-            uint32_t l = row[x];
-            return 0xFF000000u | (l << 16) | (l << 8) | l;
-        }
-        default:
-            return 0xFFFFFFFFu;
+    case D3DFMT_A8R8G8B8: {
+        uint32_t v;
+        std::memcpy(&v, row + x * 4, sizeof v);
+        return v;
+    }
+    case D3DFMT_X8R8G8B8: {
+        uint32_t v;
+        std::memcpy(&v, row + x * 4, sizeof v);
+        return v | 0xFF000000u;
+    }
+    case D3DFMT_R5G6B5: {
+        uint32_t p = Read16(row + x * 2);
+        return 0xFF000000u | (Expand5(p >> 11) << 16) | (Expand6((p >> 5) & 63) << 8) | Expand5(p & 31);
+    }
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        uint32_t p = Read16(row + x * 2);
+        uint32_t a = (level.format == D3DFMT_X1R5G5B5 || (p & 0x8000)) ? 0xFF000000u : 0;
+        return a | (Expand5((p >> 10) & 31) << 16) | (Expand5((p >> 5) & 31) << 8) | Expand5(p & 31);
+    }
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: {
+        uint32_t p = Read16(row + x * 2);
+        uint32_t a = level.format == D3DFMT_X4R4G4B4 ? 255 : ((p >> 12) & 15) * 17;
+        return (a << 24) | (((p >> 8) & 15) * 17 << 16) | (((p >> 4) & 15) * 17 << 8) | ((p & 15) * 17);
+    }
+    case D3DFMT_A8: {
+        return static_cast<uint32_t>(row[x]) << 24;
+    }
+    case D3DFMT_L8: {
+        uint32_t l = row[x];
+        return 0xFF000000u | (l << 16) | (l << 8) | l;
+    }
+    default:
+        return 0xFFFFFFFFu;
     }
 }
 
 namespace {
 
-uint32_t PointFixed(const Sampler& s, const TextureLevelView& level, int32_t fx, int32_t fy) {
+uint32_t PointFixed(const Sampler& s, const TextureLevelView& level, int32_t fx, int32_t fy)
+{
     return Fetch(s, level, fx >> 8, fy >> 8);
 }
 
 // Texel centres lie half a texel in, so the lower-left neighbour is at position - 0.5.
-uint32_t LinearFixed(const Sampler& s, const TextureLevelView& level, int32_t fx, int32_t fy) {
+uint32_t LinearFixed(const Sampler& s, const TextureLevelView& level, int32_t fx, int32_t fy)
+{
     fx -= 128;
     fy -= 128;
     int32_t x0 = fx >> 8;
@@ -150,23 +165,27 @@ uint32_t LinearFixed(const Sampler& s, const TextureLevelView& level, int32_t fx
 
 }  // namespace
 
-uint32_t SampleLevelPoint(const Sampler& s, const TextureLevelView& level, float u, float v) {
+uint32_t SampleLevelPoint(const Sampler& s, const TextureLevelView& level, float u, float v)
+{
     return PointFixed(s, level, ToFixed8(u * static_cast<float>(level.width)),
                       ToFixed8(v * static_cast<float>(level.height)));
 }
 
-uint32_t SampleLevelLinear(const Sampler& s, const TextureLevelView& level, float u, float v) {
+uint32_t SampleLevelLinear(const Sampler& s, const TextureLevelView& level, float u, float v)
+{
     return LinearFixed(s, level, ToFixed8(u * static_cast<float>(level.width)),
                        ToFixed8(v * static_cast<float>(level.height)));
 }
 
-uint32_t SampleFixed(const Sampler& s, int32_t fx, int32_t fy) {
+uint32_t SampleFixed(const Sampler& s, int32_t fx, int32_t fy)
+{
     if (!s.texture) return 0xFFFFFFFFu;
     const TextureLevelView& level = s.texture->levels[s.firstLevel];
     return s.magFilter == D3DTEXF_POINT ? PointFixed(s, level, fx, fy) : LinearFixed(s, level, fx, fy);
 }
 
-uint32_t SampleTexture(const Sampler& s, float u, float v, float lod) {
+uint32_t SampleTexture(const Sampler& s, float u, float v, float lod)
+{
     if (!s.texture) return 0xFFFFFFFFu;
     const TextureView& t = *s.texture;
     int32_t last = static_cast<int32_t>((t.levelCount > kMaxMipLevels ? kMaxMipLevels : t.levelCount) - 1);

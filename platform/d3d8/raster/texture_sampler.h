@@ -42,21 +42,23 @@ uint32_t SampleLevelLinear(const Sampler& sampler, const TextureLevelView& level
 uint32_t SampleFixed(const Sampler& sampler, int32_t fx, int32_t fy);
 
 // Bilinear blend of four texels with 8-bit weights, two channels at a time.
-inline uint32_t LerpPacked(uint32_t a, uint32_t b, uint32_t f) {
+inline uint32_t LerpPacked(uint32_t a, uint32_t b, uint32_t f)
+{
     uint32_t g = 256 - f;
     uint32_t rb = ((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8;
     uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u);
     return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
-inline uint32_t BilerpPacked(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx,
-                             uint32_t fy) {
+inline uint32_t BilerpPacked(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy)
+{
     return LerpPacked(LerpPacked(c00, c10, fx), LerpPacked(c01, c11, fx), fy);
 }
 
 // Texel coordinate to fixed point with 8 fraction bits (round to nearest), clamped far from
 // overflow. The biased double keeps floor() to one conversion on the hot path.
-inline int32_t ToFixed8(float texels) {
+inline int32_t ToFixed8(float texels)
+{
     float s = texels * 256.0f;
     s = s > -1073741824.0f ? s : -1073741824.0f;  // also maps NaN to the low end
     s = s < 1073741824.0f ? s : 1073741824.0f;
@@ -72,7 +74,8 @@ constexpr int kStepBits = 12;
 constexpr double kStepScale = 1048576.0;  // 2^(8 + kStepBits)
 
 // A normalised coordinate (or its step per pixel) on a level of `size` texels.
-inline int64_t ToStepFixed(float coord, UINT size) {
+inline int64_t ToStepFixed(float coord, UINT size)
+{
     double t = static_cast<double>(coord) * static_cast<double>(size);
     t = t > -4194304.0 ? t : -4194304.0;  // 2^22 texels, ToFixed8's limit; NaN goes low
     t = t < 4194304.0 ? t : 4194304.0;
@@ -80,7 +83,8 @@ inline int64_t ToStepFixed(float coord, UINT size) {
 }
 
 // A stepped position in ToFixed8's form.
-inline int32_t StepToFixed8(int64_t p) {
+inline int32_t StepToFixed8(int64_t p)
+{
     int64_t f = (p + (int64_t{1} << (kStepBits - 1))) >> kStepBits;
     f = f > -1073741824 ? f : -1073741824;
     f = f < 1073741824 ? f : 1073741824;

@@ -2,19 +2,36 @@
 
 namespace raster {
 
-bool DecodeFvf(DWORD fvf, VertexLayout* layout) {
+bool DecodeFvf(DWORD fvf, VertexLayout* layout)
+{
     *layout = VertexLayout{};
     if (fvf & (D3DFVF_RESERVED0 | D3DFVF_RESERVED2)) return false;
     UINT offset = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-        case D3DFVF_XYZ: offset = 12; break;
-        case D3DFVF_XYZRHW: offset = 16; layout->pretransformed = true; break;
-        case D3DFVF_XYZB1: offset = 16; break;
-        case D3DFVF_XYZB2: offset = 20; break;
-        case D3DFVF_XYZB3: offset = 24; break;
-        case D3DFVF_XYZB4: offset = 28; break;
-        case D3DFVF_XYZB5: offset = 32; break;
-        default: return false;
+    case D3DFVF_XYZ:
+        offset = 12;
+        break;
+    case D3DFVF_XYZRHW:
+        offset = 16;
+        layout->pretransformed = true;
+        break;
+    case D3DFVF_XYZB1:
+        offset = 16;
+        break;
+    case D3DFVF_XYZB2:
+        offset = 20;
+        break;
+    case D3DFVF_XYZB3:
+        offset = 24;
+        break;
+    case D3DFVF_XYZB4:
+        offset = 28;
+        break;
+    case D3DFVF_XYZB5:
+        offset = 32;
+        break;
+    default:
+        return false;
     }
     if (fvf & D3DFVF_NORMAL) {
         if (layout->pretransformed) return false;

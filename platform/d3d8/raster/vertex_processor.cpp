@@ -7,46 +7,56 @@ namespace raster {
 
 namespace {
 
-float FloatState(DWORD bits) {
+float FloatState(DWORD bits)
+{
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return std::isfinite(f) ? f : 0.0f;
 }
 
-void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
+void Multiply(const float a[4][4], const float b[4][4], float out[4][4])
+{
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
 }
 
-Vec3 TransformPoint(const float m[4][4], const Vec3& v) {
+Vec3 TransformPoint(const float m[4][4], const Vec3& v)
+{
     return Vec3{v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0],
                 v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1],
                 v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2]};
 }
 
-Vec3 TransformDirection(const float m[4][4], const Vec3& v) {
+Vec3 TransformDirection(const float m[4][4], const Vec3& v)
+{
     return Vec3{v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
                 v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
 }
 
-float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-Vec3 Normalized(const Vec3& v) {
+Vec3 Normalized(const Vec3& v)
+{
     float len = std::sqrt(Dot(v, v));
     if (!(len > 0.0f)) return Vec3{0.0f, 0.0f, 0.0f};
     return Vec3{v.x / len, v.y / len, v.z / len};
 }
 
 // The inverse transpose of the upper 3x3 of m, which carries normals.
-void NormalMatrix(const float m[4][4], float out[3][3]) {
+void NormalMatrix(const float m[4][4], float out[3][3])
+{
     float a = m[0][0], b = m[0][1], c = m[0][2];
     float d = m[1][0], e = m[1][1], f = m[1][2];
     float g = m[2][0], h = m[2][1], i = m[2][2];
     float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
     if (!(std::fabs(det) > 1e-30f)) {
         for (int r = 0; r < 3; ++r)
-            for (int col = 0; col < 3; ++col) out[r][col] = m[r][col];
+            for (int col = 0; col < 3; ++col)
+                out[r][col] = m[r][col];
         return;
     }
     float inv = 1.0f / det;
@@ -62,47 +72,57 @@ void NormalMatrix(const float m[4][4], float out[3][3]) {
     out[2][2] = (a * e - b * d) * inv;
 }
 
-float ReadFloat(const uint8_t* p) {
+float ReadFloat(const uint8_t* p)
+{
     float f;
     std::memcpy(&f, p, sizeof f);
     return f;
 }
 
-DWORD ReadDword(const uint8_t* p) {
+DWORD ReadDword(const uint8_t* p)
+{
     DWORD d;
     std::memcpy(&d, p, sizeof d);
     return d;
 }
 
-D3DCOLORVALUE ToColourValue(DWORD argb) {
+D3DCOLORVALUE ToColourValue(DWORD argb)
+{
     return D3DCOLORVALUE{((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                          (argb >> 24) / 255.0f};
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
-float FogFactor(const VertexSetup& s, float distance) {
+float FogFactor(const VertexSetup& s, float distance)
+{
     switch (s.fogMode) {
-        case D3DFOG_LINEAR:
-            if (s.fogEnd == s.fogStart) return distance < s.fogEnd ? 1.0f : 0.0f;
-            return Clamp01((s.fogEnd - distance) / (s.fogEnd - s.fogStart));
-        case D3DFOG_EXP: return Clamp01(std::exp(-s.fogDensity * distance));
-        case D3DFOG_EXP2: {
-            float t = s.fogDensity * distance;
-            return Clamp01(std::exp(-t * t));
-        }
-        default: return 1.0f;
+    case D3DFOG_LINEAR:
+        if (s.fogEnd == s.fogStart) return distance < s.fogEnd ? 1.0f : 0.0f;
+        return Clamp01((s.fogEnd - distance) / (s.fogEnd - s.fogStart));
+    case D3DFOG_EXP:
+        return Clamp01(std::exp(-s.fogDensity * distance));
+    case D3DFOG_EXP2: {
+        float t = s.fogDensity * distance;
+        return Clamp01(std::exp(-t * t));
+    }
+    default:
+        return 1.0f;
     }
 }
 
 }  // namespace
 
-void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, int stageCount,
-                      VertexSetup* setup) {
+void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, int stageCount, VertexSetup* setup)
+{
     const DWORD* rs = state.renderStates;
     setup->layout = layout;
     setup->stageCount = stageCount;
-    for (int s = 0; s < stageCount; ++s) setup->texSet[s] = static_cast<int>(state.stageStates[s][D3DTSS_TEXCOORDINDEX] & 7);
+    for (int s = 0; s < stageCount; ++s)
+        setup->texSet[s] = static_cast<int>(state.stageStates[s][D3DTSS_TEXCOORDINDEX] & 7);
     Multiply(state.world.m, state.view.m, setup->worldView);
     Multiply(setup->worldView, state.projection.m, setup->worldViewProj);
     NormalMatrix(setup->worldView, setup->normalMatrix);
@@ -161,7 +181,8 @@ void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, in
     }
 }
 
-void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out) {
+void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
+{
     const VertexLayout& layout = s.layout;
     Vec3 position{ReadFloat(v), ReadFloat(v + 4), ReadFloat(v + 8)};
     DWORD diffuse = layout.diffuseOffset >= 0 ? ReadDword(v + layout.diffuseOffset) : 0xFFFFFFFFu;

@@ -60,8 +60,7 @@ struct VertexSetup {
     float fogDensity = 1.0f;
 };
 
-void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, int stageCount,
-                      VertexSetup* setup);
+void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, int stageCount, VertexSetup* setup);
 
 void ProcessVertex(const VertexSetup& setup, const uint8_t* vertex, ClipVertex* out);
 

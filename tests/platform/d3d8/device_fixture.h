@@ -6,7 +6,8 @@
 
 namespace d3d8_test {
 
-inline D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 800, UINT height = 600) {
+inline D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 800, UINT height = 600)
+{
     D3DPRESENT_PARAMETERS pp = {};
     pp.BackBufferWidth = width;
     pp.BackBufferHeight = height;
@@ -21,19 +22,24 @@ inline D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 800, UINT height = 
 }
 
 // Any non-null handle will do: the device only keeps it.
-inline HWND FakeWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)); }
+inline HWND FakeWindow()
+{
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10));
+}
 
 class D3D8Device : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
         D3DPRESENT_PARAMETERS pp = WindowedParameters();
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(),
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-                  D3D_OK);
+        ASSERT_EQ(
+            d3d_->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
+            D3D_OK);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (device_ != nullptr) {
             EXPECT_EQ(device_->Release(), 0u);
         }
@@ -43,14 +49,14 @@ protected:
     }
 
     // Reads back-buffer pixel (x, y).
-    DWORD BackBufferPixel(UINT x, UINT y) {
+    DWORD BackBufferPixel(UINT x, UINT y)
+    {
         IDirect3DSurface8* surface = nullptr;
         EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
         D3DLOCKED_RECT locked;
         DWORD pixel = 0xdeadbeef;
         if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            pixel = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) +
-                                                   y * locked.Pitch)[x];
+            pixel = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
             surface->UnlockRect();
         }
         surface->Release();

@@ -1,8 +1,8 @@
 // Device creation, reset and reference counting.
 #include <gtest/gtest.h>
 
-#include "platform/d3d8/d3d8.h"
 #include "device_fixture.h"
+#include "platform/d3d8/d3d8.h"
 
 namespace {
 
@@ -10,7 +10,8 @@ using d3d8_test::D3D8Device;
 using d3d8_test::FakeWindow;
 using d3d8_test::WindowedParameters;
 
-D3DPRESENT_PARAMETERS FullScreenParameters(UINT width, UINT height, UINT refresh) {
+D3DPRESENT_PARAMETERS FullScreenParameters(UINT width, UINT height, UINT refresh)
+{
     D3DPRESENT_PARAMETERS pp = WindowedParameters(width, height);
     pp.Windowed = FALSE;
     pp.FullScreen_RefreshRateInHz = refresh;
@@ -19,7 +20,8 @@ D3DPRESENT_PARAMETERS FullScreenParameters(UINT width, UINT height, UINT refresh
     return pp;
 }
 
-TEST(D3D8DeviceCreate, ParametersTheAdapterAcceptsOrRefuses) {
+TEST(D3D8DeviceCreate, ParametersTheAdapterAcceptsOrRefuses)
+{
     struct Case {
         const char* name;
         D3DPRESENT_PARAMETERS pp;
@@ -54,37 +56,26 @@ TEST(D3D8DeviceCreate, ParametersTheAdapterAcceptsOrRefuses) {
         {"windowed 800x600", WindowedParameters(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
         {"windowed any size", anySize, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3D_OK},
         {"windowed odd size", oddSize, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
-        {"pure hardware", WindowedParameters(),
-         D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, D3D_OK},
-        {"unknown format takes the desktop's", unknownFormat,
-         D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
+        {"pure hardware", WindowedParameters(), D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, D3D_OK},
+        {"unknown format takes the desktop's", unknownFormat, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
         {"no depth", noDepth, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
-        {"full screen listed mode", FullScreenParameters(800, 600, 60),
-         D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
-        {"full screen default refresh", FullScreenParameters(640, 480, 0),
-         D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
+        {"full screen listed mode", FullScreenParameters(800, 600, 60), D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
+        {"full screen default refresh", FullScreenParameters(640, 480, 0), D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
         {"no vertex processing", WindowedParameters(), 0, D3DERR_INVALIDCALL},
         {"two vertex processings", WindowedParameters(),
-         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING,
+         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
+        {"pure software", WindowedParameters(), D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE,
          D3DERR_INVALIDCALL},
-        {"pure software", WindowedParameters(),
-         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, D3DERR_INVALIDCALL},
-        {"windowed not the desktop format", sixteenBit, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         D3DERR_INVALIDCALL},
-        {"refresh rate in a window", refreshInWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         D3DERR_INVALIDCALL},
+        {"windowed not the desktop format", sixteenBit, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
+        {"refresh rate in a window", refreshInWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
         {"zero size", zeroSize, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
         {"huge size", hugeSize, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
-        {"refused depth format", badDepth, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         D3DERR_INVALIDCALL},
+        {"refused depth format", badDepth, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
         {"multisampling", multisample, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
-        {"copy swap with two buffers", copyTwoBuffers, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         D3DERR_INVALIDCALL},
+        {"copy swap with two buffers", copyTwoBuffers, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
         {"unknown swap effect", badSwap, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
-        {"full screen unlisted mode", unlistedFullScreen, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         D3DERR_INVALIDCALL},
-        {"full screen unlisted refresh", wrongRefresh, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         D3DERR_INVALIDCALL},
+        {"full screen unlisted mode", unlistedFullScreen, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
+        {"full screen unlisted refresh", wrongRefresh, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL},
     };
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
@@ -112,24 +103,21 @@ TEST(D3D8DeviceCreate, ParametersTheAdapterAcceptsOrRefuses) {
     // A second adapter and other device types do not exist.
     D3DPRESENT_PARAMETERS pp = WindowedParameters();
     IDirect3DDevice8* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(1, D3DDEVTYPE_HAL, FakeWindow(),
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+    EXPECT_EQ(d3d->CreateDevice(1, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, FakeWindow(),
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(),
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, &device),
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, &device),
               D3DERR_INVALIDCALL);
     D3DPRESENT_PARAMETERS windowless = FullScreenParameters(800, 600, 60);
     windowless.hDeviceWindow = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                &windowless, &device),
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &windowless, &device),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
-TEST_F(D3D8Device, ResetResizesTheBuffersAndRestoresDefaults) {
+TEST_F(D3D8Device, ResetResizesTheBuffersAndRestoresDefaults)
+{
     ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
     D3DPRESENT_PARAMETERS pp = WindowedParameters(640, 480);
     ASSERT_EQ(device_->Reset(&pp), D3D_OK);
@@ -150,7 +138,8 @@ TEST_F(D3D8Device, ResetResizesTheBuffersAndRestoresDefaults) {
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
-TEST_F(D3D8Device, FailedResetLeavesTheDeviceLostUntilOneSucceeds) {
+TEST_F(D3D8Device, FailedResetLeavesTheDeviceLostUntilOneSucceeds)
+{
     D3DPRESENT_PARAMETERS bad = WindowedParameters();
     bad.BackBufferFormat = D3DFMT_R5G6B5;
     EXPECT_EQ(device_->Reset(&bad), D3DERR_INVALIDCALL);
@@ -163,7 +152,8 @@ TEST_F(D3D8Device, FailedResetLeavesTheDeviceLostUntilOneSucceeds) {
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
-TEST_F(D3D8Device, BackBufferHeldAcrossResetStaysSafe) {
+TEST_F(D3D8Device, BackBufferHeldAcrossResetStaysSafe)
+{
     IDirect3DSurface8* old = nullptr;
     ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &old), D3D_OK);
     D3DPRESENT_PARAMETERS pp = WindowedParameters(640, 480);
@@ -178,7 +168,8 @@ TEST_F(D3D8Device, BackBufferHeldAcrossResetStaysSafe) {
     old->Release();
 }
 
-TEST_F(D3D8Device, BuffersAndDescriptions) {
+TEST_F(D3D8Device, BuffersAndDescriptions)
+{
     IDirect3DSurface8* depth = nullptr;
     ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
     D3DSURFACE_DESC desc;
@@ -211,7 +202,8 @@ TEST_F(D3D8Device, BuffersAndDescriptions) {
     d3d->Release();
 }
 
-TEST_F(D3D8Device, BackBufferLocksOnlyWhenAskedLockable) {
+TEST_F(D3D8Device, BackBufferLocksOnlyWhenAskedLockable)
+{
     D3DPRESENT_PARAMETERS pp = WindowedParameters();
     pp.Flags = 0;
     ASSERT_EQ(device_->Reset(&pp), D3D_OK);
@@ -222,7 +214,8 @@ TEST_F(D3D8Device, BackBufferLocksOnlyWhenAskedLockable) {
     backBuffer->Release();
 }
 
-TEST_F(D3D8Device, ScenesPairAndDrawingNeedsOne) {
+TEST_F(D3D8Device, ScenesPairAndDrawingNeedsOne)
+{
     EXPECT_EQ(device_->EndScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
     EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
@@ -232,7 +225,8 @@ TEST_F(D3D8Device, ScenesPairAndDrawingNeedsOne) {
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 28), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, ClearChecksWhatItIsAskedToClear) {
+TEST_F(D3D8Device, ClearChecksWhatItIsAskedToClear)
+{
     const D3DRECT rect = {0, 0, 10, 10};
     EXPECT_EQ(device_->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
@@ -253,9 +247,9 @@ TEST_F(D3D8Device, ClearChecksWhatItIsAskedToClear) {
     EXPECT_EQ(zEnable, static_cast<DWORD>(D3DZB_FALSE));
 }
 
-TEST_F(D3D8Device, ClearFillsTheBackBuffer) {
-    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff336699, 1.0f, 0),
-              D3D_OK);
+TEST_F(D3D8Device, ClearFillsTheBackBuffer)
+{
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff336699, 1.0f, 0), D3D_OK);
     EXPECT_EQ(BackBufferPixel(0, 0) & 0x00ffffff, 0x336699u);
     EXPECT_EQ(BackBufferPixel(799, 599) & 0x00ffffff, 0x336699u);
     const D3DRECT rect = {10, 20, 30, 40};
@@ -267,15 +261,15 @@ TEST_F(D3D8Device, ClearFillsTheBackBuffer) {
 }
 
 // Releasing the device before its resources, as the engine's shutdown does.
-TEST_F(D3D8Device, ResourcesOutliveTheirDevice) {
+TEST_F(D3D8Device, ResourcesOutliveTheirDevice)
+{
     // The test releases these itself, in the order under test.
     IDirect3D8* d3d = d3d_;
     IDirect3DDevice8* device = device_;
     d3d_ = nullptr;
     device_ = nullptr;
     IDirect3DTexture8* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
-              D3D_OK);
+    ASSERT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
     IDirect3DVertexBuffer8* buffer = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(480, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     IDirect3DSurface8* image = nullptr;
@@ -307,7 +301,8 @@ TEST_F(D3D8Device, ResourcesOutliveTheirDevice) {
     EXPECT_EQ(backBuffer->Release(), 0u);  // the last one: the device goes now
 }
 
-TEST_F(D3D8Device, ExtraReleasesDoNotFreeTwice) {
+TEST_F(D3D8Device, ExtraReleasesDoNotFreeTwice)
+{
     // The test releases these itself, in the order under test.
     IDirect3D8* d3d = d3d_;
     IDirect3DDevice8* device = device_;

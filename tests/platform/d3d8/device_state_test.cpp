@@ -3,21 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3d8/d3d8.h"
 #include "device_fixture.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/device.h"
 
 namespace {
 
 using d3d8_test::D3D8Device;
 
-DWORD FloatBits(float value) {
+DWORD FloatBits(float value)
+{
     DWORD bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
 
-TEST_F(D3D8Device, RenderStateDefaults) {
+TEST_F(D3D8Device, RenderStateDefaults)
+{
     struct Case {
         D3DRENDERSTATETYPE state;
         DWORD expected;
@@ -77,7 +79,8 @@ TEST_F(D3D8Device, RenderStateDefaults) {
     }
 }
 
-TEST_F(D3D8Device, TextureStageDefaults) {
+TEST_F(D3D8Device, TextureStageDefaults)
+{
     for (DWORD stage = 0; stage < 8; ++stage) {
         struct Case {
             D3DTEXTURESTAGESTATETYPE type;
@@ -108,7 +111,8 @@ TEST_F(D3D8Device, TextureStageDefaults) {
     }
 }
 
-TEST_F(D3D8Device, StatesStoreWhatTheyAreGivenAndRefuseUnknownSlots) {
+TEST_F(D3D8Device, StatesStoreWhatTheyAreGivenAndRefuseUnknownSlots)
+{
     ASSERT_EQ(device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME), D3D_OK);
     ASSERT_EQ(device_->SetRenderState(D3DRS_FOGSTART, FloatBits(12.5f)), D3D_OK);
     DWORD value = 0;
@@ -123,21 +127,20 @@ TEST_F(D3D8Device, StatesStoreWhatTheyAreGivenAndRefuseUnknownSlots) {
     // Slots outside the tables must not write past them.
     EXPECT_EQ(device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(0), 1), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(174), 1), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(100000), 1),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(100000), 1), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->GetRenderState(D3DRS_FILLMODE, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetTextureStageState(8, D3DTSS_COLOROP, 1), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(29), 1),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(12), 1),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(29), 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(12), 1), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, TransformsStartAsIdentityAndMultiplyOnTheLeft) {
+TEST_F(D3D8Device, TransformsStartAsIdentityAndMultiplyOnTheLeft)
+{
     D3DMATRIX matrix;
     ASSERT_EQ(device_->GetTransform(D3DTS_WORLD, &matrix), D3D_OK);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(matrix.m[r][c], r == c ? 1.0f : 0.0f);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(matrix.m[r][c], r == c ? 1.0f : 0.0f);
 
     D3DMATRIX scale = {};
     scale._11 = 2.0f;
@@ -161,12 +164,12 @@ TEST_F(D3D8Device, TransformsStartAsIdentityAndMultiplyOnTheLeft) {
     EXPECT_EQ(matrix._11, 1.0f);
     ASSERT_EQ(device_->SetTransform(D3DTS_TEXTURE7, &scale), D3D_OK);
     EXPECT_EQ(device_->SetTransform(D3DTS_WORLDMATRIX(256), &scale), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &scale),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &scale), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetTransform(D3DTS_VIEW, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, ViewportDefaultsAndLimits) {
+TEST_F(D3D8Device, ViewportDefaultsAndLimits)
+{
     D3DVIEWPORT8 viewport;
     ASSERT_EQ(device_->GetViewport(&viewport), D3D_OK);
     EXPECT_EQ(viewport.X, 0u);
@@ -183,9 +186,8 @@ TEST_F(D3D8Device, ViewportDefaultsAndLimits) {
     EXPECT_EQ(viewport.MaxZ, 0.75f);
 
     const D3DVIEWPORT8 refused[] = {
-        {0, 0, 801, 600, 0.0f, 1.0f},        {100, 0, 701, 600, 0.0f, 1.0f},
-        {0, 0, 0, 600, 0.0f, 1.0f},          {0, 0, 800, 600, -0.5f, 1.0f},
-        {0, 0, 800, 600, 0.0f, 2.0f},        {0xffffffffu, 0, 2, 600, 0.0f, 1.0f},
+        {0, 0, 801, 600, 0.0f, 1.0f},  {100, 0, 701, 600, 0.0f, 1.0f}, {0, 0, 0, 600, 0.0f, 1.0f},
+        {0, 0, 800, 600, -0.5f, 1.0f}, {0, 0, 800, 600, 0.0f, 2.0f},   {0xffffffffu, 0, 2, 600, 0.0f, 1.0f},
     };
     for (const D3DVIEWPORT8& v : refused) {
         EXPECT_EQ(device_->SetViewport(&v), D3DERR_INVALIDCALL)
@@ -195,7 +197,8 @@ TEST_F(D3D8Device, ViewportDefaultsAndLimits) {
     EXPECT_EQ(viewport.X, 100u);  // refusals change nothing
 }
 
-TEST_F(D3D8Device, MaterialRoundTripAndNullRefused) {
+TEST_F(D3D8Device, MaterialRoundTripAndNullRefused)
+{
     D3DMATERIAL8 material = {};
     ASSERT_EQ(device_->GetMaterial(&material), D3D_OK);
     EXPECT_EQ(material.Diffuse.r, 0.0f);
@@ -209,7 +212,8 @@ TEST_F(D3D8Device, MaterialRoundTripAndNullRefused) {
     EXPECT_EQ(device_->SetMaterial(nullptr), D3DERR_INVALIDCALL);
 }
 
-D3DLIGHT8 PointLight(float range) {
+D3DLIGHT8 PointLight(float range)
+{
     D3DLIGHT8 light = {};
     light.Type = D3DLIGHT_POINT;
     light.Diffuse = {1.0f, 0.5f, 0.25f, 0.0f};
@@ -219,7 +223,8 @@ D3DLIGHT8 PointLight(float range) {
     return light;
 }
 
-TEST_F(D3D8Device, LightsAndTheirEnables) {
+TEST_F(D3D8Device, LightsAndTheirEnables)
+{
     D3DLIGHT8 light;
     BOOL enabled = TRUE;
     EXPECT_EQ(device_->GetLight(0, &light), D3DERR_INVALIDCALL);  // never set
@@ -257,7 +262,8 @@ TEST_F(D3D8Device, LightsAndTheirEnables) {
     EXPECT_EQ(device_->LightEnable(1000000, TRUE), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, VertexFormatsOnly) {
+TEST_F(D3D8Device, VertexFormatsOnly)
+{
     DWORD handle = 1;
     ASSERT_EQ(device_->SetVertexShader(0x2d2), D3D_OK);
     ASSERT_EQ(device_->GetVertexShader(&handle), D3D_OK);
@@ -274,7 +280,8 @@ TEST_F(D3D8Device, VertexFormatsOnly) {
 namespace {
 
 // The rasterizer lights the first eight enabled lights, in index order.
-TEST_F(D3D8Device, EnabledLightsFillTheRasterizerSlotsInIndexOrder) {
+TEST_F(D3D8Device, EnabledLightsFillTheRasterizerSlotsInIndexOrder)
+{
     const auto* device = static_cast<const d3d8::DeviceClass*>(device_);
     for (DWORD index = 0; index < 12; ++index) {
         const D3DLIGHT8 light = PointLight(1.0f + index);
@@ -289,7 +296,8 @@ TEST_F(D3D8Device, EnabledLightsFillTheRasterizerSlotsInIndexOrder) {
     EXPECT_EQ(state.lights[1].Range, 4.0f);  // index 9
     EXPECT_EQ(state.lightEnabled[2], FALSE);
 
-    for (DWORD index = 0; index < 12; ++index) ASSERT_EQ(device_->LightEnable(index * 3, TRUE), D3D_OK);
+    for (DWORD index = 0; index < 12; ++index)
+        ASSERT_EQ(device_->LightEnable(index * 3, TRUE), D3D_OK);
     for (int slot = 0; slot < raster::kMaxLights; ++slot) {
         EXPECT_EQ(state.lightEnabled[slot], TRUE);
         EXPECT_EQ(state.lights[slot].Range, 1.0f + slot);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3d8/d3d8.h"
 #include "device_fixture.h"
+#include "platform/d3d8/d3d8.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ struct ScreenVertex {
 static_assert(sizeof(ScreenVertex) == 28);
 
 // Two triangles covering [left, right) x [top, bottom) with uv 0..1.
-void Quad(float left, float top, float right, float bottom, DWORD colour, ScreenVertex* out) {
+void Quad(float left, float top, float right, float bottom, DWORD colour, ScreenVertex* out)
+{
     const ScreenVertex a = {left, top, 0.5f, 1.0f, colour, 0.0f, 0.0f};
     const ScreenVertex b = {right, top, 0.5f, 1.0f, colour, 1.0f, 0.0f};
     const ScreenVertex c = {left, bottom, 0.5f, 1.0f, colour, 0.0f, 1.0f};
@@ -35,23 +36,25 @@ void Quad(float left, float top, float right, float bottom, DWORD colour, Screen
 
 class D3D8Draw : public D3D8Device {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         D3D8Device::SetUp();
         ASSERT_EQ(device_->SetVertexShader(kScreenFvf), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0),
-                  D3D_OK);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device_->BeginScene(), D3D_OK);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(device_->EndScene(), D3D_OK);
         D3D8Device::TearDown();
     }
     DWORD Rgb(UINT x, UINT y) { return BackBufferPixel(x, y) & 0x00ffffff; }
 };
 
-TEST_F(D3D8Draw, UserMemoryQuadCoversExactlyItsPixels) {
+TEST_F(D3D8Draw, UserMemoryQuadCoversExactlyItsPixels)
+{
     ScreenVertex quad[6];
     Quad(10.0f, 5.0f, 20.0f, 15.0f, 0xffff0000, quad);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(ScreenVertex)), D3D_OK);
@@ -63,13 +66,14 @@ TEST_F(D3D8Draw, UserMemoryQuadCoversExactlyItsPixels) {
     EXPECT_EQ(Rgb(10, 4), 0u);
 }
 
-TEST_F(D3D8Draw, IndexedQuadFromUserMemory) {
+TEST_F(D3D8Draw, IndexedQuadFromUserMemory)
+{
     ScreenVertex corners[6];
     Quad(30.0f, 30.0f, 34.0f, 34.0f, 0xff00ff00, corners);
     const ScreenVertex four[4] = {corners[0], corners[1], corners[2], corners[5]};
     const WORD indices[6] = {0, 1, 2, 2, 1, 3};
-    ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16,
-                                              four, sizeof(ScreenVertex)),
+    ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, four,
+                                              sizeof(ScreenVertex)),
               D3D_OK);
     EXPECT_EQ(Rgb(30, 30), 0x00ff00u);
     EXPECT_EQ(Rgb(33, 33), 0x00ff00u);
@@ -77,11 +81,10 @@ TEST_F(D3D8Draw, IndexedQuadFromUserMemory) {
 }
 
 // The start vertex picks the vertices: the first triangle in the buffer is not drawn.
-TEST_F(D3D8Draw, VertexBufferDrawStartsAtItsStartVertex) {
+TEST_F(D3D8Draw, VertexBufferDrawStartsAtItsStartVertex)
+{
     IDirect3DVertexBuffer8* buffer = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(9 * sizeof(ScreenVertex), 0, kScreenFvf, D3DPOOL_DEFAULT,
-                                          &buffer),
-              D3D_OK);
+    ASSERT_EQ(device_->CreateVertexBuffer(9 * sizeof(ScreenVertex), 0, kScreenFvf, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     BYTE* data = nullptr;
     ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
     ScreenVertex* vertices = reinterpret_cast<ScreenVertex*>(data);
@@ -99,7 +102,8 @@ TEST_F(D3D8Draw, VertexBufferDrawStartsAtItsStartVertex) {
 }
 
 // A bound texture reaches the rasterizer: drawn 1:1, each texel lands on one pixel.
-TEST_F(D3D8Draw, BoundTextureIsSampledOneToOne) {
+TEST_F(D3D8Draw, BoundTextureIsSampledOneToOne)
+{
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
     D3DLOCKED_RECT locked;
@@ -117,17 +121,18 @@ TEST_F(D3D8Draw, BoundTextureIsSampledOneToOne) {
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(ScreenVertex)), D3D_OK);
     for (UINT y = 0; y < 4; ++y)
         for (UINT x = 0; x < 4; ++x)
-            EXPECT_EQ(Rgb(100 + x, 50 + y), (x * 0x40u) << 16 | (y * 0x40u) << 8 | 0x11u)
-                << x << "," << y;
+            EXPECT_EQ(Rgb(100 + x, 50 + y), (x * 0x40u) << 16 | (y * 0x40u) << 8 | 0x11u) << x << "," << y;
 }
 
 // Draws respect the depth buffer the device made.
-TEST_F(D3D8Draw, DepthBufferIsTheDevicesOwn) {
+TEST_F(D3D8Draw, DepthBufferIsTheDevicesOwn)
+{
     ScreenVertex nearQuad[6];
     ScreenVertex farQuad[6];
     Quad(60.0f, 60.0f, 64.0f, 64.0f, 0xffff0000, nearQuad);
     Quad(60.0f, 60.0f, 64.0f, 64.0f, 0xff0000ff, farQuad);
-    for (ScreenVertex& v : farQuad) v.z = 0.9f;
+    for (ScreenVertex& v : farQuad)
+        v.z = 0.9f;
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, nearQuad, sizeof(ScreenVertex)), D3D_OK);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, farQuad, sizeof(ScreenVertex)), D3D_OK);
     EXPECT_EQ(Rgb(61, 61), 0xff0000u);

@@ -9,7 +9,8 @@ namespace {
 
 class D3D8Enumeration : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
     }
@@ -17,7 +18,8 @@ protected:
     IDirect3D8* d3d_ = nullptr;
 };
 
-TEST(D3D8Create, OnlyTheKnownVersionGivesAnObject) {
+TEST(D3D8Create, OnlyTheKnownVersionGivesAnObject)
+{
     EXPECT_EQ(Direct3DCreate8(120), nullptr);
     EXPECT_EQ(Direct3DCreate8(0), nullptr);
     IDirect3D8* d3d = Direct3DCreate8(220);
@@ -27,7 +29,8 @@ TEST(D3D8Create, OnlyTheKnownVersionGivesAnObject) {
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
-TEST_F(D3D8Enumeration, OneAdapterWithAFixedNonZeroIdentifier) {
+TEST_F(D3D8Enumeration, OneAdapterWithAFixedNonZeroIdentifier)
+{
     EXPECT_EQ(d3d_->GetAdapterCount(), 1u);
     D3DADAPTER_IDENTIFIER8 first;
     D3DADAPTER_IDENTIFIER8 second;
@@ -45,7 +48,8 @@ TEST_F(D3D8Enumeration, OneAdapterWithAFixedNonZeroIdentifier) {
     EXPECT_EQ(d3d_->GetAdapterIdentifier(0, 0, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Enumeration, DesktopAndModeList) {
+TEST_F(D3D8Enumeration, DesktopAndModeList)
+{
     D3DDISPLAYMODE desktop;
     ASSERT_EQ(d3d_->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     EXPECT_EQ(desktop.Width, 1024u);
@@ -64,8 +68,7 @@ TEST_F(D3D8Enumeration, DesktopAndModeList) {
         EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
         EXPECT_EQ(mode.RefreshRate, 60u);
         // Every listed mode must pass the checks the enumerator makes of it.
-        EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, mode.Format, mode.Format, FALSE),
-                  D3D_OK);
+        EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, mode.Format, mode.Format, FALSE), D3D_OK);
         hasDesktop |= mode.Width == 1024 && mode.Height == 768;
         has800 |= mode.Width == 800 && mode.Height == 600;
     }
@@ -79,7 +82,8 @@ TEST_F(D3D8Enumeration, DesktopAndModeList) {
     EXPECT_EQ(d3d_->GetAdapterDisplayMode(1, &mode), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Enumeration, DeviceTypeChecks) {
+TEST_F(D3D8Enumeration, DeviceTypeChecks)
+{
     struct Case {
         D3DDEVTYPE type;
         D3DFORMAT display;
@@ -100,39 +104,42 @@ TEST_F(D3D8Enumeration, DeviceTypeChecks) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(d3d_->CheckDeviceType(0, c.type, c.display, c.backBuffer, c.windowed), c.expected)
-            << "type " << c.type << " display " << c.display << " back " << c.backBuffer
-            << " windowed " << c.windowed;
+            << "type " << c.type << " display " << c.display << " back " << c.backBuffer << " windowed " << c.windowed;
     }
-    EXPECT_EQ(d3d_->CheckDeviceType(1, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d_->CheckDeviceType(1, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE), D3DERR_INVALIDCALL);
 }
 
 // The depth candidates in the enumerator's order, and what both depth checks answer: the
 // answers decide which depth format each mode gets, so they are part of the contract.
-TEST_F(D3D8Enumeration, DepthFormatChecksInCandidateOrder) {
+TEST_F(D3D8Enumeration, DepthFormatChecksInCandidateOrder)
+{
     struct Case {
         D3DFORMAT depth;
         HRESULT expected;
     };
     const Case cases[] = {
-        {D3DFMT_D16_LOCKABLE, D3DERR_NOTAVAILABLE}, {D3DFMT_D32, D3D_OK},
-        {D3DFMT_D15S1, D3DERR_NOTAVAILABLE},       {D3DFMT_D24S8, D3D_OK},
-        {D3DFMT_D16, D3D_OK},                      {D3DFMT_D24X8, D3D_OK},
-        {D3DFMT_D24X4S4, D3DERR_NOTAVAILABLE},     {D3DFMT_X8R8G8B8, D3DERR_NOTAVAILABLE},
+        {D3DFMT_D16_LOCKABLE, D3DERR_NOTAVAILABLE},
+        {D3DFMT_D32, D3D_OK},
+        {D3DFMT_D15S1, D3DERR_NOTAVAILABLE},
+        {D3DFMT_D24S8, D3D_OK},
+        {D3DFMT_D16, D3D_OK},
+        {D3DFMT_D24X8, D3D_OK},
+        {D3DFMT_D24X4S4, D3DERR_NOTAVAILABLE},
+        {D3DFMT_X8R8G8B8, D3DERR_NOTAVAILABLE},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
-                                          D3DRTYPE_SURFACE, c.depth),
+        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                          c.depth),
                   c.expected)
             << "depth format " << c.depth;
-        EXPECT_EQ(d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
-                                               D3DFMT_X8R8G8B8, c.depth),
+        EXPECT_EQ(d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, c.depth),
                   c.expected)
             << "depth format " << c.depth;
     }
 }
 
-TEST_F(D3D8Enumeration, ResourceFormatChecks) {
+TEST_F(D3D8Enumeration, ResourceFormatChecks)
+{
     struct Case {
         DWORD usage;
         D3DRESOURCETYPE type;
@@ -153,22 +160,18 @@ TEST_F(D3D8Enumeration, ResourceFormatChecks) {
         {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D16, D3DERR_NOTAVAILABLE},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type,
-                                          c.format),
-                  c.expected)
+        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format), c.expected)
             << "usage " << c.usage << " type " << c.type << " format " << c.format;
     }
-    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
-                                               D3DMULTISAMPLE_NONE),
-              D3D_OK);
-    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
-                                               D3DMULTISAMPLE_2_SAMPLES),
+    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE), D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_2_SAMPLES),
               D3DERR_NOTAVAILABLE);
 }
 
 // The caps the mode score reads. The limits must divide exactly by the score's divisors,
 // so that integer and floating-point scoring agree.
-TEST_F(D3D8Enumeration, CapsThatTheModeScoreReads) {
+TEST_F(D3D8Enumeration, CapsThatTheModeScoreReads)
+{
     D3DCAPS8 caps;
     ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_HAL);
@@ -194,7 +197,8 @@ TEST_F(D3D8Enumeration, CapsThatTheModeScoreReads) {
     EXPECT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST(D3D8ResultCodes, PublicValues) {
+TEST(D3D8ResultCodes, PublicValues)
+{
     EXPECT_EQ(D3DERR_DEVICELOST, static_cast<HRESULT>(0x88760868));
     EXPECT_EQ(D3DERR_DEVICENOTRESET, static_cast<HRESULT>(0x88760869));
     EXPECT_EQ(D3DERR_NOTAVAILABLE, static_cast<HRESULT>(0x8876086A));

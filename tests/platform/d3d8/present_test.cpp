@@ -9,9 +9,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "device_fixture.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/host/host.h"
-#include "device_fixture.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ using d3d8_test::WindowedParameters;
 
 class D3D8Present : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/quorvex-d3d8-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -33,14 +34,16 @@ protected:
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (device_ != nullptr) device_->Release();
         if (d3d_ != nullptr) d3d_->Release();
         host::ResetForTesting();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    void UseScript(const char* text) {
+    void UseScript(const char* text)
+    {
         const std::string path = dir_ + "/input.txt";
         FILE* file = std::fopen(path.c_str(), "w");
         ASSERT_NE(file, nullptr);
@@ -48,17 +51,18 @@ protected:
         std::fclose(file);
         setenv("QUORVEX_INPUT", path.c_str(), 1);
     }
-    void CreateDevice(UINT width = 320, UINT height = 240) {
+    void CreateDevice(UINT width = 320, UINT height = 240)
+    {
         D3DPRESENT_PARAMETERS pp = WindowedParameters(width, height);
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(),
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-                  D3D_OK);
+        ASSERT_EQ(
+            d3d_->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
+            D3D_OK);
     }
     // One frame of the run loop: the host counts it, then the device clears and presents.
-    HRESULT Frame(D3DCOLOR colour) {
+    HRESULT Frame(D3DCOLOR colour)
+    {
         host::Current()->BeginFrame();
-        EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0),
-                  D3D_OK);
+        EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0), D3D_OK);
         EXPECT_EQ(device_->BeginScene(), D3D_OK);
         EXPECT_EQ(device_->EndScene(), D3D_OK);
         return device_->Present(nullptr, nullptr, nullptr, nullptr);
@@ -69,7 +73,8 @@ protected:
     IDirect3DDevice8* device_ = nullptr;
 };
 
-TEST_F(D3D8Present, CapturedFrameHoldsTheClearedColour) {
+TEST_F(D3D8Present, CapturedFrameHoldsTheClearedColour)
+{
     CreateDevice();
     host::Current()->BeginFrame();
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff336699, 1.0f, 0), D3D_OK);
@@ -79,8 +84,7 @@ TEST_F(D3D8Present, CapturedFrameHoldsTheClearedColour) {
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
     int width = 0, height = 0, channels = 0;
-    unsigned char* image =
-        stbi_load((dir_ + "/frame-000001.png").c_str(), &width, &height, &channels, 3);
+    unsigned char* image = stbi_load((dir_ + "/frame-000001.png").c_str(), &width, &height, &channels, 3);
     ASSERT_NE(image, nullptr) << stbi_failure_reason();
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
@@ -107,7 +111,8 @@ TEST_F(D3D8Present, CapturedFrameHoldsTheClearedColour) {
     copy->Release();
 }
 
-TEST_F(D3D8Present, EachPresentedFrameIsCapturedUnderItsNumber) {
+TEST_F(D3D8Present, EachPresentedFrameIsCapturedUnderItsNumber)
+{
     setenv("QUORVEX_CAPTURE_FRAMES", "2", 1);
     CreateDevice(64, 32);
     EXPECT_EQ(Frame(0xff0000ff), D3D_OK);
@@ -117,8 +122,7 @@ TEST_F(D3D8Present, EachPresentedFrameIsCapturedUnderItsNumber) {
     EXPECT_EQ(first, nullptr);
     if (first != nullptr) std::fclose(first);
     int width = 0, height = 0, channels = 0;
-    unsigned char* image =
-        stbi_load((dir_ + "/frame-000002.png").c_str(), &width, &height, &channels, 3);
+    unsigned char* image = stbi_load((dir_ + "/frame-000002.png").c_str(), &width, &height, &channels, 3);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(width, 64);
     EXPECT_EQ(image[0], 0x00);
@@ -128,7 +132,8 @@ TEST_F(D3D8Present, EachPresentedFrameIsCapturedUnderItsNumber) {
 }
 
 // A lost device stays lost until it is reset, even once the host would show frames again.
-TEST_F(D3D8Present, ScriptedLossLastsUntilReset) {
+TEST_F(D3D8Present, ScriptedLossLastsUntilReset)
+{
     UseScript("2 lose-device\n");
     CreateDevice();
     EXPECT_EQ(Frame(0xff000000), D3D_OK);
@@ -142,7 +147,8 @@ TEST_F(D3D8Present, ScriptedLossLastsUntilReset) {
 }
 
 // The engine recovers by releasing the device and creating a new one.
-TEST_F(D3D8Present, ANewDeviceAfterALossPresents) {
+TEST_F(D3D8Present, ANewDeviceAfterALossPresents)
+{
     UseScript("1 lose-device\n");
     CreateDevice();
     IDirect3DTexture8* texture = nullptr;

@@ -3,29 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include "device_fixture.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/device.h"
-#include "device_fixture.h"
 
 namespace {
 
 using d3d8_test::D3D8Device;
 
-TEST_F(D3D8Device, TextureChainsAndLevelSizes) {
+TEST_F(D3D8Device, TextureChainsAndLevelSizes)
+{
     struct Case {
         UINT width, height, levels;
         UINT expectedLevels;
         UINT lastWidth, lastHeight;
     };
     const Case cases[] = {
-        {256, 256, 0, 9, 1, 1},  {640, 480, 0, 10, 1, 1}, {128, 32, 0, 8, 1, 1},
-        {1, 1, 0, 1, 1, 1},      {256, 256, 1, 1, 256, 256}, {100, 60, 3, 3, 25, 15},
-        {2048, 1, 0, 12, 1, 1},
+        {256, 256, 0, 9, 1, 1},     {640, 480, 0, 10, 1, 1}, {128, 32, 0, 8, 1, 1},  {1, 1, 0, 1, 1, 1},
+        {256, 256, 1, 1, 256, 256}, {100, 60, 3, 3, 25, 15}, {2048, 1, 0, 12, 1, 1},
     };
     for (const Case& c : cases) {
         IDirect3DTexture8* texture = nullptr;
-        ASSERT_EQ(device_->CreateTexture(c.width, c.height, c.levels, 0, D3DFMT_A8R8G8B8,
-                                         D3DPOOL_MANAGED, &texture),
+        ASSERT_EQ(device_->CreateTexture(c.width, c.height, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
                   D3D_OK)
             << c.width << "x" << c.height;
         EXPECT_EQ(texture->GetLevelCount(), c.expectedLevels) << c.width << "x" << c.height;
@@ -38,7 +37,8 @@ TEST_F(D3D8Device, TextureChainsAndLevelSizes) {
     }
 }
 
-TEST_F(D3D8Device, TextureFormatsLayOutTheirPixels) {
+TEST_F(D3D8Device, TextureFormatsLayOutTheirPixels)
+{
     struct Case {
         D3DFORMAT format;
         INT pitch;  // of a 10-pixel-wide level
@@ -71,7 +71,8 @@ TEST_F(D3D8Device, TextureFormatsLayOutTheirPixels) {
     }
 }
 
-TEST_F(D3D8Device, TextureRequestsRefused) {
+TEST_F(D3D8Device, TextureRequestsRefused)
+{
     IDirect3DTexture8* texture = reinterpret_cast<IDirect3DTexture8*>(1);
     struct Case {
         UINT width, height, levels;
@@ -89,15 +90,15 @@ TEST_F(D3D8Device, TextureRequestsRefused) {
         {16, 16, 1, 0, D3DFMT_A8R8G8B8, static_cast<D3DPOOL>(7)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(device_->CreateTexture(c.width, c.height, c.levels, c.usage, c.format, c.pool,
-                                         &texture),
+        EXPECT_EQ(device_->CreateTexture(c.width, c.height, c.levels, c.usage, c.format, c.pool, &texture),
                   D3DERR_INVALIDCALL)
             << c.width << "x" << c.height << " levels " << c.levels << " format " << c.format;
         EXPECT_EQ(texture, nullptr);
     }
 }
 
-TEST_F(D3D8Device, LocksAreCheckedAndExclusive) {
+TEST_F(D3D8Device, LocksAreCheckedAndExclusive)
+{
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(8, 8, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture), D3D_OK);
     D3DLOCKED_RECT locked;
@@ -116,10 +117,10 @@ TEST_F(D3D8Device, LocksAreCheckedAndExclusive) {
     EXPECT_EQ(texture->Release(), 0u);
 }
 
-TEST_F(D3D8Device, LevelSurfacesShareTheTexturesReferences) {
+TEST_F(D3D8Device, LevelSurfacesShareTheTexturesReferences)
+{
     IDirect3DTexture8* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
-              D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
     IDirect3DSurface8* level = nullptr;
     EXPECT_EQ(texture->GetSurfaceLevel(0, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(texture->GetSurfaceLevel(5, &level), D3DERR_INVALIDCALL);
@@ -135,11 +136,11 @@ TEST_F(D3D8Device, LevelSurfacesShareTheTexturesReferences) {
     EXPECT_EQ(level->Release(), 0u);
 }
 
-TEST_F(D3D8Device, SetTextureHoldsAReferenceAndFeedsTheRasterizer) {
+TEST_F(D3D8Device, SetTextureHoldsAReferenceAndFeedsTheRasterizer)
+{
     const auto* device = static_cast<const d3d8::DeviceClass*>(device_);
     IDirect3DTexture8* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(32, 16, 0, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture),
-              D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(32, 16, 0, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture), D3D_OK);
     ASSERT_EQ(device_->SetTexture(2, texture), D3D_OK);
     EXPECT_EQ(texture->Release(), 1u);  // the device holds the last reference
 
@@ -166,11 +167,12 @@ TEST_F(D3D8Device, SetTextureHoldsAReferenceAndFeedsTheRasterizer) {
     EXPECT_EQ(device_->SetTexture(8, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, TextureOfAnotherDeviceIsRefused) {
+TEST_F(D3D8Device, TextureOfAnotherDeviceIsRefused)
+{
     D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(64, 64);
     IDirect3DDevice8* other = nullptr;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(),
-                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &other),
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                 &other),
               D3D_OK);
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
@@ -179,7 +181,8 @@ TEST_F(D3D8Device, TextureOfAnotherDeviceIsRefused) {
     EXPECT_EQ(other->Release(), 0u);
 }
 
-TEST_F(D3D8Device, ImageSurfaces) {
+TEST_F(D3D8Device, ImageSurfaces)
+{
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(device_->CreateImageSurface(20, 10, D3DFMT_A8R8G8B8, &surface), D3D_OK);
     D3DSURFACE_DESC desc;
@@ -195,7 +198,8 @@ TEST_F(D3D8Device, ImageSurfaces) {
     EXPECT_EQ(device_->CreateImageSurface(10, 10, D3DFMT_D16, &surface), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, GetFrontBufferNeedsAnAlphaImageSurface) {
+TEST_F(D3D8Device, GetFrontBufferNeedsAnAlphaImageSurface)
+{
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(device_->CreateImageSurface(800, 600, D3DFMT_R5G6B5, &surface), D3D_OK);
     EXPECT_EQ(device_->GetFrontBuffer(surface), D3DERR_INVALIDCALL);
@@ -211,7 +215,8 @@ TEST_F(D3D8Device, GetFrontBufferNeedsAnAlphaImageSurface) {
     EXPECT_EQ(device_->GetFrontBuffer(nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, VertexBufferLocks) {
+TEST_F(D3D8Device, VertexBufferLocks)
+{
     IDirect3DVertexBuffer8* buffer = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(96, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     D3DVERTEXBUFFER_DESC desc;
@@ -223,7 +228,8 @@ TEST_F(D3D8Device, VertexBufferLocks) {
 
     BYTE* whole = nullptr;
     ASSERT_EQ(buffer->Lock(0, 96, &whole, 0), D3D_OK);
-    for (int i = 0; i < 96; ++i) whole[i] = static_cast<BYTE>(i);
+    for (int i = 0; i < 96; ++i)
+        whole[i] = static_cast<BYTE>(i);
     ASSERT_EQ(buffer->Unlock(), D3D_OK);
     // Written data reads back, also through an offset lock.
     BYTE* part = nullptr;
@@ -238,19 +244,17 @@ TEST_F(D3D8Device, VertexBufferLocks) {
     const Range refused[] = {{0, 97}, {97, 0}, {90, 7}, {0xffffffffu, 2}, {2, 0xffffffffu}};
     for (const Range& r : refused) {
         BYTE* data = reinterpret_cast<BYTE*>(1);
-        EXPECT_EQ(buffer->Lock(r.offset, r.size, &data, 0), D3DERR_INVALIDCALL)
-            << r.offset << "+" << r.size;
+        EXPECT_EQ(buffer->Lock(r.offset, r.size, &data, 0), D3DERR_INVALIDCALL) << r.offset << "+" << r.size;
         EXPECT_EQ(data, nullptr);
     }
     EXPECT_EQ(buffer->Unlock(), D3DERR_INVALIDCALL);
     EXPECT_EQ(buffer->Release(), 0u);
-    EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->CreateVertexBuffer(0x7fffffff, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateVertexBuffer(0x7fffffff, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D8Device, StreamSourceAndTheDrawsThatReadIt) {
+TEST_F(D3D8Device, StreamSourceAndTheDrawsThatReadIt)
+{
     IDirect3DVertexBuffer8* buffer = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(48 * 6, 0, 0x2d2, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     ASSERT_EQ(device_->SetVertexShader(0x2d2), D3D_OK);
@@ -284,11 +288,9 @@ TEST_F(D3D8Device, StreamSourceAndTheDrawsThatReadIt) {
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, 48), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 0), D3DERR_INVALIDCALL);
     const WORD indices[3] = {0, 1, 2};
-    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16,
-                                              vertices, 48),
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, vertices, 48),
               D3D_OK);
-    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX32,
-                                              vertices, 48),
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX32, vertices, 48),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetStreamSource(1, nullptr, 0), D3DERR_INVALIDCALL);
     ASSERT_EQ(device_->EndScene(), D3D_OK);

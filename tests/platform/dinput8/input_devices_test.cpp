@@ -10,19 +10,22 @@
 
 namespace {
 
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 class InputDevicesTest : public ::testing::Test {
 protected:
-    void Start(const std::string& script) {
+    void Start(const std::string& script)
+    {
         FreshPlatform(dir_, script);
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = PlainProc;
         windowClass.lpszClassName = "Input Window";
         ASSERT_NE(RegisterClassA(&windowClass), 0);
-        window_ = CreateWindowExA(0, "Input Window", "", WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        window_ =
+            CreateWindowExA(0, "Input Window", "", WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         ASSERT_EQ(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8,
                                      reinterpret_cast<void**>(&input_), nullptr),
@@ -37,7 +40,8 @@ protected:
         ASSERT_EQ(mouse_->Acquire(), DI_OK);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (keyboard_ != nullptr) {
             keyboard_->Unacquire();
             keyboard_->Release();
@@ -52,9 +56,11 @@ protected:
     }
 
     // Runs one turn of the loop: messages, then the frame's device reads.
-    void Frame(BYTE keys[256], DIMOUSESTATE* state) {
+    void Frame(BYTE keys[256], DIMOUSESTATE* state)
+    {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
         ASSERT_EQ(keyboard_->GetDeviceState(256, keys), DI_OK);
         ASSERT_EQ(mouse_->GetDeviceState(sizeof(DIMOUSESTATE), state), DI_OK);
     }
@@ -66,7 +72,8 @@ protected:
     IDirectInputDevice8* mouse_ = nullptr;
 };
 
-TEST_F(InputDevicesTest, KeyStatesFollowTheScriptFrameByFrame) {
+TEST_F(InputDevicesTest, KeyStatesFollowTheScriptFrameByFrame)
+{
     Start("2 press RETURN\n3 down LEFT\n5 up left\n6 focus out\n7 down SPACE\n");
     std::vector<std::string> seen;
     for (int frame = 1; frame <= 7; ++frame) {
@@ -88,14 +95,16 @@ TEST_F(InputDevicesTest, KeyStatesFollowTheScriptFrameByFrame) {
     EXPECT_EQ(seen, (std::vector<std::string>{"", "R", "L", "L", "", "", "S"}));
 }
 
-TEST_F(InputDevicesTest, MouseMotionIsRelativeAndButtonsHold) {
+TEST_F(InputDevicesTest, MouseMotionIsRelativeAndButtonsHold)
+{
     Start("2 mouse 10 -5\n2 mouse 3 3\n3 mouse wheel 2\n3 button 0 down\n4 button 2 down\n5 button 0 up\n");
     struct Expect {
         LONG x, y, z;
         BYTE left, right, middle;
     };
     const Expect expected[] = {
-        {0, 0, 0, 0, 0, 0}, {13, -2, 0, 0, 0, 0}, {0, 0, 240, 0x80, 0, 0}, {0, 0, 0, 0x80, 0, 0x80}, {0, 0, 0, 0, 0, 0x80},
+        {0, 0, 0, 0, 0, 0},       {13, -2, 0, 0, 0, 0},  {0, 0, 240, 0x80, 0, 0},
+        {0, 0, 0, 0x80, 0, 0x80}, {0, 0, 0, 0, 0, 0x80},
     };
     for (const Expect& e : expected) {
         BYTE keys[256];
@@ -111,7 +120,8 @@ TEST_F(InputDevicesTest, MouseMotionIsRelativeAndButtonsHold) {
     }
 }
 
-TEST_F(InputDevicesTest, TypedTextPressesEachKeyWithShiftAhead) {
+TEST_F(InputDevicesTest, TypedTextPressesEachKeyWithShiftAhead)
+{
     Start("1 type Ab\n");
     std::vector<std::string> frames;
     for (int frame = 1; frame <= 4; ++frame) {
@@ -127,7 +137,8 @@ TEST_F(InputDevicesTest, TypedTextPressesEachKeyWithShiftAhead) {
     EXPECT_EQ(frames, (std::vector<std::string>{"shift ", "shift a ", "", "b "}));
 }
 
-TEST_F(InputDevicesTest, LostInputIsReportedOnceAndAcquireRestoresIt) {
+TEST_F(InputDevicesTest, LostInputIsReportedOnceAndAcquireRestoresIt)
+{
     Start("1 down ESCAPE\n");
     BYTE keys[256];
     DIMOUSESTATE state;
@@ -144,7 +155,8 @@ TEST_F(InputDevicesTest, LostInputIsReportedOnceAndAcquireRestoresIt) {
     EXPECT_EQ(keyboard_->Acquire(), DI_NOEFFECT);
 }
 
-TEST_F(InputDevicesTest, CallsOutsideTheContractFailCleanly) {
+TEST_F(InputDevicesTest, CallsOutsideTheContractFailCleanly)
+{
     Start("");
     BYTE keys[256];
     EXPECT_EQ(keyboard_->GetDeviceState(255, keys), DIERR_INVALIDPARAM);
@@ -165,14 +177,14 @@ TEST_F(InputDevicesTest, CallsOutsideTheContractFailCleanly) {
     void* other = nullptr;
     EXPECT_EQ(DirectInput8Create(GetModuleHandleA(nullptr), 0x0700, IID_IDirectInput8, &other, nullptr),
               DIERR_OLDDIRECTINPUTVERSION);
-    EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8, &other, nullptr),
-              DIERR_INVALIDPARAM);
+    EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8, &other, nullptr), DIERR_INVALIDPARAM);
     EXPECT_EQ(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, unknown, &other, nullptr),
               DIERR_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
 }
 
-TEST(InputWithoutHostTest, DevicesReadIdleBeforeAnyWindow) {
+TEST(InputWithoutHostTest, DevicesReadIdleBeforeAnyWindow)
+{
     host::ResetForTesting();
     PlatformResetWindowsForTesting();
     IDirectInput8* input = nullptr;

@@ -20,11 +20,13 @@
 
 namespace {
 
-std::vector<uint32_t> Cleared(int width, int height, uint32_t colour) {
+std::vector<uint32_t> Cleared(int width, int height, uint32_t colour)
+{
     return std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), colour);
 }
 
-TEST(HeadlessHostTest, CapturesTheChosenFramesAsPngsHoldingThePixels) {
+TEST(HeadlessHostTest, CapturesTheChosenFramesAsPngsHoldingThePixels)
+{
     TempDir dir;
     host::HeadlessSettings settings;
     settings.captureDir = dir.File("shots");
@@ -61,7 +63,8 @@ TEST(HeadlessHostTest, CapturesTheChosenFramesAsPngsHoldingThePixels) {
     EXPECT_TRUE(dir.Read("shots/frame-000003.png").empty());
 }
 
-TEST(HeadlessHostTest, PitchIsHonouredAndBadBuffersAreRefused) {
+TEST(HeadlessHostTest, PitchIsHonouredAndBadBuffersAreRefused)
+{
     TempDir dir;
     host::HeadlessSettings settings;
     settings.captureDir = dir.Path();
@@ -88,7 +91,8 @@ TEST(HeadlessHostTest, PitchIsHonouredAndBadBuffersAreRefused) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write the capture"), std::string::npos);
 }
 
-TEST(HeadlessHostTest, LoseDeviceFailsExactlyTheNextPresent) {
+TEST(HeadlessHostTest, LoseDeviceFailsExactlyTheNextPresent)
+{
     host::HeadlessSettings settings;
     host::HeadlessHost headless(settings);
     char error[256];
@@ -104,7 +108,8 @@ TEST(HeadlessHostTest, LoseDeviceFailsExactlyTheNextPresent) {
 
 class ConstantSource : public host::AudioSource {
 public:
-    void Mix(int16_t* samples, int frames) override {
+    void Mix(int16_t* samples, int frames) override
+    {
         for (int i = 0; i < frames; ++i) {
             samples[i * 2] = 1000;
             samples[i * 2 + 1] = -1000;
@@ -114,7 +119,8 @@ public:
     int calls = 0;
 };
 
-TEST(HeadlessHostTest, AudioIsRecordedOneFrameOfSamplesAtATime) {
+TEST(HeadlessHostTest, AudioIsRecordedOneFrameOfSamplesAtATime)
+{
     TempDir dir;
     host::HeadlessSettings settings;
     settings.audioOut = dir.File("out.wav");
@@ -124,7 +130,8 @@ TEST(HeadlessHostTest, AudioIsRecordedOneFrameOfSamplesAtATime) {
         char error[256];
         ASSERT_TRUE(headless.Start(error, sizeof(error))) << error;
         headless.SetAudioSource(&source);
-        for (int frame = 0; frame < 60; ++frame) headless.BeginFrame();
+        for (int frame = 0; frame < 60; ++frame)
+            headless.BeginFrame();
     }
     EXPECT_EQ(source.calls, 60);
     const std::string wav = dir.Read("out.wav");
@@ -140,7 +147,8 @@ TEST(HeadlessHostTest, AudioIsRecordedOneFrameOfSamplesAtATime) {
     EXPECT_EQ(first[1], -1000);
 }
 
-TEST(HeadlessHostTest, BadSettingsStopTheStartWithTheirName) {
+TEST(HeadlessHostTest, BadSettingsStopTheStartWithTheirName)
+{
     struct Case {
         const char* name;
         const char* value;
@@ -162,14 +170,16 @@ TEST(HeadlessHostTest, BadSettingsStopTheStartWithTheirName) {
     }
 }
 
-TEST(HeadlessHostDeathTest, MalformedScriptEndsTheRunBeforeItStarts) {
+TEST(HeadlessHostDeathTest, MalformedScriptEndsTheRunBeforeItStarts)
+{
     TempDir dir;
     FreshPlatform(dir, "10 press RETURN\n20 fly away\n");
     EXPECT_EXIT(host::Current(), testing::ExitedWithCode(2), "input.txt: line 2: unknown event \"fly\"");
     host::ResetForTesting();
 }
 
-TEST(HeadlessHostDeathTest, UnknownHostIsNamed) {
+TEST(HeadlessHostDeathTest, UnknownHostIsNamed)
+{
     TempDir dir;
     FreshPlatform(dir);
     setenv("QUORVEX_HOST", "vulkan", 1);
@@ -177,7 +187,8 @@ TEST(HeadlessHostDeathTest, UnknownHostIsNamed) {
     host::ResetForTesting();
 }
 
-TEST(SdlHostDeathTest, WithoutADisplayTheMessageNamesTheHeadlessHost) {
+TEST(SdlHostDeathTest, WithoutADisplayTheMessageNamesTheHeadlessHost)
+{
     TempDir dir;
     FreshPlatform(dir);
     setenv("QUORVEX_HOST", "sdl", 1);

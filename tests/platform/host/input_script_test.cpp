@@ -13,14 +13,16 @@ namespace {
 using host::ScriptAction;
 using host::ScriptEvent;
 
-std::vector<ScriptEvent> Parse(const std::string& text) {
+std::vector<ScriptEvent> Parse(const std::string& text)
+{
     host::InputScript script;
     char error[256] = "";
     EXPECT_TRUE(script.Parse(text.data(), text.size(), error, sizeof(error))) << error;
     return script.Events();
 }
 
-std::string ErrorOf(const std::string& text) {
+std::string ErrorOf(const std::string& text)
+{
     host::InputScript script;
     char error[256] = "";
     EXPECT_FALSE(script.Parse(text.data(), text.size(), error, sizeof(error))) << text;
@@ -28,25 +30,26 @@ std::string ErrorOf(const std::string& text) {
     return error;
 }
 
-bool Same(const ScriptEvent& e, int64_t frame, ScriptAction action, int a = 0, int b = 0) {
+bool Same(const ScriptEvent& e, int64_t frame, ScriptAction action, int a = 0, int b = 0)
+{
     return e.frame == frame && e.action == action && e.a == a && e.b == b;
 }
 
-TEST(InputScriptTest, EveryEventOfTheGrammar) {
-    const auto events = Parse(
-        "# a whole-line comment\n"
-        "\n"
-        "30   press  RETURN     # down on 30, up on 31\n"
-        "40   down   left\n"
-        "90   up     LEFT\r\n"
-        "200  mouse  10 -5\n"
-        "205  mouse  wheel -2\n"
-        "210  button 2 down\n"
-        "211  button 2 up\n"
-        "300  focus  out\n"
-        "301  focus  in\n"
-        "310  lose-device\n"
-        "400  close");
+TEST(InputScriptTest, EveryEventOfTheGrammar)
+{
+    const auto events = Parse("# a whole-line comment\n"
+                              "\n"
+                              "30   press  RETURN     # down on 30, up on 31\n"
+                              "40   down   left\n"
+                              "90   up     LEFT\r\n"
+                              "200  mouse  10 -5\n"
+                              "205  mouse  wheel -2\n"
+                              "210  button 2 down\n"
+                              "211  button 2 up\n"
+                              "300  focus  out\n"
+                              "301  focus  in\n"
+                              "310  lose-device\n"
+                              "400  close");
     ASSERT_EQ(events.size(), 12u);
     EXPECT_TRUE(Same(events[0], 30, ScriptAction::KeyDown, DIK_RETURN));
     EXPECT_TRUE(Same(events[1], 31, ScriptAction::KeyUp, DIK_RETURN));
@@ -62,7 +65,8 @@ TEST(InputScriptTest, EveryEventOfTheGrammar) {
     EXPECT_TRUE(Same(events[11], 400, ScriptAction::Close));
 }
 
-TEST(InputScriptTest, LinesOutOfOrderAreSortedStably) {
+TEST(InputScriptTest, LinesOutOfOrderAreSortedStably)
+{
     const auto events = Parse("50 close\n10 down A\n10 up A\n");
     ASSERT_EQ(events.size(), 3u);
     EXPECT_TRUE(Same(events[0], 10, ScriptAction::KeyDown, DIK_A));
@@ -73,7 +77,8 @@ TEST(InputScriptTest, LinesOutOfOrderAreSortedStably) {
 // The keyboard sees shift from the previous frame and a press only after a release, so
 // typed text must leave those frames; this replays the events and reads what a
 // keyboard that works that way would type.
-std::string TypedBy(const std::vector<ScriptEvent>& events) {
+std::string TypedBy(const std::vector<ScriptEvent>& events)
+{
     static const char kPlain[] = "\0\0001234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0#zxcvbnm,./";
     static const char kShifted[] = "\0\0!\"\xA3$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:@\xAC\0~ZXCVBNM<>?";
     bool down[256] = {};
@@ -101,14 +106,24 @@ std::string TypedBy(const std::vector<ScriptEvent>& events) {
     return typed;
 }
 
-TEST(InputScriptTest, TypedTextComesOutAsWritten) {
-    const char* texts[] = {"Alice", "aa", "AAbB", "Hello World!", "x", "Q", "\xA3" "5 off", "pass: 'Ab-1'"};
+TEST(InputScriptTest, TypedTextComesOutAsWritten)
+{
+    const char* texts[] = {"Alice",
+                           "aa",
+                           "AAbB",
+                           "Hello World!",
+                           "x",
+                           "Q",
+                           "\xA3"
+                           "5 off",
+                           "pass: 'Ab-1'"};
     for (const char* text : texts) {
         const auto events = Parse(std::string("120 type ") + text + "   # trailing comment\n");
         EXPECT_EQ(TypedBy(events), text) << text;
         ASSERT_FALSE(events.empty());
         int64_t first = events[0].frame;
-        for (const ScriptEvent& e : events) first = std::min(first, e.frame);
+        for (const ScriptEvent& e : events)
+            first = std::min(first, e.frame);
         EXPECT_EQ(first, 120) << text;
     }
     // One character a frame where nothing stands in the way.
@@ -118,7 +133,8 @@ TEST(InputScriptTest, TypedTextComesOutAsWritten) {
     EXPECT_TRUE(Same(plain[5], 13, ScriptAction::KeyUp, DIK_C));
 }
 
-TEST(InputScriptTest, MalformedLinesNameTheirLine) {
+TEST(InputScriptTest, MalformedLinesNameTheirLine)
+{
     struct Case {
         const char* text;
         const char* expected;
@@ -153,21 +169,25 @@ TEST(InputScriptTest, MalformedLinesNameTheirLine) {
     EXPECT_NE(ErrorOf(withNul).find("line 2"), std::string::npos);
 }
 
-TEST(InputScriptTest, LoadNamesTheFileAndLine) {
+TEST(InputScriptTest, LoadNamesTheFileAndLine)
+{
     host::InputScript script;
     char error[512];
     EXPECT_FALSE(script.Load("/nonexistent/input.txt", error, sizeof(error)));
     EXPECT_NE(std::string(error).find("/nonexistent/input.txt"), std::string::npos);
 }
 
-TEST(FrameListTest, NumbersRangesAndSteps) {
+TEST(FrameListTest, NumbersRangesAndSteps)
+{
     host::FrameList list;
     char error[256];
     ASSERT_TRUE(list.Parse("1,60,100-400/50, 7-9", error, sizeof(error))) << error;
     const int64_t in[] = {1, 60, 100, 150, 400, 7, 8, 9};
     const int64_t out[] = {0, 2, 59, 61, 99, 101, 149, 401, 450, 10};
-    for (int64_t frame : in) EXPECT_TRUE(list.Contains(frame)) << frame;
-    for (int64_t frame : out) EXPECT_FALSE(list.Contains(frame)) << frame;
+    for (int64_t frame : in)
+        EXPECT_TRUE(list.Contains(frame)) << frame;
+    for (int64_t frame : out)
+        EXPECT_FALSE(list.Contains(frame)) << frame;
 
     host::FrameList all;
     ASSERT_TRUE(all.Parse(nullptr, error, sizeof(error)));

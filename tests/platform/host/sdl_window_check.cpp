@@ -17,7 +17,8 @@ namespace {
 int gClosed = 0;
 int gDestroyed = 0;
 
-LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_CLOSE) {
         ++gClosed;
         DestroyWindow(window);
@@ -31,14 +32,16 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int Fail(const char* what) {
+int Fail(const char* what)
+{
     std::fprintf(stderr, "sdl window check: %s\n", what);
     return 3;
 }
 
 }  // namespace
 
-int main() {
+int main()
+{
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = Proc;
     windowClass.lpszClassName = "D3D Window";
@@ -61,7 +64,8 @@ int main() {
     // the drawable only once the size change has been through the event queue.
     MSG pending;
     for (int warmUp = 0; warmUp < 5; ++warmUp) {
-        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&pending);
+        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&pending);
         sdl->Present(frame.data(), 64, 48, 64 * 4);
         SDL_Delay(20);
     }

@@ -24,7 +24,8 @@ struct LitVertex {  // FVF 0x2D2
 };
 constexpr DWORD kLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
 
-inline DWORD FloatBits(float f) {
+inline DWORD FloatBits(float f)
+{
     DWORD d;
     std::memcpy(&d, &f, sizeof d);
     return d;
@@ -33,7 +34,8 @@ inline DWORD FloatBits(float f) {
 class Target {
 public:
     Target(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8)
-        : width_(width), height_(height), colour_(width * height, 0), depth_(width * height, 1.0f) {
+        : width_(width), height_(height), colour_(width * height, 0), depth_(width * height, 1.0f)
+    {
         view_.bits = colour_.data();
         view_.width = width;
         view_.height = height;
@@ -59,8 +61,9 @@ public:
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
 
-    HRESULT Draw(D3DPRIMITIVETYPE type, UINT count, DWORD fvf, const void* vertices, UINT stride,
-                 UINT vertexCount, const WORD* indices = nullptr, UINT indexCount = 0, bool withDepth = true) {
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT count, DWORD fvf, const void* vertices, UINT stride, UINT vertexCount,
+                 const WORD* indices = nullptr, UINT indexCount = 0, bool withDepth = true)
+    {
         raster::DrawCall call;
         call.type = type;
         call.primitiveCount = count;
@@ -73,25 +76,29 @@ public:
         return pipeline.Draw(state, view_, withDepth ? &depthView_ : nullptr, call);
     }
 
-    HRESULT DrawScreen(D3DPRIMITIVETYPE type, UINT count, const ScreenVertex* v, UINT vertexCount) {
+    HRESULT DrawScreen(D3DPRIMITIVETYPE type, UINT count, const ScreenVertex* v, UINT vertexCount)
+    {
         return Draw(type, count, kScreenFvf, v, sizeof(ScreenVertex), vertexCount);
     }
 
     // An axis-aligned quad from (x0, y0) to (x1, y1) as two triangles, texture 0..1.
-    HRESULT Quad(float x0, float y0, float x1, float y1, DWORD colour, float z = 0.5f, float u0 = 0.0f,
-                 float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
+    HRESULT Quad(float x0, float y0, float x1, float y1, DWORD colour, float z = 0.5f, float u0 = 0.0f, float v0 = 0.0f,
+                 float u1 = 1.0f, float v1 = 1.0f)
+    {
         ScreenVertex q[6] = {{x0, y0, z, 1.0f, colour, u0, v0}, {x1, y0, z, 1.0f, colour, u1, v0},
                              {x1, y1, z, 1.0f, colour, u1, v1}, {x0, y0, z, 1.0f, colour, u0, v0},
                              {x1, y1, z, 1.0f, colour, u1, v1}, {x0, y1, z, 1.0f, colour, u0, v1}};
         return DrawScreen(D3DPT_TRIANGLELIST, 2, q, 6);
     }
 
-    HRESULT Clear(DWORD flags, D3DCOLOR colour, float z, DWORD rectCount = 0, const D3DRECT* rects = nullptr) {
+    HRESULT Clear(DWORD flags, D3DCOLOR colour, float z, DWORD rectCount = 0, const D3DRECT* rects = nullptr)
+    {
         return pipeline.Clear(state, view_, &depthView_, rectCount, rects, flags, colour, z, 0);
     }
 
     // Binds a single-level texture to a stage.
-    void BindTexture(int stage, const void* bits, UINT width, UINT height, INT pitch, D3DFORMAT format) {
+    void BindTexture(int stage, const void* bits, UINT width, UINT height, INT pitch, D3DFORMAT format)
+    {
         raster::TextureView& t = state.textures[stage];
         t = raster::TextureView{};
         t.levelCount = 1;
@@ -115,7 +122,8 @@ private:
 };
 
 // Channel-wise comparison with a tolerance, for readable failures.
-inline bool Near(uint32_t a, uint32_t b, int tolerance) {
+inline bool Near(uint32_t a, uint32_t b, int tolerance)
+{
     for (int shift = 0; shift < 32; shift += 8) {
         int ca = static_cast<int>((a >> shift) & 0xFF);
         int cb = static_cast<int>((b >> shift) & 0xFF);

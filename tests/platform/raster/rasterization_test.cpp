@@ -13,22 +13,24 @@ using raster_test::Target;
 namespace {
 
 // Additive blending of 1 per draw: a pixel drawn twice reads 2, a gap reads 0.
-void UseCountingBlend(Target& t) {
+void UseCountingBlend(Target& t)
+{
     t.state.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
     t.state.renderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
     t.state.renderStates[D3DRS_DESTBLEND] = D3DBLEND_ONE;
     t.state.renderStates[D3DRS_ZENABLE] = FALSE;
 }
 
-TEST(RasterFillRule, TrianglesSharingAnEdgeCoverEachPixelOnce) {
+TEST(RasterFillRule, TrianglesSharingAnEdgeCoverEachPixelOnce)
+{
     struct Case {
         float ax, ay, bx, by, cx, cy, dx, dy;  // quad a-b-c-d split along a-c
     };
     const Case cases[] = {
-        {1.0f, 1.0f, 20.0f, 1.0f, 20.0f, 20.0f, 1.0f, 20.0f},            // diagonal through pixel centres
-        {0.3f, 2.7f, 17.6f, 0.2f, 23.9f, 18.45f, 2.2f, 22.1f},          // arbitrary sub-pixel corners
-        {5.5f, 0.5f, 27.5f, 9.5f, 12.5f, 29.5f, 0.5f, 14.5f},           // corners on half pixels
-        {-4.0f, -3.0f, 40.0f, 2.0f, 35.0f, 40.0f, 3.0f, 36.0f},         // clipped by the target
+        {1.0f, 1.0f, 20.0f, 1.0f, 20.0f, 20.0f, 1.0f, 20.0f},    // diagonal through pixel centres
+        {0.3f, 2.7f, 17.6f, 0.2f, 23.9f, 18.45f, 2.2f, 22.1f},   // arbitrary sub-pixel corners
+        {5.5f, 0.5f, 27.5f, 9.5f, 12.5f, 29.5f, 0.5f, 14.5f},    // corners on half pixels
+        {-4.0f, -3.0f, 40.0f, 2.0f, 35.0f, 40.0f, 3.0f, 36.0f},  // clipped by the target
     };
     for (const Case& c : cases) {
         Target t(32, 32);
@@ -51,7 +53,8 @@ TEST(RasterFillRule, TrianglesSharingAnEdgeCoverEachPixelOnce) {
     }
 }
 
-TEST(RasterFillRule, SharedEdgeHasNoGapAlongItsLength) {
+TEST(RasterFillRule, SharedEdgeHasNoGapAlongItsLength)
+{
     // A fan of thin triangles around a centre: every pixel inside the disc is drawn once.
     Target t(64, 64);
     UseCountingBlend(t);
@@ -75,7 +78,8 @@ TEST(RasterFillRule, SharedEdgeHasNoGapAlongItsLength) {
         }
 }
 
-TEST(RasterFillRule, QuadOnPixelEdgesCoversExactlyItsPixels) {
+TEST(RasterFillRule, QuadOnPixelEdgesCoversExactlyItsPixels)
+{
     Target t(16, 16);
     ASSERT_EQ(t.Quad(3.0f, 2.0f, 9.0f, 7.0f, 0xFFFF0000), D3D_OK);
     for (int y = 0; y < 16; ++y)
@@ -85,7 +89,8 @@ TEST(RasterFillRule, QuadOnPixelEdgesCoversExactlyItsPixels) {
         }
 }
 
-TEST(RasterFillRule, QuadOnHalfPixelsRoundsToCentres) {
+TEST(RasterFillRule, QuadOnHalfPixelsRoundsToCentres)
+{
     // Edges at .5 lie between centres: x 2.5..5.5 covers centres 3, 4 and 5.
     Target t(8, 8);
     ASSERT_EQ(t.Quad(2.5f, 1.5f, 5.5f, 3.5f, 0xFF00FF00), D3D_OK);
@@ -96,10 +101,11 @@ TEST(RasterFillRule, QuadOnHalfPixelsRoundsToCentres) {
         }
 }
 
-TEST(RasterCull, ModesDropTheRightWinding) {
+TEST(RasterCull, ModesDropTheRightWinding)
+{
     // Clockwise on screen (y down): (0,0) -> (8,0) -> (0,8).
-    ScreenVertex cw[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                          {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    ScreenVertex cw[3] = {
+        {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
     ScreenVertex ccw[3] = {cw[0], cw[2], cw[1]};
     struct Case {
         DWORD mode;
@@ -117,11 +123,14 @@ TEST(RasterCull, ModesDropTheRightWinding) {
     }
 }
 
-TEST(RasterPrimitives, StripsAndFansKeepOneWindingAndCoverTheQuad) {
+TEST(RasterPrimitives, StripsAndFansKeepOneWindingAndCoverTheQuad)
+{
     // A strip and a fan of the same 6x4 rectangle, with CCW culling on: all drawn (the odd
     // strip triangle is not culled) and each pixel once.
-    ScreenVertex strip[4] = {{1, 1, 0.5f, 1, 0x010101, 0, 0}, {7, 1, 0.5f, 1, 0x010101, 0, 0},
-                             {1, 5, 0.5f, 1, 0x010101, 0, 0}, {7, 5, 0.5f, 1, 0x010101, 0, 0}};
+    ScreenVertex strip[4] = {{1, 1, 0.5f, 1, 0x010101, 0, 0},
+                             {7, 1, 0.5f, 1, 0x010101, 0, 0},
+                             {1, 5, 0.5f, 1, 0x010101, 0, 0},
+                             {7, 5, 0.5f, 1, 0x010101, 0, 0}};
     ScreenVertex fan[4] = {strip[0], strip[1], strip[3], strip[2]};
     for (int which = 0; which < 2; ++which) {
         Target t(8, 8);
@@ -136,13 +145,15 @@ TEST(RasterPrimitives, StripsAndFansKeepOneWindingAndCoverTheQuad) {
     }
 }
 
-TEST(RasterPrimitives, IndexedDrawSkipsIndicesPastTheVertices) {
+TEST(RasterPrimitives, IndexedDrawSkipsIndicesPastTheVertices)
+{
     Target t(8, 8);
-    ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {4, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                         {0, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                         {4, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                         {0, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                         {8, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
     const WORD indices[6] = {0, 1, 2, 1, 3, 900};  // the second triangle points past the end
-    ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, 2, raster_test::kScreenFvf, v, sizeof(ScreenVertex), 4, indices, 6),
-              D3D_OK);
+    ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, 2, raster_test::kScreenFvf, v, sizeof(ScreenVertex), 4, indices, 6), D3D_OK);
     EXPECT_NE(t.Pixel(1, 1), 0u);
     EXPECT_EQ(t.Pixel(6, 5), 0u);
     // A primitive count larger than the vertices given draws what is there.
@@ -151,7 +162,8 @@ TEST(RasterPrimitives, IndexedDrawSkipsIndicesPastTheVertices) {
     EXPECT_NE(u.Pixel(1, 1), 0u);
 }
 
-TEST(RasterPrimitives, RejectsWhatItCannotRead) {
+TEST(RasterPrimitives, RejectsWhatItCannotRead)
+{
     Target t(8, 8);
     ScreenVertex v[3] = {};
     EXPECT_EQ(t.Draw(D3DPT_TRIANGLELIST, 1, raster_test::kScreenFvf, v, 12, 3), D3DERR_INVALIDCALL);  // stride
@@ -159,14 +171,16 @@ TEST(RasterPrimitives, RejectsWhatItCannotRead) {
     EXPECT_EQ(t.Draw(static_cast<D3DPRIMITIVETYPE>(9), 1, raster_test::kScreenFvf, v, 28, 3), D3DERR_INVALIDCALL);
     EXPECT_EQ(t.Draw(D3DPT_TRIANGLELIST, 1, raster_test::kScreenFvf, nullptr, 28, 3), D3DERR_INVALIDCALL);
     // Non-finite and huge positions are dropped, not drawn or crashed on.
-    ScreenVertex bad[3] = {{NAN, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {1e30f, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                           {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    ScreenVertex bad[3] = {
+        {NAN, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {1e30f, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
     EXPECT_EQ(t.DrawScreen(D3DPT_TRIANGLELIST, 1, bad, 3), D3D_OK);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(t.Pixel(x, y), 0u);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(t.Pixel(x, y), 0u);
 }
 
-TEST(RasterLines, DiamondRuleAndLastPixel) {
+TEST(RasterLines, DiamondRuleAndLastPixel)
+{
     struct Case {
         float x0, y0, x1, y1;
         BOOL lastPixel;
@@ -191,33 +205,40 @@ TEST(RasterLines, DiamondRuleAndLastPixel) {
     }
 }
 
-TEST(RasterLines, VerticalAndDiagonalLinesStepTheMajorAxis) {
+TEST(RasterLines, VerticalAndDiagonalLinesStepTheMajorAxis)
+{
     Target t(8, 8);
     t.state.renderStates[D3DRS_LASTPIXEL] = FALSE;
-    ScreenVertex v[4] = {{2, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {2, 6, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                         {0, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {7, 7, 0.5f, 1, 0xFF00FF00, 0, 0}};
+    ScreenVertex v[4] = {{2, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                         {2, 6, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                         {0, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
+                         {7, 7, 0.5f, 1, 0xFF00FF00, 0, 0}};
     ASSERT_EQ(t.DrawScreen(D3DPT_LINELIST, 2, v, 4), D3D_OK);
-    for (int y = 1; y < 6; ++y) EXPECT_EQ(t.Pixel(2, y), y == 2 ? 0xFF00FF00u : 0xFFFFFFFFu) << y;
+    for (int y = 1; y < 6; ++y)
+        EXPECT_EQ(t.Pixel(2, y), y == 2 ? 0xFF00FF00u : 0xFFFFFFFFu) << y;
     EXPECT_EQ(t.Pixel(2, 6), 0u);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(t.Pixel(i, i), 0xFF00FF00u) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(t.Pixel(i, i), 0xFF00FF00u) << i;
     EXPECT_EQ(t.Pixel(7, 7), 0u);
     EXPECT_EQ(t.Pixel(1, 0), 0u);
 }
 
-TEST(RasterLines, StripInterpolatesColourAlongTheLine) {
+TEST(RasterLines, StripInterpolatesColourAlongTheLine)
+{
     Target t(16, 4);
     t.state.renderStates[D3DRS_LASTPIXEL] = FALSE;
-    ScreenVertex v[3] = {{0, 1, 0.5f, 1, 0xFF000000, 0, 0}, {10, 1, 0.5f, 1, 0xFFC8C8C8, 0, 0},
-                         {15, 1, 0.5f, 1, 0xFFC8C8C8, 0, 0}};
+    ScreenVertex v[3] = {
+        {0, 1, 0.5f, 1, 0xFF000000, 0, 0}, {10, 1, 0.5f, 1, 0xFFC8C8C8, 0, 0}, {15, 1, 0.5f, 1, 0xFFC8C8C8, 0, 0}};
     ASSERT_EQ(t.DrawScreen(D3DPT_LINESTRIP, 2, v, 3), D3D_OK);
     EXPECT_EQ(t.Pixel(0, 1), 0xFF000000u);
     EXPECT_EQ(t.Pixel(5, 1), 0xFF646464u);  // halfway: 200 / 2
     EXPECT_EQ(t.Pixel(12, 1), 0xFFC8C8C8u);
 }
 
-TEST(RasterFillMode, WireframeDrawsEdgesAndPointDrawsVertices) {
-    ScreenVertex v[3] = {{1, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {12, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                         {1, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+TEST(RasterFillMode, WireframeDrawsEdgesAndPointDrawsVertices)
+{
+    ScreenVertex v[3] = {
+        {1, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {12, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {1, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
     Target wire(16, 16);
     wire.state.renderStates[D3DRS_FILLMODE] = D3DFILL_WIREFRAME;
     wire.DrawScreen(D3DPT_TRIANGLELIST, 1, v, 3);
@@ -230,16 +251,18 @@ TEST(RasterFillMode, WireframeDrawsEdgesAndPointDrawsVertices) {
     dots.DrawScreen(D3DPT_TRIANGLELIST, 1, v, 3);
     int count = 0;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) count += dots.Pixel(x, y) != 0;
+        for (int x = 0; x < 16; ++x)
+            count += dots.Pixel(x, y) != 0;
     EXPECT_EQ(count, 3);
     EXPECT_NE(dots.Pixel(12, 1), 0u);
 }
 
-TEST(RasterShading, FlatTakesTheFirstVertexColour) {
+TEST(RasterShading, FlatTakesTheFirstVertexColour)
+{
     Target t(16, 16);
     t.state.renderStates[D3DRS_SHADEMODE] = D3DSHADE_FLAT;
-    ScreenVertex v[3] = {{0, 0, 0.5f, 1, 0xFF102030, 0, 0}, {16, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                         {0, 16, 0.5f, 1, 0xFF000000, 0, 0}};
+    ScreenVertex v[3] = {
+        {0, 0, 0.5f, 1, 0xFF102030, 0, 0}, {16, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {0, 16, 0.5f, 1, 0xFF000000, 0, 0}};
     t.DrawScreen(D3DPT_TRIANGLELIST, 1, v, 3);
     EXPECT_EQ(t.Pixel(1, 1), 0xFF102030u);
     EXPECT_EQ(t.Pixel(10, 2), 0xFF102030u);
@@ -248,7 +271,8 @@ TEST(RasterShading, FlatTakesTheFirstVertexColour) {
     EXPECT_NE(t.Pixel(10, 2), 0xFF102030u);
 }
 
-TEST(RasterShading, PerspectiveCorrectInterpolation) {
+TEST(RasterShading, PerspectiveCorrectInterpolation)
+{
     // A quad whose right side is three times as far (rhw 1/3): at the screen midpoint the
     // perspective-correct colour is (0*1 + 240*(1/3)) / (1 + 1/3) / ... = 60, not the affine 120.
     Target t(64, 8);
@@ -260,7 +284,8 @@ TEST(RasterShading, PerspectiveCorrectInterpolation) {
     EXPECT_TRUE(raster_test::Near(t.Pixel(32, 4), 0xFF3C3C3C, 1)) << std::hex << t.Pixel(32, 4);
 }
 
-TEST(RasterClear, ClearsViewportAndRectanglesOnly) {
+TEST(RasterClear, ClearsViewportAndRectanglesOnly)
+{
     Target t(8, 8);
     t.Fill(0x11111111);
     D3DRECT rects[2] = {{1, 1, 3, 3}, {6, 6, 20, 20}};  // the second is cut at the target
@@ -279,7 +304,8 @@ TEST(RasterClear, ClearsViewportAndRectanglesOnly) {
     EXPECT_EQ(t.Clear(D3DCLEAR_TARGET, 0, 1.0f, 2, nullptr), D3DERR_INVALIDCALL);
 }
 
-TEST(RasterViewport, DrawingStaysInsideTheViewport) {
+TEST(RasterViewport, DrawingStaysInsideTheViewport)
+{
     Target t(16, 16);
     t.state.viewport = D3DVIEWPORT8{4, 4, 8, 8, 0.0f, 1.0f};
     t.Quad(0, 0, 16, 16, 0xFFFFFFFF);

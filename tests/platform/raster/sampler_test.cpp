@@ -12,22 +12,19 @@ using raster_test::Target;
 
 namespace {
 
-TEST(SamplerFormats, EveryTextureFormatReadsAsArgb) {
+TEST(SamplerFormats, EveryTextureFormatReadsAsArgb)
+{
     struct Case {
         D3DFORMAT format;
         uint32_t stored;
         uint32_t expected;
     };
     const Case cases[] = {
-        {D3DFMT_A8R8G8B8, 0x80112233, 0x80112233},
-        {D3DFMT_X8R8G8B8, 0x00112233, 0xFF112233},
-        {D3DFMT_R5G6B5, 0xF800, 0xFFFF0000},
-        {D3DFMT_R5G6B5, 0x07E0, 0xFF00FF00},
+        {D3DFMT_A8R8G8B8, 0x80112233, 0x80112233}, {D3DFMT_X8R8G8B8, 0x00112233, 0xFF112233},
+        {D3DFMT_R5G6B5, 0xF800, 0xFFFF0000},       {D3DFMT_R5G6B5, 0x07E0, 0xFF00FF00},
         {D3DFMT_R5G6B5, 0x8410, 0xFF848284},  // 10000 100000 10000: bits replicated down
-        {D3DFMT_X1R5G5B5, 0x7C00, 0xFFFF0000},
-        {D3DFMT_A1R5G5B5, 0x801F, 0xFF0000FF},
-        {D3DFMT_A1R5G5B5, 0x03E0, 0x0000FF00},
-        {D3DFMT_A4R4G4B4, 0x8F40, 0x88FF4400},
+        {D3DFMT_X1R5G5B5, 0x7C00, 0xFFFF0000},     {D3DFMT_A1R5G5B5, 0x801F, 0xFF0000FF},
+        {D3DFMT_A1R5G5B5, 0x03E0, 0x0000FF00},     {D3DFMT_A4R4G4B4, 0x8F40, 0x88FF4400},
     };
     for (const Case& c : cases) {
         raster::TextureLevelView level;
@@ -44,8 +41,10 @@ TEST(SamplerFormats, EveryTextureFormatReadsAsArgb) {
 class SamplerFixture : public ::testing::Test {
 protected:
     // A 4x1 texture: texels 0x10, 0x20, 0x30, 0x40 in every channel.
-    void SetUp() override {
-        for (int i = 0; i < 4; ++i) texels_[i] = 0xFF000000u | (0x10101u * static_cast<uint32_t>((i + 1) * 0x10));
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i)
+            texels_[i] = 0xFF000000u | (0x10101u * static_cast<uint32_t>((i + 1) * 0x10));
         view_ = raster::TextureView{};
         view_.levelCount = 1;
         view_.levels[0] = raster::TextureLevelView{texels_, 4, 1, 16, D3DFMT_A8R8G8B8};
@@ -59,18 +58,19 @@ protected:
     raster::Sampler sampler_;
 };
 
-TEST_F(SamplerFixture, AddressingModes) {
+TEST_F(SamplerFixture, AddressingModes)
+{
     struct Case {
         DWORD mode;
         float u;
         uint32_t expected;
     };
     const Case cases[] = {
-        {D3DTADDRESS_WRAP, 1.125f, 0x10},     {D3DTADDRESS_WRAP, -0.125f, 0x40},
-        {D3DTADDRESS_MIRROR, 1.125f, 0x40},   {D3DTADDRESS_MIRROR, 1.875f, 0x10},
-        {D3DTADDRESS_MIRROR, -0.125f, 0x10},  {D3DTADDRESS_CLAMP, 3.0f, 0x40},
-        {D3DTADDRESS_CLAMP, -2.0f, 0x10},     {D3DTADDRESS_BORDER, 1.125f, 0x77},
-        {D3DTADDRESS_BORDER, 0.625f, 0x30},   {D3DTADDRESS_MIRRORONCE, -0.125f, 0x10},
+        {D3DTADDRESS_WRAP, 1.125f, 0x10},        {D3DTADDRESS_WRAP, -0.125f, 0x40},
+        {D3DTADDRESS_MIRROR, 1.125f, 0x40},      {D3DTADDRESS_MIRROR, 1.875f, 0x10},
+        {D3DTADDRESS_MIRROR, -0.125f, 0x10},     {D3DTADDRESS_CLAMP, 3.0f, 0x40},
+        {D3DTADDRESS_CLAMP, -2.0f, 0x10},        {D3DTADDRESS_BORDER, 1.125f, 0x77},
+        {D3DTADDRESS_BORDER, 0.625f, 0x30},      {D3DTADDRESS_MIRRORONCE, -0.125f, 0x10},
         {D3DTADDRESS_MIRRORONCE, -0.375f, 0x20}, {D3DTADDRESS_MIRRORONCE, -3.0f, 0x40},
     };
     sampler_.border = 0xFF777777;
@@ -80,7 +80,8 @@ TEST_F(SamplerFixture, AddressingModes) {
     }
 }
 
-TEST_F(SamplerFixture, PointSamplingPicksTheTexelUnderTheCoordinate) {
+TEST_F(SamplerFixture, PointSamplingPicksTheTexelUnderTheCoordinate)
+{
     // u * width: texel 1 covers 1.0 up to (not including) 2.0.
     EXPECT_EQ(Point(0.25f), 0x20u);
     EXPECT_EQ(Point(0.499f), 0x20u);
@@ -89,21 +90,26 @@ TEST_F(SamplerFixture, PointSamplingPicksTheTexelUnderTheCoordinate) {
     EXPECT_EQ(Point(0.5f - 1e-7f), 0x30u);
 }
 
-TEST_F(SamplerFixture, BilinearWeightsByDistanceToTexelCentres) {
+TEST_F(SamplerFixture, BilinearWeightsByDistanceToTexelCentres)
+{
     sampler_.magFilter = sampler_.minFilter = D3DTEXF_LINEAR;
     sampler_.addressU = D3DTADDRESS_CLAMP;
-    auto linear = [&](float u) { return raster::SampleTexture(sampler_, u, 0.5f, 0.0f) & 0xFF; };
-    EXPECT_EQ(linear(0.375f), 0x20u);        // a texel centre: that texel alone
-    EXPECT_EQ(linear(0.5f), 0x28u);          // halfway between 0x20 and 0x30
-    EXPECT_EQ(linear(0.4375f), 0x24u);       // a quarter of the way
-    EXPECT_EQ(linear(0.0f), 0x10u);          // clamped at the edge
+    auto linear = [&](float u) {
+        return raster::SampleTexture(sampler_, u, 0.5f, 0.0f) & 0xFF;
+    };
+    EXPECT_EQ(linear(0.375f), 0x20u);   // a texel centre: that texel alone
+    EXPECT_EQ(linear(0.5f), 0x28u);     // halfway between 0x20 and 0x30
+    EXPECT_EQ(linear(0.4375f), 0x24u);  // a quarter of the way
+    EXPECT_EQ(linear(0.0f), 0x10u);     // clamped at the edge
     sampler_.addressU = D3DTADDRESS_WRAP;
-    EXPECT_EQ(linear(0.0f), 0x28u);          // wraps: half of 0x40 and half of 0x10
+    EXPECT_EQ(linear(0.0f), 0x28u);  // wraps: half of 0x40 and half of 0x10
 }
 
-TEST(SamplerDraw, TextureDrawnOneToOneLandsEachTexelOnOnePixel) {
+TEST(SamplerDraw, TextureDrawnOneToOneLandsEachTexelOnOnePixel)
+{
     std::vector<uint32_t> texels(8 * 8);
-    for (int i = 0; i < 64; ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
+    for (int i = 0; i < 64; ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
     for (DWORD filter : {DWORD(D3DTEXF_POINT), DWORD(D3DTEXF_LINEAR)}) {
         Target t(16, 16);
         t.BindTexture(0, texels.data(), 8, 8, 32, D3DFMT_A8R8G8B8);
@@ -123,7 +129,8 @@ TEST(SamplerDraw, TextureDrawnOneToOneLandsEachTexelOnOnePixel) {
     }
 }
 
-TEST(SamplerDraw, MipFilterPicksTheLevelForTheFootprint) {
+TEST(SamplerDraw, MipFilterPicksTheLevelForTheFootprint)
+{
     // Level 0 (8x8) red, level 1 (4x4) green, level 2 (2x2) blue, level 3 (1x1) white.
     std::vector<uint32_t> l0(64, 0xFFFF0000), l1(16, 0xFF00FF00), l2(4, 0xFF0000FF), l3(1, 0xFFFFFFFF);
     auto draw = [&](DWORD mip, float size) {

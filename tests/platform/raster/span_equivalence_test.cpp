@@ -13,9 +13,11 @@ using raster_test::Target;
 
 namespace {
 
-TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne) {
+TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne)
+{
     std::vector<uint32_t> texels(16 * 8);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
     struct Blend {
         BOOL enable;
         DWORD src, dest;
@@ -34,7 +36,8 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne) {
                         for (int general = 0; general < 2; ++general) {
                             Target t(24, 20, format);
                             for (UINT y = 0; y < 20; ++y)
-                                for (UINT x = 0; x < 24; ++x) t.Pixel(x, y) = 0x80000000u | (x * 0x0A0B0C) | (y << 3);
+                                for (UINT x = 0; x < 24; ++x)
+                                    t.Pixel(x, y) = 0x80000000u | (x * 0x0A0B0C) | (y << 3);
                             if (filter) {
                                 t.BindTexture(0, texels.data(), 16, 8, 64, D3DFMT_A8R8G8B8);
                                 DWORD* s0 = t.state.stageStates[0];
@@ -59,7 +62,8 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne) {
                                                  {5.1f, 19.8f, 0.9f, far, 0xC08080FF, 0.2f, 3.3f}};
                             t.DrawScreen(D3DPT_TRIANGLELIST, 1, v, 3);
                             for (UINT y = 0; y < 20; ++y)
-                                for (UINT x = 0; x < 24; ++x) result[general][y * 24 + x] = t.Pixel(x, y);
+                                for (UINT x = 0; x < 24; ++x)
+                                    result[general][y * 24 + x] = t.Pixel(x, y);
                         }
                         for (int i = 0; i < 24 * 20; ++i)
                             ASSERT_EQ(result[0][i], result[1][i])

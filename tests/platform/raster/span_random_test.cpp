@@ -18,10 +18,15 @@ namespace {
 // With `far` set, textures are up to 16384 texels wide and coordinates reach millions of
 // texels, past what the fixed-point span stepping takes, so spans are handed to the general
 // routine part way; the pixels must still match.
-void CompareRandomDraws(int draws, bool far) {
+void CompareRandomDraws(int draws, bool far)
+{
     std::mt19937 rng(far ? 4321 : 1234);
-    auto real = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-    auto integer = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    auto real = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto integer = [&](int a, int b) {
+        return std::uniform_int_distribution<int>(a, b)(rng);
+    };
     constexpr UINT kWidth = 37, kHeight = 23;
     const DWORD alphaOps[] = {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_DISABLE, D3DTOP_SELECTARG2};
     const DWORD srcBlends[] = {D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE};
@@ -34,7 +39,8 @@ void CompareRandomDraws(int draws, bool far) {
         const UINT texHeight = wide ? 2u : 1u << integer(0, 8);
         const INT pitch = static_cast<INT>(texWidth * 4 + 4 * integer(0, 3));
         std::vector<uint32_t> texels(static_cast<size_t>(pitch / 4) * texHeight);
-        for (uint32_t& texel : texels) texel = rng();
+        for (uint32_t& texel : texels)
+            texel = rng();
         const D3DFORMAT texFormat = integer(0, 1) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         const D3DFORMAT targetFormat = integer(0, 1) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         const int filter = integer(0, 2);  // none, point, linear
@@ -46,13 +52,17 @@ void CompareRandomDraws(int draws, bool far) {
 
         std::vector<uint32_t> startColour(kWidth * kHeight);
         std::vector<float> startDepth(kWidth * kHeight);
-        for (uint32_t& c : startColour) c = rng();
-        for (float& z : startDepth) z = integer(0, 9) == 0 ? 0.5f : real(-0.2f, 1.2f);
+        for (uint32_t& c : startColour)
+            c = rng();
+        for (float& z : startDepth)
+            z = integer(0, 9) == 0 ? 0.5f : real(-0.2f, 1.2f);
         ScreenVertex v[3];
         const float uvSpan = far && integer(0, 1) ? real(1000.0f, 3.0e6f) : real(0.01f, 300.0f);
         for (ScreenVertex& p : v) {
-            p = {real(-5, kWidth + 5), real(-5, kHeight + 5), real(-0.3f, 1.3f), perspective ? real(0.05f, 2.0f) : 1.0f,
-                 static_cast<DWORD>(rng()), real(-uvSpan, uvSpan), real(-uvSpan, uvSpan)};
+            p = {real(-5, kWidth + 5),      real(-5, kHeight + 5),
+                 real(-0.3f, 1.3f),         perspective ? real(0.05f, 2.0f) : 1.0f,
+                 static_cast<DWORD>(rng()), real(-uvSpan, uvSpan),
+                 real(-uvSpan, uvSpan)};
         }
 
         std::vector<uint32_t> colour[2];
@@ -95,19 +105,23 @@ void CompareRandomDraws(int draws, bool far) {
         for (UINT i = 0; i < kWidth * kHeight && mismatches < 5; ++i) {
             if (colour[0][i] != colour[1][i] || std::memcmp(&depth[0][i], &depth[1][i], sizeof(float)) != 0) {
                 ++mismatches;
-                ADD_FAILURE() << "draw " << draw << " pixel " << i % kWidth << "," << i / kWidth << std::hex
-                              << " fast " << colour[0][i] << " general " << colour[1][i] << std::dec << " filter "
-                              << filter << " blend " << blend << " alpha test " << alphaTest << "/" << alphaFunc
-                              << "/" << alphaRef << " z " << zEnable << "/" << zFunc << "/" << zWrite << " texture "
+                ADD_FAILURE() << "draw " << draw << " pixel " << i % kWidth << "," << i / kWidth << std::hex << " fast "
+                              << colour[0][i] << " general " << colour[1][i] << std::dec << " filter " << filter
+                              << " blend " << blend << " alpha test " << alphaTest << "/" << alphaFunc << "/"
+                              << alphaRef << " z " << zEnable << "/" << zFunc << "/" << zWrite << " texture "
                               << texWidth << "x" << texHeight;
             }
         }
     }
 }
 
-TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates) { CompareRandomDraws(1500, false); }
+TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOverRandomStates)
+{
+    CompareRandomDraws(1500, false);
+}
 
-TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOnWideTexturesAndFarCoordinates) {
+TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOneOnWideTexturesAndFarCoordinates)
+{
     CompareRandomDraws(1500, true);
 }
 

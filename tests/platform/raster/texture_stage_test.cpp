@@ -15,11 +15,13 @@ struct Rgba {
     float r, g, b, a;
 };
 
-Rgba FromArgb(uint32_t c) {
+Rgba FromArgb(uint32_t c)
+{
     return Rgba{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f};
 }
 
-int ToByte(float v) {
+int ToByte(float v)
+{
     v = v < 0 ? 0 : (v > 1 ? 1 : v);
     return static_cast<int>(std::lround(v * 255.0f));
 }
@@ -31,7 +33,8 @@ const uint32_t kFactor = 0x400A141E;   // a 64, r 10, g 20, b 30
 // Draws one 4x4 quad with stage 0 set to (op, ARG1 = TEXTURE, ARG2 = DIFFUSE, ARG0 = TFACTOR)
 // for both colour and alpha, and returns a pixel.
 uint32_t RunStage(DWORD op, DWORD arg1 = D3DTA_TEXTURE, DWORD arg2 = D3DTA_DIFFUSE, DWORD arg0 = D3DTA_TFACTOR,
-                  DWORD alphaOp = 0) {
+                  DWORD alphaOp = 0)
+{
     Target t(4, 4, D3DFMT_A8R8G8B8);
     static const uint32_t texel = kTexel;
     t.BindTexture(0, &texel, 1, 1, 4, D3DFMT_A8R8G8B8);
@@ -51,7 +54,8 @@ uint32_t RunStage(DWORD op, DWORD arg1 = D3DTA_TEXTURE, DWORD arg2 = D3DTA_DIFFU
 
 using ChannelFormula = std::function<float(float a0, float a1, float a2, float channelOrAlpha)>;
 
-TEST(TextureStage, EveryPerChannelOperationMatchesItsFormula) {
+TEST(TextureStage, EveryPerChannelOperationMatchesItsFormula)
+{
     Rgba d = FromArgb(kDiffuse), tx = FromArgb(kTexel), f = FromArgb(kFactor);
     struct Case {
         DWORD op;
@@ -59,18 +63,54 @@ TEST(TextureStage, EveryPerChannelOperationMatchesItsFormula) {
         std::function<float(float a0, float a1, float a2)> formula;
     };
     const Case cases[] = {
-        {D3DTOP_SELECTARG1, "SELECTARG1", [](float, float a1, float) { return a1; }},
-        {D3DTOP_SELECTARG2, "SELECTARG2", [](float, float, float a2) { return a2; }},
-        {D3DTOP_MODULATE, "MODULATE", [](float, float a1, float a2) { return a1 * a2; }},
-        {D3DTOP_MODULATE2X, "MODULATE2X", [](float, float a1, float a2) { return 2 * a1 * a2; }},
-        {D3DTOP_MODULATE4X, "MODULATE4X", [](float, float a1, float a2) { return 4 * a1 * a2; }},
-        {D3DTOP_ADD, "ADD", [](float, float a1, float a2) { return a1 + a2; }},
-        {D3DTOP_ADDSIGNED, "ADDSIGNED", [](float, float a1, float a2) { return a1 + a2 - 0.5f; }},
-        {D3DTOP_ADDSIGNED2X, "ADDSIGNED2X", [](float, float a1, float a2) { return 2 * (a1 + a2 - 0.5f); }},
-        {D3DTOP_SUBTRACT, "SUBTRACT", [](float, float a1, float a2) { return a1 - a2; }},
-        {D3DTOP_ADDSMOOTH, "ADDSMOOTH", [](float, float a1, float a2) { return a1 + a2 - a1 * a2; }},
-        {D3DTOP_MULTIPLYADD, "MULTIPLYADD", [](float a0, float a1, float a2) { return a0 + a1 * a2; }},
-        {D3DTOP_LERP, "LERP", [](float a0, float a1, float a2) { return a0 * a1 + (1 - a0) * a2; }},
+        {D3DTOP_SELECTARG1, "SELECTARG1",
+         [](float, float a1, float) {
+             return a1;
+         }},
+        {D3DTOP_SELECTARG2, "SELECTARG2",
+         [](float, float, float a2) {
+             return a2;
+         }},
+        {D3DTOP_MODULATE, "MODULATE",
+         [](float, float a1, float a2) {
+             return a1 * a2;
+         }},
+        {D3DTOP_MODULATE2X, "MODULATE2X",
+         [](float, float a1, float a2) {
+             return 2 * a1 * a2;
+         }},
+        {D3DTOP_MODULATE4X, "MODULATE4X",
+         [](float, float a1, float a2) {
+             return 4 * a1 * a2;
+         }},
+        {D3DTOP_ADD, "ADD",
+         [](float, float a1, float a2) {
+             return a1 + a2;
+         }},
+        {D3DTOP_ADDSIGNED, "ADDSIGNED",
+         [](float, float a1, float a2) {
+             return a1 + a2 - 0.5f;
+         }},
+        {D3DTOP_ADDSIGNED2X, "ADDSIGNED2X",
+         [](float, float a1, float a2) {
+             return 2 * (a1 + a2 - 0.5f);
+         }},
+        {D3DTOP_SUBTRACT, "SUBTRACT",
+         [](float, float a1, float a2) {
+             return a1 - a2;
+         }},
+        {D3DTOP_ADDSMOOTH, "ADDSMOOTH",
+         [](float, float a1, float a2) {
+             return a1 + a2 - a1 * a2;
+         }},
+        {D3DTOP_MULTIPLYADD, "MULTIPLYADD",
+         [](float a0, float a1, float a2) {
+             return a0 + a1 * a2;
+         }},
+        {D3DTOP_LERP, "LERP",
+         [](float a0, float a1, float a2) {
+             return a0 * a1 + (1 - a0) * a2;
+         }},
     };
     for (const Case& c : cases) {
         uint32_t p = RunStage(c.op);
@@ -86,7 +126,8 @@ TEST(TextureStage, EveryPerChannelOperationMatchesItsFormula) {
     }
 }
 
-TEST(TextureStage, BlendOperationsWeightByTheirAlpha) {
+TEST(TextureStage, BlendOperationsWeightByTheirAlpha)
+{
     Rgba d = FromArgb(kDiffuse), tx = FromArgb(kTexel), f = FromArgb(kFactor);
     struct Case {
         DWORD op;
@@ -103,14 +144,18 @@ TEST(TextureStage, BlendOperationsWeightByTheirAlpha) {
     };
     for (const Case& c : cases) {
         uint32_t p = RunStage(c.op, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTOP_SELECTARG2);
-        auto mix = [&](float a1, float a2) { return c.premultiplied ? a1 + a2 * (1 - c.alpha) : a1 * c.alpha + a2 * (1 - c.alpha); };
-        uint32_t expected = (200u << 24) | (ToByte(mix(tx.r, d.r)) << 16) | (ToByte(mix(tx.g, d.g)) << 8) |
-                            ToByte(mix(tx.b, d.b));
-        EXPECT_TRUE(raster_test::Near(p, expected, 1)) << c.name << ": got " << std::hex << p << " expected " << expected;
+        auto mix = [&](float a1, float a2) {
+            return c.premultiplied ? a1 + a2 * (1 - c.alpha) : a1 * c.alpha + a2 * (1 - c.alpha);
+        };
+        uint32_t expected =
+            (200u << 24) | (ToByte(mix(tx.r, d.r)) << 16) | (ToByte(mix(tx.g, d.g)) << 8) | ToByte(mix(tx.b, d.b));
+        EXPECT_TRUE(raster_test::Near(p, expected, 1))
+            << c.name << ": got " << std::hex << p << " expected " << expected;
     }
 }
 
-TEST(TextureStage, ColourAndAlphaMixingOperations) {
+TEST(TextureStage, ColourAndAlphaMixingOperations)
+{
     Rgba d = FromArgb(kDiffuse), tx = FromArgb(kTexel);
     struct Case {
         DWORD op;
@@ -118,22 +163,34 @@ TEST(TextureStage, ColourAndAlphaMixingOperations) {
         std::function<float(float c1, float a1, float c2)> formula;
     };
     const Case cases[] = {
-        {D3DTOP_MODULATEALPHA_ADDCOLOR, "MODULATEALPHA_ADDCOLOR", [](float c1, float a1, float c2) { return c1 + a1 * c2; }},
-        {D3DTOP_MODULATECOLOR_ADDALPHA, "MODULATECOLOR_ADDALPHA", [](float c1, float a1, float c2) { return c1 * c2 + a1; }},
+        {D3DTOP_MODULATEALPHA_ADDCOLOR, "MODULATEALPHA_ADDCOLOR",
+         [](float c1, float a1, float c2) {
+             return c1 + a1 * c2;
+         }},
+        {D3DTOP_MODULATECOLOR_ADDALPHA, "MODULATECOLOR_ADDALPHA",
+         [](float c1, float a1, float c2) {
+             return c1 * c2 + a1;
+         }},
         {D3DTOP_MODULATEINVALPHA_ADDCOLOR, "MODULATEINVALPHA_ADDCOLOR",
-         [](float c1, float a1, float c2) { return (1 - a1) * c2 + c1; }},
+         [](float c1, float a1, float c2) {
+             return (1 - a1) * c2 + c1;
+         }},
         {D3DTOP_MODULATEINVCOLOR_ADDALPHA, "MODULATEINVCOLOR_ADDALPHA",
-         [](float c1, float a1, float c2) { return (1 - c1) * c2 + a1; }},
+         [](float c1, float a1, float c2) {
+             return (1 - c1) * c2 + a1;
+         }},
     };
     for (const Case& c : cases) {
         uint32_t p = RunStage(c.op, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTOP_SELECTARG2);
         uint32_t expected = (200u << 24) | (ToByte(c.formula(tx.r, tx.a, d.r)) << 16) |
                             (ToByte(c.formula(tx.g, tx.a, d.g)) << 8) | ToByte(c.formula(tx.b, tx.a, d.b));
-        EXPECT_TRUE(raster_test::Near(p, expected, 1)) << c.name << ": got " << std::hex << p << " expected " << expected;
+        EXPECT_TRUE(raster_test::Near(p, expected, 1))
+            << c.name << ": got " << std::hex << p << " expected " << expected;
     }
 }
 
-TEST(TextureStage, DotProduct3ReplicatesIntoEveryChannel) {
+TEST(TextureStage, DotProduct3ReplicatesIntoEveryChannel)
+{
     Rgba d = FromArgb(kDiffuse), tx = FromArgb(kTexel);
     float dot = (2 * tx.r - 1) * (2 * d.r - 1) + (2 * tx.g - 1) * (2 * d.g - 1) + (2 * tx.b - 1) * (2 * d.b - 1);
     int v = ToByte(dot);
@@ -142,7 +199,8 @@ TEST(TextureStage, DotProduct3ReplicatesIntoEveryChannel) {
     EXPECT_TRUE(raster_test::Near(p, expected, 1)) << std::hex << p << " " << expected;
 }
 
-TEST(TextureStage, ArgumentModifiers) {
+TEST(TextureStage, ArgumentModifiers)
+{
     // COMPLEMENT inverts, ALPHAREPLICATE copies alpha to the colour channels, both together
     // give the inverted alpha.
     EXPECT_EQ(RunStage(D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT) & 0xFFFFFF, 0x379BD7u);
@@ -156,7 +214,8 @@ TEST(TextureStage, ArgumentModifiers) {
     EXPECT_EQ(RunStage(D3DTOP_SELECTARG1, D3DTA_SPECULAR), 0xFFFFFFFFu);
 }
 
-TEST(TextureStage, DisabledAlphaOpPassesTheCurrentAlpha) {
+TEST(TextureStage, DisabledAlphaOpPassesTheCurrentAlpha)
+{
     // The colour-only material: COLOROP MODULATE, ALPHAOP DISABLE keeps the diffuse alpha.
     uint32_t p = RunStage(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTOP_DISABLE);
     EXPECT_EQ(p >> 24, 200u);
@@ -164,7 +223,8 @@ TEST(TextureStage, DisabledAlphaOpPassesTheCurrentAlpha) {
     EXPECT_EQ(RunStage(D3DTOP_DISABLE), kDiffuse);
 }
 
-TEST(TextureStage, StagesChainThroughCurrentAndTemp) {
+TEST(TextureStage, StagesChainThroughCurrentAndTemp)
+{
     Target t(4, 4, D3DFMT_A8R8G8B8);
     static const uint32_t texel0 = 0xFF808080, texel1 = 0xFF4080C0;
     t.BindTexture(0, &texel0, 1, 1, 4, D3DFMT_A8R8G8B8);
@@ -189,7 +249,8 @@ TEST(TextureStage, StagesChainThroughCurrentAndTemp) {
     EXPECT_EQ(t.Pixel(1, 1) & 0xFFFFFF, 0x808080u);
 }
 
-TEST(TextureStage, UnboundTextureReadsWhite) {
+TEST(TextureStage, UnboundTextureReadsWhite)
+{
     Target t(4, 4);
     t.state.stageStates[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
     t.state.stageStates[0][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
@@ -198,7 +259,8 @@ TEST(TextureStage, UnboundTextureReadsWhite) {
     EXPECT_EQ(t.Pixel(2, 2), 0xFF336699u);
 }
 
-TEST(TextureStage, TexCoordIndexPicksTheCoordinateSet) {
+TEST(TextureStage, TexCoordIndexPicksTheCoordinateSet)
+{
     // Two sets: set 0 points at the left texel, set 1 at the right one.
     Target t(4, 4);
     static const uint32_t texels[2] = {0xFFFF0000, 0xFF0000FF};
@@ -208,9 +270,10 @@ TEST(TextureStage, TexCoordIndexPicksTheCoordinateSet) {
         DWORD diffuse;
         float u0, v0, u1, v1;
     };
-    V q[6] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}, {4, 0, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f},
-              {4, 4, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}, {0, 0, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f},
-              {4, 4, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}, {0, 4, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}};
+    V q[6] = {
+        {0, 0, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}, {4, 0, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f},
+        {4, 4, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}, {0, 0, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f},
+        {4, 4, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}, {0, 4, 0.5f, 1, 0xFFFFFFFF, 0.25f, 0.5f, 0.75f, 0.5f}};
     DWORD* s0 = t.state.stageStates[0];
     s0[D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
     s0[D3DTSS_COLORARG1] = D3DTA_TEXTURE;

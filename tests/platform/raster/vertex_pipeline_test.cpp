@@ -13,7 +13,8 @@ using raster_test::Target;
 namespace {
 
 // Identity world and view, a 90 degree left-handed projection with near 1 and far 100.
-void UsePerspective(Target& t) {
+void UsePerspective(Target& t)
+{
     D3DMATRIX& p = t.state.projection;
     std::memset(&p, 0, sizeof p);
     const float n = 1.0f, f = 100.0f;
@@ -24,12 +25,14 @@ void UsePerspective(Target& t) {
     p._43 = -n * f / (f - n);
 }
 
-LitVertex At(float x, float y, float z, DWORD colour = 0xFFFFFFFF) {
+LitVertex At(float x, float y, float z, DWORD colour = 0xFFFFFFFF)
+{
     return LitVertex{x, y, z, 0.0f, 0.0f, -1.0f, colour, 0, 0, 0, 0, 0};
 }
 
 // Light 0: a white directional light shining along the view, onto triangles facing the eye.
-void UseDirectionalLight(Target& t, D3DCOLORVALUE diffuse, D3DCOLORVALUE specular) {
+void UseDirectionalLight(Target& t, D3DCOLORVALUE diffuse, D3DCOLORVALUE specular)
+{
     t.state.renderStates[D3DRS_LIGHTING] = TRUE;
     D3DLIGHT8& l = t.state.lights[0];
     l = D3DLIGHT8{};
@@ -40,13 +43,18 @@ void UseDirectionalLight(Target& t, D3DCOLORVALUE diffuse, D3DCOLORVALUE specula
     t.state.lightEnabled[0] = TRUE;
 }
 
-uint32_t Centre(Target& t) { return t.Pixel(static_cast<int>(t.Width() / 2), static_cast<int>(t.Height() / 2)); }
+uint32_t Centre(Target& t)
+{
+    return t.Pixel(static_cast<int>(t.Width() / 2), static_cast<int>(t.Height() / 2));
+}
 
-HRESULT DrawLit(Target& t, const LitVertex* v, UINT triangles) {
+HRESULT DrawLit(Target& t, const LitVertex* v, UINT triangles)
+{
     return t.Draw(D3DPT_TRIANGLELIST, triangles, raster_test::kLitFvf, v, sizeof(LitVertex), triangles * 3);
 }
 
-TEST(VertexPipeline, ProjectsThroughWorldViewAndProjection) {
+TEST(VertexPipeline, ProjectsThroughWorldViewAndProjection)
+{
     Target t(32, 32);
     UsePerspective(t);
     // A triangle at depth 10 spanning x, y in -5..5 covers the middle half of the screen.
@@ -67,7 +75,8 @@ TEST(VertexPipeline, ProjectsThroughWorldViewAndProjection) {
     EXPECT_EQ(t.Pixel(28, 16), 0xFFFFFFFFu);
 }
 
-TEST(VertexPipeline, GeometryCrossingTheNearPlaneIsClipped) {
+TEST(VertexPipeline, GeometryCrossingTheNearPlaneIsClipped)
+{
     // A floor at y = -1 from behind the eye to far ahead: it covers the lower half of the
     // screen below the horizon and nothing above; half of it lies behind the eye.
     Target t(32, 32);
@@ -87,10 +96,12 @@ TEST(VertexPipeline, GeometryCrossingTheNearPlaneIsClipped) {
     LitVertex back[3] = {At(-5, -5, -10), At(0, 5, -10), At(5, -5, -10)};
     DrawLit(u, back, 1);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) ASSERT_EQ(u.Pixel(x, y), 0u);
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(u.Pixel(x, y), 0u);
 }
 
-TEST(VertexPipeline, FogAtKnownDistances) {
+TEST(VertexPipeline, FogAtKnownDistances)
+{
     struct Case {
         DWORD mode;
         bool range;
@@ -140,13 +151,15 @@ TEST(VertexPipeline, FogAtKnownDistances) {
 }
 
 // A triangle at depth 10 whose vertices all lie 5 from a light at (0, 0, 6): N.L = 0.8.
-void DrawLitDisc(Target& t) {
+void DrawLitDisc(Target& t)
+{
     LitVertex v[3] = {At(0, 3, 10), At(2.598076f, -1.5f, 10), At(-2.598076f, -1.5f, 10)};
     // Seen from the eye this winding is clockwise, so default culling keeps it.
     DrawLit(t, v, 1);
 }
 
-TEST(VertexPipeline, PointLightAttenuationAndRange) {
+TEST(VertexPipeline, PointLightAttenuationAndRange)
+{
     struct Case {
         float range;
         float a0, a1, a2;
@@ -154,9 +167,9 @@ TEST(VertexPipeline, PointLightAttenuationAndRange) {
     };
     const Case cases[] = {
         {20.0f, 1.0f, 1.0f / 20.0f, 0.0f, (0.8f + 0.25f) / (1.0f + 5.0f / 20.0f)},
-        {20.0f, 0.0f, 0.0f, 0.04f, 1.0f},                                      // 1/(0.04*25) = 1: clamped
+        {20.0f, 0.0f, 0.0f, 0.04f, 1.0f},  // 1/(0.04*25) = 1: clamped
         {20.0f, 2.0f, 0.0f, 0.0f, (0.8f + 0.25f) / 2.0f},
-        {4.9f, 1.0f, 0.0f, 0.0f, 0.0f},                                        // out of range: nothing, ambient too
+        {4.9f, 1.0f, 0.0f, 0.0f, 0.0f},  // out of range: nothing, ambient too
     };
     for (const Case& c : cases) {
         Target t(32, 32);
@@ -184,7 +197,8 @@ TEST(VertexPipeline, PointLightAttenuationAndRange) {
     }
 }
 
-TEST(VertexPipeline, DirectionalLightMaterialSourcesAndEmissive) {
+TEST(VertexPipeline, DirectionalLightMaterialSourcesAndEmissive)
+{
     struct Case {
         BOOL colourVertex;
         DWORD diffuseSource;
@@ -192,9 +206,9 @@ TEST(VertexPipeline, DirectionalLightMaterialSourcesAndEmissive) {
     };
     // Vertex diffuse 0xFF00FF00 (green), material diffuse (0.5, 0.5, 0.5), emissive blue 0.25.
     const Case cases[] = {
-        {TRUE, D3DMCS_COLOR1, 0xFF00FF40},    // the vertex colour is the diffuse material
+        {TRUE, D3DMCS_COLOR1, 0xFF00FF40},  // the vertex colour is the diffuse material
         {TRUE, D3DMCS_MATERIAL, 0xFF8080BF},
-        {FALSE, D3DMCS_COLOR1, 0xFF8080BF},   // COLORVERTEX off: material only
+        {FALSE, D3DMCS_COLOR1, 0xFF8080BF},  // COLORVERTEX off: material only
     };
     for (const Case& c : cases) {
         Target t(32, 32);
@@ -210,7 +224,8 @@ TEST(VertexPipeline, DirectionalLightMaterialSourcesAndEmissive) {
     }
 }
 
-TEST(VertexPipeline, LightingOffUsesVertexColoursAndZeroNormalsGetOnlyAmbient) {
+TEST(VertexPipeline, LightingOffUsesVertexColoursAndZeroNormalsGetOnlyAmbient)
+{
     Target t(32, 32);
     UsePerspective(t);
     LitVertex v[3] = {At(-5, -5, 10, 0xFF336699), At(0, 5, 10, 0xFF336699), At(5, -5, 10, 0xFF336699)};
@@ -220,14 +235,16 @@ TEST(VertexPipeline, LightingOffUsesVertexColoursAndZeroNormalsGetOnlyAmbient) {
     UseDirectionalLight(t, D3DCOLORVALUE{1, 1, 1, 1}, D3DCOLORVALUE{0, 0, 0, 0});
     t.state.renderStates[D3DRS_AMBIENT] = 0xFF404040;
     t.state.renderStates[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_COLOR1;
-    for (LitVertex& x : v) x.nx = x.ny = x.nz = 0.0f;
+    for (LitVertex& x : v)
+        x.nx = x.ny = x.nz = 0.0f;
     t.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f);
     DrawLit(t, v, 1);
     // 0x33 * 0x40 / 255 = 12.8, 0x66 * 0x40 / 255 = 25.6, 0x99 * 0x40 / 255 = 38.4
     EXPECT_TRUE(raster_test::Near(Centre(t), 0xFF0D1A26, 1)) << std::hex << Centre(t);
 }
 
-TEST(VertexPipeline, SpecularHighlightNeedsSpecularEnable) {
+TEST(VertexPipeline, SpecularHighlightNeedsSpecularEnable)
+{
     Target t(32, 32);
     UsePerspective(t);
     UseDirectionalLight(t, D3DCOLORVALUE{0, 0, 0, 0}, D3DCOLORVALUE{1, 1, 1, 1});

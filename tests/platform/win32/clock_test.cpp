@@ -7,11 +7,13 @@
 
 namespace {
 
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void OpenWindow() {
+void OpenWindow()
+{
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = PlainProc;
     windowClass.lpszClassName = "Clock Window";
@@ -20,21 +22,25 @@ void OpenWindow() {
               nullptr);
 }
 
-void RunEmptyFrames(int count) {
+void RunEmptyFrames(int count)
+{
     MSG msg;
-    for (int i = 0; i < count; ++i) EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    for (int i = 0; i < count; ++i)
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 class ClockTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         host::ResetForTesting();
         PlatformResetWindowsForTesting();
     }
     TempDir dir_;
 };
 
-TEST_F(ClockTest, VirtualClockAdvancesExactlyOneSixtiethAFrame) {
+TEST_F(ClockTest, VirtualClockAdvancesExactlyOneSixtiethAFrame)
+{
     FreshPlatform(dir_);
     setenv("QUORVEX_TIME_OF_DAY", "86399", 1);
     LARGE_INTEGER frequency;
@@ -67,12 +73,14 @@ TEST_F(ClockTest, VirtualClockAdvancesExactlyOneSixtiethAFrame) {
     EXPECT_EQ(timeGetTime(), 2000u);
 }
 
-TEST_F(ClockTest, DefaultTimeOfDayIsNoon) {
+TEST_F(ClockTest, DefaultTimeOfDayIsNoon)
+{
     FreshPlatform(dir_);
     EXPECT_EQ(PlatformTimeOfDay(), 43200);
 }
 
-TEST_F(ClockTest, RealClockOnRequest) {
+TEST_F(ClockTest, RealClockOnRequest)
+{
     FreshPlatform(dir_);
     setenv("QUORVEX_CLOCK", "real", 1);
     OpenWindow();

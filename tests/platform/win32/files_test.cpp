@@ -12,7 +12,8 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(dir_.Path().empty());
         ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
         ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
@@ -22,12 +23,14 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
 
-    std::string ReadAll(const char* path, const char* mode) {
+    std::string ReadAll(const char* path, const char* mode)
+    {
         FILE* file = PlatformOpenFile(path, mode);
         if (file == nullptr) return "<missing>";
         std::string text;
         int c = 0;
-        while ((c = std::fgetc(file)) != EOF) text.push_back(static_cast<char>(c));
+        while ((c = std::fgetc(file)) != EOF)
+            text.push_back(static_cast<char>(c));
         std::fclose(file);
         return text;
     }
@@ -36,7 +39,8 @@ protected:
     char previous_[4096];
 };
 
-TEST_F(FilesTest, LookupMatchesCaseAndBothSeparators) {
+TEST_F(FilesTest, LookupMatchesCaseAndBothSeparators)
+{
     struct Case {
         const char* path;
         const char* contents;
@@ -58,7 +62,8 @@ TEST_F(FilesTest, LookupMatchesCaseAndBothSeparators) {
     EXPECT_EQ(ReadAll(absolute.c_str(), "rb"), "startup");
 }
 
-TEST_F(FilesTest, NewFilesKeepTheirCaseUnderExistingDirectories) {
+TEST_F(FilesTest, NewFilesKeepTheirCaseUnderExistingDirectories)
+{
     FILE* file = PlatformOpenFile("DATA\\System\\Graphics.cfg", "wb");
     ASSERT_NE(file, nullptr);
     std::fputs("cfg", file);
@@ -73,7 +78,8 @@ TEST_F(FilesTest, NewFilesKeepTheirCaseUnderExistingDirectories) {
     EXPECT_STREQ(tiny, "");
 }
 
-TEST_F(FilesTest, TextModeDropsTheCarriageReturnOfCrLfOnly) {
+TEST_F(FilesTest, TextModeDropsTheCarriageReturnOfCrLfOnly)
+{
     EXPECT_EQ(ReadAll("TEXT\\crlf.txt", "r"), "one\ntwo\n\rthree\r");
     EXPECT_EQ(ReadAll("TEXT\\crlf.txt", "rt"), "one\ntwo\n\rthree\r");
     EXPECT_EQ(ReadAll("TEXT\\crlf.txt", "rb"), "one\r\ntwo\r\n\rthree\r");
@@ -90,7 +96,8 @@ TEST_F(FilesTest, TextModeDropsTheCarriageReturnOfCrLfOnly) {
     std::fclose(file);
 }
 
-TEST_F(FilesTest, FindFirstMatchesWildcardsWithoutCase) {
+TEST_F(FilesTest, FindFirstMatchesWildcardsWithoutCase)
+{
     dir_.Write("data/system/Main.dat", "");
     dir_.Write("data/system/readme.txt", "");
     _finddata_t data;
@@ -122,7 +129,8 @@ TEST_F(FilesTest, FindFirstMatchesWildcardsWithoutCase) {
     EXPECT_EQ(_findnext(12345, &data), -1);
 }
 
-TEST_F(FilesTest, AttributesDirectoriesAndWorkingDirectory) {
+TEST_F(FilesTest, AttributesDirectoriesAndWorkingDirectory)
+{
     EXPECT_EQ(GetFileAttributesA("DATA\\SYSTEM\\STARTUP.DAT") & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_NE(GetFileAttributesA("Data\\System"), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA("Data\\System") & FILE_ATTRIBUTE_DIRECTORY, 0u);

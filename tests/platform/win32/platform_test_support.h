@@ -14,19 +14,22 @@
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         char pattern[] = "/tmp/quorvex-platform-XXXXXX";
         const char* made = mkdtemp(pattern);
         path_ = made != nullptr ? made : "";
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-    void Write(const std::string& name, const std::string& text) const {
+    void Write(const std::string& name, const std::string& text) const
+    {
         std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
         FILE* file = std::fopen(File(name).c_str(), "wb");
         if (file == nullptr) return;
@@ -34,13 +37,15 @@ public:
         std::fclose(file);
     }
 
-    std::string Read(const std::string& name) const {
+    std::string Read(const std::string& name) const
+    {
         std::string text;
         FILE* file = std::fopen(File(name).c_str(), "rb");
         if (file == nullptr) return text;
         char buffer[4096];
         size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
+        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, got);
         std::fclose(file);
         return text;
     }
@@ -50,7 +55,8 @@ private:
 };
 
 // Starts every test from no host, no windows, no registry and only the given settings.
-inline void FreshPlatform(const TempDir& dir, const std::string& script = "") {
+inline void FreshPlatform(const TempDir& dir, const std::string& script = "")
+{
     host::ResetForTesting();
     PlatformResetWindowsForTesting();
     PlatformResetRegistryForTesting();

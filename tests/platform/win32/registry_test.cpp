@@ -10,17 +10,19 @@
 
 namespace {
 
-HKEY CreateKey(HKEY root, const char* path) {
+HKEY CreateKey(HKEY root, const char* path)
+{
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
+        ERROR_SUCCESS) {
         return nullptr;
     }
     return key;
 }
 
-LONG SetString(HKEY key, const char* name, const char* text) {
+LONG SetString(HKEY key, const char* name, const char* text)
+{
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                           static_cast<DWORD>(std::strlen(text) + 1));
 }
@@ -33,7 +35,8 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(RegistryTest, ValuesPersistAcrossProcesses) {
+TEST_F(RegistryTest, ValuesPersistAcrossProcesses)
+{
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -42,7 +45,8 @@ TEST_F(RegistryTest, ValuesPersistAcrossProcesses) {
         const uint32_t count = 0x12345678;
         const BYTE blob[5] = {0, 1, 0xFE, '"', '\n'};
         ok = ok && SetString(key, "Path", "C:\\Games \"x\"\n\xA3") == ERROR_SUCCESS;
-        ok = ok && RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4) == ERROR_SUCCESS;
+        ok =
+            ok && RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4) == ERROR_SUCCESS;
         ok = ok && RegSetValueExA(key, "Blob", 0, REG_BINARY, blob, sizeof(blob)) == ERROR_SUCCESS;
         ok = ok && RegCloseKey(key) == ERROR_SUCCESS;
         HKEY extension = CreateKey(HKEY_CLASSES_ROOT, ".Quib");  // stays empty
@@ -95,7 +99,8 @@ TEST_F(RegistryTest, ValuesPersistAcrossProcesses) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ".Quib", 0, KEY_READ, &extension), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(RegistryTest, ReadsAreBoundedAndAccessIsChecked) {
+TEST_F(RegistryTest, ReadsAreBoundedAndAccessIsChecked)
+{
     HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Thornquillery\\Velnor");
     ASSERT_NE(key, nullptr);
     ASSERT_EQ(SetString(key, "Path", "0123456789"), ERROR_SUCCESS);
@@ -125,7 +130,8 @@ TEST_F(RegistryTest, ReadsAreBoundedAndAccessIsChecked) {
     EXPECT_EQ(readOnly, nullptr);
 }
 
-TEST_F(RegistryTest, DeletingKeysAndValues) {
+TEST_F(RegistryTest, DeletingKeysAndValues)
+{
     HKEY parent = CreateKey(HKEY_LOCAL_MACHINE, "Software\\A");
     HKEY child = CreateKey(HKEY_LOCAL_MACHINE, "Software\\A\\B");
     HKEY neighbour = CreateKey(HKEY_LOCAL_MACHINE, "Software\\A!");
@@ -145,7 +151,8 @@ TEST_F(RegistryTest, DeletingKeysAndValues) {
     RegCloseKey(neighbour);
 }
 
-TEST_F(RegistryTest, DamagedStoreIsKeptAsideAndReplacedByAnEmptyOne) {
+TEST_F(RegistryTest, DamagedStoreIsKeptAsideAndReplacedByAnEmptyOne)
+{
     const char* damaged[] = {
         "[HKEY_LOCAL_MACHINE\\Software\\X]\n\"Path\"=sz:\"unterminated\n",
         "\"Orphan\"=dword:00000001\n",
@@ -175,7 +182,8 @@ TEST_F(RegistryTest, DamagedStoreIsKeptAsideAndReplacedByAnEmptyOne) {
     }
 }
 
-TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesAndFailuresAreReported) {
+TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesAndFailuresAreReported)
+{
     HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Thornquillery");
     ASSERT_NE(key, nullptr);
     ASSERT_EQ(SetString(key, "A", "1"), ERROR_SUCCESS);

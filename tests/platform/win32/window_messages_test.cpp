@@ -17,21 +17,23 @@ struct Seen {
 
 std::vector<Seen> gSeen;
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     gSeen.push_back(Seen{message, wParam, host::Started() != nullptr ? host::Started()->FrameNumber() : -1});
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
-HWND MakeWindow(DWORD style = 0x10C80000) {
+HWND MakeWindow(DWORD style = 0x10C80000)
+{
     WNDCLASSA windowClass = {};
     windowClass.style = CS_DBLCLKS | CS_BYTEALIGNCLIENT;
     windowClass.lpfnWndProc = RecordingProc;
@@ -52,7 +54,8 @@ struct LoopResult {
 
 // The run loop as the engine drives it: one peek without removing, then removing peeks;
 // an empty queue runs a frame.
-LoopResult RunLoop(int64_t frameLimit = 1000) {
+LoopResult RunLoop(int64_t frameLimit = 1000)
+{
     LoopResult result;
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -73,26 +76,31 @@ LoopResult RunLoop(int64_t frameLimit = 1000) {
     return result;
 }
 
-std::vector<UINT> MessagesOnly() {
+std::vector<UINT> MessagesOnly()
+{
     std::vector<UINT> out;
-    for (const Seen& s : gSeen) out.push_back(s.message);
+    for (const Seen& s : gSeen)
+        out.push_back(s.message);
     return out;
 }
 
 class WindowMessagesTest : public ::testing::Test {
 protected:
-    void Start(const std::string& script) {
+    void Start(const std::string& script)
+    {
         gSeen.clear();
         FreshPlatform(dir_, script);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         host::ResetForTesting();
         PlatformResetWindowsForTesting();
     }
     TempDir dir_;
 };
 
-TEST_F(WindowMessagesTest, ScriptedCloseDestroysTheWindowAndQuitsWithZero) {
+TEST_F(WindowMessagesTest, ScriptedCloseDestroysTheWindowAndQuitsWithZero)
+{
     Start("3 close\n");
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -106,7 +114,8 @@ TEST_F(WindowMessagesTest, ScriptedCloseDestroysTheWindowAndQuitsWithZero) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));  // the quit message went once
 }
 
-TEST_F(WindowMessagesTest, MaxFramesClosesAfterTheLastFrame) {
+TEST_F(WindowMessagesTest, MaxFramesClosesAfterTheLastFrame)
+{
     Start("");
     setenv("QUORVEX_MAX_FRAMES", "5", 1);
     ASSERT_NE(MakeWindow(), nullptr);
@@ -118,7 +127,8 @@ TEST_F(WindowMessagesTest, MaxFramesClosesAfterTheLastFrame) {
     EXPECT_EQ(gSeen[gSeen.size() - 2].frame, 5);
 }
 
-TEST_F(WindowMessagesTest, FocusChangesArriveBeforeTheirFrame) {
+TEST_F(WindowMessagesTest, FocusChangesArriveBeforeTheirFrame)
+{
     Start("2 focus out\n4 focus in   # back again\n6 close\n");
     ASSERT_NE(MakeWindow(), nullptr);
     const LoopResult result = RunLoop();
@@ -137,7 +147,8 @@ TEST_F(WindowMessagesTest, FocusChangesArriveBeforeTheirFrame) {
     EXPECT_EQ(activations[2].frame, 3);
 }
 
-TEST_F(WindowMessagesTest, HostEventsWaitForThePump) {
+TEST_F(WindowMessagesTest, HostEventsWaitForThePump)
+{
     Start("1 close\n");
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -153,7 +164,8 @@ TEST_F(WindowMessagesTest, HostEventsWaitForThePump) {
     EXPECT_EQ(msg.hwnd, window);
 }
 
-TEST_F(WindowMessagesTest, GetMessageWaitsThroughFramesAndEndsOnQuit) {
+TEST_F(WindowMessagesTest, GetMessageWaitsThroughFramesAndEndsOnQuit)
+{
     Start("4 close\n");
     ASSERT_NE(MakeWindow(), nullptr);
     MSG msg;
@@ -166,7 +178,8 @@ TEST_F(WindowMessagesTest, GetMessageWaitsThroughFramesAndEndsOnQuit) {
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1);  // no window: nothing can ever come
 }
 
-TEST_F(WindowMessagesTest, StylesAndRectanglesAreExactlyWhatWasSet) {
+TEST_F(WindowMessagesTest, StylesAndRectanglesAreExactlyWhatWasSet)
+{
     Start("");
     HWND window = MakeWindow(0x10C80000);
     ASSERT_NE(window, nullptr);
@@ -180,8 +193,8 @@ TEST_F(WindowMessagesTest, StylesAndRectanglesAreExactlyWhatWasSet) {
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.right, 1024);
     EXPECT_EQ(rect.bottom, 768);
-    ASSERT_TRUE(SetWindowPos(window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left,
-                             rect.bottom - rect.top, SWP_SHOWWINDOW));
+    ASSERT_TRUE(SetWindowPos(window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                             SWP_SHOWWINDOW));
     ASSERT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, 40, 30, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW));
     RECT outer;
     RECT client;
@@ -211,7 +224,8 @@ TEST_F(WindowMessagesTest, StylesAndRectanglesAreExactlyWhatWasSet) {
     EXPECT_FALSE(headless->WindowOpen());
 }
 
-TEST_F(WindowMessagesTest, CursorCountsShowsAndFollowsTheMouse) {
+TEST_F(WindowMessagesTest, CursorCountsShowsAndFollowsTheMouse)
+{
     Start("2 mouse 15 -20\n");
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -243,7 +257,8 @@ TEST_F(WindowMessagesTest, CursorCountsShowsAndFollowsTheMouse) {
     EXPECT_EQ(point.y, 60);
 }
 
-TEST_F(WindowMessagesTest, SystemCloseCommandAndPostedMessages) {
+TEST_F(WindowMessagesTest, SystemCloseCommandAndPostedMessages)
+{
     Start("");
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -259,7 +274,8 @@ TEST_F(WindowMessagesTest, SystemCloseCommandAndPostedMessages) {
     EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
 }
 
-TEST(CommandLineTest, RebuiltFromTheArguments) {
+TEST(CommandLineTest, RebuiltFromTheArguments)
+{
     char program[] = "/opt/quorvex/quorvex";
     char first[] = "-A";
     char second[] = "Main.dat";
