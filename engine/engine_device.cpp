@@ -6,6 +6,7 @@
 #include "engine/display_formats.h"
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
+#include "engine/manager_joins.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "platform/win32/windows.h"
@@ -123,7 +124,9 @@ int32_t GameEngine::CreateDevice()
         result = direct3D->CreateDevice(adapter->ordinal, enumDevice->deviceType, window, mode->behaviourFlags,
                                         &presentParameters, &device);
     }
-    // The Material Manager learns the display format (mode->format) here once it exists.
+    if (g_managerJoins.displayFormatChosen != nullptr) {
+        g_managerJoins.displayFormatChosen(*this, mode->format);
+    }
     if (FAILED(result) || device == nullptr) {
         device = nullptr;
         return FAILED(result) ? (int32_t)result : kGraphicsFailure;

@@ -3,14 +3,15 @@
 #include "engine/frame_time.h"
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
+#include "engine/manager_joins.h"
 #include "foundation/message_manager.h"
 #include "foundation/timer_manager.h"
 #include "platform/win32/windows.h"
 
 namespace {
 
-// The clear colour is the Scene Manager's fog colour once that manager exists.
-constexpr D3DCOLOR kClearColour = 0x00000000;
+// Without a Scene Manager there is no fog colour to clear to.
+constexpr D3DCOLOR kDefaultClearColour = 0x00000000;
 
 }  // namespace
 
@@ -28,8 +29,15 @@ void GameEngine::ReleaseDeviceObjects()
         return;
     }
     LogLine("Releasing device objects before Reset");
-    // The Material Manager's textures, the Scene Manager's model buffers and the input
-    // devices are released here once those managers exist.
+    if (g_managerJoins.releaseDeviceTextures != nullptr) {
+        g_managerJoins.releaseDeviceTextures(*this);
+    }
+    if (g_managerJoins.releaseModelDeviceObjects != nullptr) {
+        g_managerJoins.releaseModelDeviceObjects(*this);
+    }
+    if (g_managerJoins.releaseInputDevices != nullptr) {
+        g_managerJoins.releaseInputDevices(*this);
+    }
     ReleaseDevice();
     deviceObjectsReleased = true;
 }
@@ -49,8 +57,15 @@ void GameEngine::RestoreDeviceObjects()
         return;
     }
     recreateFailureLogged = false;
-    // The Material Manager's textures, the Scene Manager's model buffers and the input
-    // devices come back here once those managers exist.
+    if (g_managerJoins.restoreDeviceTextures != nullptr) {
+        g_managerJoins.restoreDeviceTextures(*this);
+    }
+    if (g_managerJoins.restoreModelDeviceObjects != nullptr) {
+        g_managerJoins.restoreModelDeviceObjects(*this);
+    }
+    if (g_managerJoins.reacquireInputDevices != nullptr) {
+        g_managerJoins.reacquireInputDevices(*this);
+    }
     deviceObjectsReleased = false;
     LogLine("Created device objects after Reset");
 }
@@ -102,21 +117,47 @@ void GameEngine::Frame()
     }
 
     // 3.
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
+    const D3DCOLOR clearColour =
+        g_managerJoins.clearColour != nullptr ? g_managerJoins.clearColour(*this) : kDefaultClearColour;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
     device->BeginScene();
-    // 4: the current camera's update joins here with the Camera Manager.
-    // 5: the Input Manager's update, draw and event dispatch join here.
-    // 6: the sky box's fog and dome join here.
+    // 4.
+    if (g_managerJoins.updateCamera != nullptr) {
+        g_managerJoins.updateCamera(*this, frameTime);
+    }
+    // 5.
+    if (g_managerJoins.updateInput != nullptr) {
+        g_managerJoins.updateInput(*this, frameTime);
+    }
+    if (g_managerJoins.drawInput != nullptr) {
+        g_managerJoins.drawInput(*this);
+    }
+    if (g_managerJoins.dispatchInputEvents != nullptr) {
+        g_managerJoins.dispatchInputEvents(*this);
+    }
+    // 6.
+    if (g_managerJoins.skyBoxFog != nullptr) {
+        g_managerJoins.skyBoxFog(*this);
+    }
+    if (g_managerJoins.skyBoxRender != nullptr) {
+        g_managerJoins.skyBoxRender(*this);
+    }
     // 7.
     topState.Run();
     // 8.
     Update(frameTime, this);
     // 9.
     primitivesDrawn = 0;
-    // 10: the Particle Manager's update joins here.
+    // 10.
+    if (g_managerJoins.updateParticles != nullptr) {
+        g_managerJoins.updateParticles(*this, frameTime);
+    }
     // 11.
     topState.DrawTree(0);
-    // 12: the Scene Manager's flush joins here.
+    // 12.
+    if (g_managerJoins.flushScene != nullptr) {
+        g_managerJoins.flushScene(*this);
+    }
     // 13.
     Render(this);
     // 14-15. A lost device is released and re-created on the next frame; the window stays

@@ -1,6 +1,7 @@
 // The graphics start-up that the "Create" statement runs.
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
+#include "engine/manager_joins.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 #include "platform/win32/windows.h"
@@ -63,7 +64,9 @@ int32_t GameEngine::StartUp()
         return result;
     }
 
-    // The built-in blank materials are made here once the Material Manager exists.
+    if (g_managerJoins.makeBlankMaterials != nullptr) {
+        g_managerJoins.makeBlankMaterials(*this);
+    }
 
     graphicsStarted = true;
     windowActive = true;
@@ -72,7 +75,9 @@ int32_t GameEngine::StartUp()
     topState.SetName("TopState");
     topState.Run();
 
-    // The mouse takes startupSettings.windowedAtStart here once the Input Manager exists.
+    if (g_managerJoins.setMouseWindowed != nullptr) {
+        g_managerJoins.setMouseWindowed(*this, startupSettings.windowedAtStart);
+    }
 
     if (!startupSettings.viewRescale) {
         ResetViewScale();
@@ -82,7 +87,9 @@ int32_t GameEngine::StartUp()
 
     LogLine("Sound StartUp {");
     LogIndent();
-    // The Sound Manager starts here (cooperative level 2) once it exists.
+    if (g_managerJoins.startSound != nullptr) {
+        g_managerJoins.startSound(*this);
+    }
     LogOutdent();
     LogLine("}");
     return 0;

@@ -1,4 +1,5 @@
 #include "engine/game_engine.h"
+#include "engine/manager_joins.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,10 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
       frameTime(0.001f), deviceDescription{}, windowTitle{}, backBufferWidth(640), backBufferHeight(480),
       windowedStyle(kWindowedStyle), minimalStyle(kMinimalStyle), windowRect{}, clientRect{}, viewScaleX(1.0f),
       viewScaleY(1.0f), messageManager(nullptr), scriptManager(nullptr), graphicsEnumerator(nullptr),
-      timerManager(nullptr), commandCursor(nullptr), commandAnchor(nullptr), shutdownHook(nullptr), applicationName{},
-      fillMode(D3DFILL_SOLID), paths(nullptr), defaultPath(nullptr), appPath(nullptr), shutdownDone(false),
+      timerManager(nullptr), cameraManager(nullptr), materialManager(nullptr), sceneManager(nullptr),
+      particleManager(nullptr), inputManager(nullptr), skyBoxManager(nullptr), soundManager(nullptr),
+      commandCursor(nullptr), commandAnchor(nullptr), shutdownHook(nullptr), applicationName{}, fillMode(D3DFILL_SOLID),
+      paths(nullptr), defaultPath(nullptr), appPath(nullptr), joinedManagers{}, shutdownDone(false),
       recreateFailureLogged(false), archiveEnvironment(nullptr)
 {
     // 1-5: settings, generator, identity, the global, the title.
@@ -70,13 +73,32 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
     scriptManager = new ScriptManager();
     graphicsEnumerator = new GraphicsEnumerator();
     timerManager = new TimerManager();
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
+        const ManagerJoin& join = g_managerJoins.managers[slot];
+        joinedManagers[slot] = join.create != nullptr ? join.create(*this) : nullptr;
+    }
     AddChild(scriptManager);
     AddChild(graphicsEnumerator);
     AddChild(timerManager);
+    for (NodeClass* manager : joinedManagers) {
+        if (manager != nullptr) {
+            AddChild(manager);
+        }
+    }
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
+        if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].publish != nullptr) {
+            g_managerJoins.managers[slot].publish(*this);
+        }
+    }
 
     // 11: script blocks.
     paths = nullptr;
     RegisterEngineScriptBlocks(this);
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
+        if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].registerBlocks != nullptr) {
+            g_managerJoins.managers[slot].registerBlocks(*this);
+        }
+    }
 
     // 12: the start-up directory.
     AddPath(nullptr, kPathWorking, "Working");
@@ -156,9 +178,20 @@ void GameEngine::Shutdown()
     Kill(scriptManager);
     Kill(graphicsEnumerator);
     Kill(timerManager);
+    for (NodeClass* manager : joinedManagers) {
+        if (manager != nullptr) {
+            Kill(manager);
+        }
+    }
     PurgeDead();
 
     // 4: no reference to a deleted manager stays behind.
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
+        if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].forget != nullptr) {
+            g_managerJoins.managers[slot].forget(*this);
+        }
+        joinedManagers[slot] = nullptr;
+    }
     scriptManager = nullptr;
     graphicsEnumerator = nullptr;
     timerManager = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/command_line.h"
 #include "engine/component_names.h"
 #include "engine/global_top.h"
+#include "engine/manager_joins.h"
 #include "engine/path_record.h"
 #include "engine/queued_command.h"
 #include "engine/startup_settings.h"
@@ -22,6 +23,13 @@ class GraphicsEnumerator;
 class TimerManager;
 class BaseState;
 class EngineArchiveEnvironment;
+class CameraManager;
+class MaterialManager;
+class SceneManager;
+class ParticleManager;
+class InputManager;
+class SkyBoxManager;
+class SoundManager;
 
 typedef void (*EngineShutdownHook)();
 
@@ -148,12 +156,19 @@ public:
     float viewScaleX;
     float viewScaleY;
 
-    // Managers, in creation order. Those that join later (camera, materials, scene,
-    // particles, input, sky box, sound) get their fields when they exist.
+    // Managers, in creation order. Those from camera on are made through g_managerJoins and
+    // stay null when their library is not part of the program.
     MessageManager* messageManager;
     ScriptManager* scriptManager;
     GraphicsEnumerator* graphicsEnumerator;
     TimerManager* timerManager;
+    CameraManager* cameraManager;
+    MaterialManager* materialManager;
+    SceneManager* sceneManager;
+    ParticleManager* particleManager;
+    InputManager* inputManager;
+    SkyBoxManager* skyBoxManager;
+    SoundManager* soundManager;
 
     QueuedCommand* commandCursor;
     QueuedCommand* commandAnchor;
@@ -180,6 +195,8 @@ private:
     void ReleaseDevice();
     void FreePaths();
 
+    // The joined managers as nodes, by ManagerSlot, for the child list and the kill order.
+    NodeClass* joinedManagers[kManagerSlotCount];
     bool shutdownDone;
     bool recreateFailureLogged;
     EngineArchiveEnvironment* archiveEnvironment;

@@ -1,0 +1,3 @@
+#include "engine/manager_joins.h"
+
+ManagerJoins g_managerJoins = {};
