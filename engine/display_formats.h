@@ -2,7 +2,7 @@
 // Bit counts and padded names of the display and depth formats the mode search knows.
 #include <cstdint>
 
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 // Width of a padded format name, without its terminator.
 constexpr int kFormatNameWidth = 20;

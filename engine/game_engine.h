@@ -15,7 +15,7 @@
 #include "engine/startup_settings.h"
 #include "foundation/node_list_class.h"
 #include "platform/d3d8/d3d8.h"
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 class MessageManager;
 class ScriptManager;

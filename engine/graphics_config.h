@@ -2,7 +2,7 @@
 // The mode-search criteria, and "Graphics.cfg", which stores them as a raw 48-byte record.
 #include <cstdint>
 
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 enum GraphicsConfigFlag : uint32_t {
     kConfigWidth = 0x001,

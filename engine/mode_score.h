@@ -1,7 +1,7 @@
 #pragma once
 // The fitness of one display mode against the mode-search criteria.
 #include "engine/graphics_config.h"
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 // What the criteria look at in one mode and its device.
 struct ModeFacts {

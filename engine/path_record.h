@@ -2,7 +2,7 @@
 // One registered data directory: an id, a name and the absolute directory it resolved to.
 #include <cstdint>
 
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 struct PathRecord {
     PathRecord* next;  // the next older record

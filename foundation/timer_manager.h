@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "foundation/node_class.h"
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 enum TimerCommand : int32_t {
     kTimerReset = 0,

@@ -1,7 +1,7 @@
 #pragma once
 // The one display adapter the software device offers: its identity, desktop mode, mode
 // list and capabilities. Everything here is fixed, so mode scoring is reproducible.
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 namespace d3d8 {
 

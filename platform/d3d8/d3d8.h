@@ -2,7 +2,7 @@
 // The Direct3D 8 interfaces the engine calls, with their public method names and argument
 // order. Every object is reference-counted; resources keep their device alive, so releasing
 // a texture after its device is safe.
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 struct IDirect3D8;
 struct IDirect3DDevice8;

@@ -1,7 +1,7 @@
 #pragma once
 // The Direct3D 8 object: one adapter, its modes and checks, and device creation.
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/ref_counted.h"
+#include "platform/types/ref_counted.h"
 
 namespace d3d8 {
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the device knows about each pixel format: size, and which uses it allows.
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 namespace d3d8 {
 

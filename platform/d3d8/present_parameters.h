@@ -1,6 +1,6 @@
 #pragma once
 // Checks the presentation parameters given to CreateDevice and Reset.
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 namespace d3d8 {
 

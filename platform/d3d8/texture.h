@@ -2,7 +2,7 @@
 // A texture: a chain of mip levels, each a surface whose references are the texture's.
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/raster/pipeline.h"
-#include "platform/d3d8/ref_counted.h"
+#include "platform/types/ref_counted.h"
 
 namespace d3d8 {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/ref_counted.h"
+#include "platform/types/ref_counted.h"
 
 namespace d3d8 {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Packs filtered colours into a surface format, with optional ordered dither.
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 namespace d3dx {
 

@@ -3,8 +3,8 @@
 // mouse (relative axes, wheel in 120ths, four buttons), read in immediate mode from the
 // host. Neither fails because the window lost the focus or because there is no real
 // device: without a started host they read as idle.
-#include "platform/dinput8/dik_codes.h"
-#include "platform/win32/win32_types.h"
+#include "platform/types/dik_codes.h"
+#include "platform/types/win32_types.h"
 
 #define DIRECTINPUT_VERSION 0x0800
 

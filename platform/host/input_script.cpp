@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dinput8/dik_codes.h"
+#include "platform/types/dik_codes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/key_names.h"
 

@@ -1,6 +1,6 @@
 #include "platform/host/key_names.h"
 
-#include "platform/dinput8/dik_codes.h"
+#include "platform/types/dik_codes.h"
 
 namespace host {
 

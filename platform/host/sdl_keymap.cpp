@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "platform/dinput8/dik_codes.h"
+#include "platform/types/dik_codes.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 // of day is fixed (QUORVEX_TIME_OF_DAY, default 43200), so a run repeats to the frame.
 #include <cstdint>
 
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 // High-resolution counter. The frequency call succeeds on every host.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);

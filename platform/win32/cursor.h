@@ -1,7 +1,7 @@
 #pragma once
 // The system cursor: a show counter, the current cursor shape and the position in
 // screen coordinates (the window's rectangle plus the host's cursor in the client area).
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 int ShowCursor(BOOL show);
 HCURSOR SetCursor(HCURSOR cursor);

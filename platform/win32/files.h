@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 // fopen through the lookup. A mode without 'b' is text mode.
 FILE* PlatformOpenFile(const char* path, const char* mode);

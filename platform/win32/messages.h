@@ -2,7 +2,7 @@
 // The message queue and pump. Host events (close, focus) become queued messages only
 // when the queue is polled, never from inside another call. On the headless host a
 // removing PeekMessage that finds the queue empty starts the next frame.
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 struct MSG {
     HWND hwnd;

@@ -5,7 +5,7 @@
 // through a temporary file and a rename. A file that cannot be read back is kept as
 // registry.txt.bad, reported on standard error, and the store starts empty.
 // Key and value names compare without regard to case; the first spelling is kept.
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 typedef HKEY* PHKEY;
 typedef DWORD REGSAM;

@@ -3,7 +3,7 @@
 // size here (no borders, caption or menu bar), so the client area is the whole window.
 // No call below sends a message by itself except CreateWindowExA (WM_CREATE and, for a
 // visible window, WM_ACTIVATE) and DestroyWindow (WM_DESTROY).
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 typedef WORD ATOM;
 typedef void* HGDIOBJ;

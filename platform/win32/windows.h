@@ -5,5 +5,5 @@
 #include "platform/win32/files.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/registry.h"
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 #include "platform/win32/window.h"

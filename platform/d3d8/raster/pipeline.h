@@ -13,7 +13,7 @@
 // binned to screen tiles and the tiles shaded on several threads.
 #include <cstdint>
 
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 namespace raster {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Decoding of a flexible vertex format code into the byte offsets of its components.
-#include "platform/d3d8/d3d8_types.h"
+#include "platform/types/d3d8_types.h"
 
 namespace raster {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dinput8/dik_codes.h"
+#include "platform/types/dik_codes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/input_script.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Types, constants and structures of the Direct3D 8 interface, declared by hand with the
 // platform's public names and numeric values. Interfaces are in platform/d3d8/d3d8.h.
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 #define D3D_SDK_VERSION 220
 #define D3DADAPTER_DEFAULT 0

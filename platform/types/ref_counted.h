@@ -1,6 +1,6 @@
 #pragma once
 // Reference counting shared by the Direct3D objects that own their lifetime.
-#include "platform/win32/win32_types.h"
+#include "platform/types/win32_types.h"
 
 namespace d3d8 {
 
