@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -256,9 +257,21 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
     const std::string resolved = Resolve(path);
     const std::string hostMode = HostMode(mode);
     FILE* file = std::fopen(resolved.c_str(), hostMode.c_str());
-    if (file == nullptr || !IsTextRead(mode)) return file;
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (!IsTextRead(mode)) return file;
 
-    TextReader* reader = new TextReader{file};
+    TextReader* reader = new (std::nothrow) TextReader{file};
+    if (reader == nullptr) {
+        std::fclose(file);
+        errno = ENOMEM;
+        return nullptr;
+    }
     cookie_io_functions_t functions{};
     functions.read = TextRead;
     functions.seek = TextSeek;
@@ -269,6 +282,24 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
         delete reader;
     }
     return text;
+}
+
+bool PlatformRegularFileSize(FILE* file, uint64_t* size)
+{
+    if (file == nullptr || size == nullptr) return false;
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds)
+{
+    if (path == nullptr || nanoseconds == nullptr) return false;
+    struct stat info;
+    if (::stat(Resolve(path).c_str(), &info) != 0) return false;
+    *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
 }
 
 int PlatformRemoveFile(const char* path)
