@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win32/platform_test_support.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 
