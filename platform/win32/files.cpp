@@ -1,6 +1,8 @@
 #include "platform/win32/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,6 +302,18 @@ bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds)
     if (::stat(Resolve(path).c_str(), &info) != 0) return false;
     *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return true;
+}
+
+PlatformLockResult PlatformLockFileForProcess(const char* path)
+{
+    if (path == nullptr) return kLockUnavailable;
+    // The descriptor stays open (and the lock held) until the process ends.
+    const int fd = ::open(Resolve(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return kLockUnavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return kLockTaken;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? kLockHeld : kLockUnavailable;
 }
 
 int PlatformRemoveFile(const char* path)

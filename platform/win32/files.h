@@ -22,6 +22,17 @@ bool PlatformRegularFileSize(FILE* file, uint64_t* size);
 // The last modification time of a file, in nanoseconds; false when it does not exist.
 bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds);
 
+// Takes an advisory lock on a file (created when missing, never truncated) for the rest of
+// the process, so that two processes never write it at once. kLockHeld: another process
+// holds it; kLockUnavailable: the file cannot be opened (then nothing else can write it
+// either).
+enum PlatformLockResult {
+    kLockTaken = 1,
+    kLockHeld = 0,
+    kLockUnavailable = -1
+};
+PlatformLockResult PlatformLockFileForProcess(const char* path);
+
 int PlatformRemoveFile(const char* path);
 int PlatformRenameFile(const char* from, const char* to);
 

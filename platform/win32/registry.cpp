@@ -688,3 +688,15 @@ void PlatformResetRegistryForTesting()
 {
     gStore = Store();
 }
+
+bool PlatformRegistryStorePath(char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0) return false;
+    out[0] = '\0';
+    const std::string directory = ConfigDirectory();
+    if (directory.empty()) return false;
+    const std::string path = directory + "/registry.txt";
+    if (path.size() >= outSize) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
