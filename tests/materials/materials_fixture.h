@@ -3,6 +3,7 @@
 // path, optionally with a software device; and builders of small TGA and BMP files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
