@@ -7,6 +7,7 @@
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "game/install_managers.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
 {
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+
+    InstallManagers();
 
     // 1-2.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");

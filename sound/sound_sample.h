@@ -58,6 +58,10 @@ public:
     bool SetMinDistance(int32_t handle, float distance);
     bool SetMaxDistance(int32_t handle, float distance);
 
+    // Opens the reader again for a refill: the file is looked up in the "Sound" directory
+    // whatever the working directory is now. True when it is open.
+    bool OpenReader();
+
     // The name matched against a lookup key as it would be stored (at most 31 characters).
     bool HasFileName(const char* file) const;
     const char* FileName() const { return fileName; }
