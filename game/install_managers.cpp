@@ -3,9 +3,11 @@
 #include "engine/manager_joins.h"
 #include "materials/material_joins.h"
 #include "scene/scene_joins.h"
+#include "sound/sound_joins.h"
 
 void InstallManagers()
 {
     InstallMaterialJoins(g_managerJoins);
     InstallSceneJoins(g_managerJoins);
+    InstallSoundJoins(g_managerJoins);
 }
