@@ -1,6 +1,7 @@
 #include "game/install_managers.h"
 
 #include "engine/manager_joins.h"
+#include "input/input_joins.h"
 #include "materials/material_joins.h"
 #include "scene/scene_joins.h"
 #include "sound/sound_joins.h"
@@ -9,5 +10,6 @@ void InstallManagers()
 {
     InstallMaterialJoins(g_managerJoins);
     InstallSceneJoins(g_managerJoins);
+    InstallInputJoins(g_managerJoins);
     InstallSoundJoins(g_managerJoins);
 }
