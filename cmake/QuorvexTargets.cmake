@@ -33,7 +33,7 @@ function(quorvex_header_library name)
 endfunction()
 
 # quorvex_test(NAME SOURCES ... DEPS ...)
-# A GoogleTest binary; each test case becomes a CTest test. Tests run in
+# A GoogleTest binary; each test case becomes a CTest test, and the whole binary one more. Tests run in
 # their own build directory so that files they write stay out of the tree.
 function(quorvex_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -47,6 +47,10 @@ function(quorvex_test name)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless")
+    # The binary once more as one process in shuffled order, so that no test leans on what
+    # another left behind.
+    add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.whole_shuffled PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless")
 endfunction()
 
 # quorvex_benchmark(NAME SOURCES ... DEPS ...)
