@@ -48,8 +48,8 @@ private:
 
 ScriptManager::ScriptManager()
     : ok(false), includes{}, includeDepth(0), scratch{}, defines(nullptr), callbacks{}, activeBlocks{}, blockDepth(0),
-      directiveDepth(0), blockLayer(nullptr), currentLayer(&rootLayer), savedLayers(nullptr), layerDepth(0),
-      variables(nullptr), errorCount(0), services(nullptr)
+      directiveDepth(0), blockLayer(nullptr), depthWarned(false), currentLayer(&rootLayer), savedLayers(nullptr),
+      layerDepth(0), variables(nullptr), errorCount(0), services(nullptr)
 {
     typeId = kTypeIdScriptManager;
     SetName("Script Manager");
@@ -117,6 +117,7 @@ void ScriptManager::Reset(bool full)
     blockDepth = 0;
     directiveDepth = 0;
     blockLayer = nullptr;
+    depthWarned = false;
     if (full) {
         for (ScriptCallback& callback : callbacks)
             callback = ScriptCallback{};
@@ -251,7 +252,9 @@ QuibClass* ScriptManager::NextToken(QuibClass* after, bool runBlocks)
     if (callback == nullptr) return token;
     if (callback->parent[0] != '\0' && !IsBlockActive(callback->parent)) return token;
     if (blockDepth >= kMaxBlockDepth) {
-        LogWarningLine("Script block %s nested too deeply, not run", callback->name);
+        // Once a run: a script of a hundred thousand nested blocks would fill the disk.
+        if (!depthWarned) LogWarningLine("Script block %s nested too deeply, not run (said once)", callback->name);
+        depthWarned = true;
         return token;
     }
     return RunBlock(callback, token);

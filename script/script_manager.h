@@ -210,6 +210,7 @@ private:
     int32_t blockDepth;
     int32_t directiveDepth;
     ScriptLayer* blockLayer;  // the layer whose block is running, while one is
+    bool depthWarned;
     ScriptLayer rootLayer;
     ScriptLayer* currentLayer;
     SavedLayer* savedLayers;
