@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_fixture.h"
 #include "engine/manager_joins.h"
 #include "materials/material_class.h"
 #include "materials/material_joins.h"
@@ -20,6 +19,7 @@
 #include "scene/scene_joins.h"
 #include "scene/scene_manager.h"
 #include "scene/sky_box_manager.h"
+#include "tests/support/engine_fixture.h"
 
 namespace scene_test {
 
