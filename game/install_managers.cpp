@@ -2,8 +2,12 @@
 
 #include "engine/manager_joins.h"
 #include "input/input_joins.h"
+#include "materials/material_joins.h"
+#include "scene/scene_joins.h"
 
 void InstallManagers()
 {
+    InstallMaterialJoins(g_managerJoins);
+    InstallSceneJoins(g_managerJoins);
     InstallInputJoins(g_managerJoins);
 }

@@ -36,9 +36,10 @@ void EmptyShutdownHook() {}
 
 int main(int argc, char** argv)
 {
-    InstallManagers();
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+
+    InstallManagers();
 
     // 1-2.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
