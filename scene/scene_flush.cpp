@@ -21,9 +21,10 @@ void CountPrimitives(uint32_t count)
 }
 
 // Draws a batch in runs of equal material reference, one draw call per run.
+// keepDepth: the overlay writes no depth, whatever the run's material asks for.
 template <typename Vertex>
 void DrawRuns(IDirect3DDevice8* device, const Vertex* vertices, MaterialClass* const* materials, uint32_t count,
-              void (*apply)(MaterialClass*))
+              bool keepDepth)
 {
     uint32_t first = 0;
     while (first < count) {
@@ -32,7 +33,10 @@ void DrawRuns(IDirect3DDevice8* device, const Vertex* vertices, MaterialClass* c
         while (end < count && materials[end] == material) {
             ++end;
         }
-        apply(material);
+        ApplySceneMaterial(material);
+        if (keepDepth) {
+            device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        }
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, end - first, &vertices[first * 3], sizeof(Vertex));
         first = end;
     }
@@ -92,8 +96,7 @@ void SceneManager::FlushScreen()
     if (device != nullptr) {
         device->SetVertexShader(kScreenVertexFormat);
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-        DrawRuns(device, screenTriangles->vertices, screenTriangles->materials, screenTriangles->count,
-                 ApplySceneMaterial);
+        DrawRuns(device, screenTriangles->vertices, screenTriangles->materials, screenTriangles->count, true);
         CountPrimitives(screenTriangles->count);
         device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     }
@@ -149,8 +152,7 @@ void SceneManager::FlushWorld()
     if (device != nullptr) {
         device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&Matrix4::kIdentity));
         device->SetVertexShader(kWorldVertexFormat);
-        DrawRuns(device, worldTriangles->vertices, worldTriangles->materials, worldTriangles->count,
-                 ApplySceneMaterial);
+        DrawRuns(device, worldTriangles->vertices, worldTriangles->materials, worldTriangles->count, false);
         CountPrimitives(worldTriangles->count);
     }
     worldTriangles->count = 0;
@@ -188,8 +190,8 @@ int32_t SceneManager::Frame()
         // What was queued this frame is dropped rather than drawn twice by the next frame,
         // and the lights start again, so a lasting failure cannot fill the batches.
         if (!instanceFailureLogged) {
-            LogErrorLine("Scene Manager: an instance failed to draw (0x%08X); the frame's scene was dropped",
-                         (unsigned)rendered);
+            LogWarningLine("Scene Manager: an instance failed to draw (0x%08X); the frame's scene was dropped",
+                           (unsigned)rendered);
             instanceFailureLogged = true;
         }
         EmptyBatches();

@@ -199,12 +199,15 @@ private:
     uint32_t MaxLights() const;
     void SetPointLightAt(uint32_t index, float x, float y, float z, float r, float g, float b, float range);
     void EmptyBatches();
-    // The model side of the frame (animation, model lights, instance drawing).
+    // The model side of the frame: animation and model lights.
     void UpdateAnimations();
     void SetInstanceLights();
-    int32_t RenderInstances();
 
     bool instanceFailureLogged;
+
+protected:
+    // Draws every instance with the device itself; the first negative result, or 0.
+    virtual int32_t RenderInstances();
 };
 
 extern SceneManager* g_sceneManager;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "engine/manager_joins.h"
 #include "materials/material_class.h"
 #include "materials/material_joins.h"
