@@ -1,4 +1,4 @@
 #pragma once
-// Fills g_managerJoins with every manager library linked into the program; the entry calls it
-// before it builds the engine.
+// Fills the engine's manager joins from every manager library linked into the program; the
+// entry calls it before it builds the engine.
 void InstallManagers();
