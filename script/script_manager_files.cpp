@@ -1,0 +1,182 @@
+// Loading scripts from text or from their compiled ".Quib" form, and the two tools.
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive_environment.h"
+#include "archive/game_file.h"
+#include "archive/gfs.h"
+#include "foundation/message_manager.h"
+#include "foundation/paths.h"
+#include "foundation/strings.h"
+#include "platform/win32/files.h"
+#include "script/script_manager.h"
+
+namespace {
+
+constexpr int kNameSize = 256;
+
+// The name with its extension replaced (or appended); false when it does not fit.
+bool WithExtension(char* out, const char* name, const char* extension)
+{
+    if (StrCopyN(out, name, kNameSize) == nullptr || std::strlen(name) >= static_cast<size_t>(kNameSize)) return false;
+    return SetExtension(out, extension, kNameSize);
+}
+
+bool BaseNameWithExtension(char* out, const char* path, const char* extension)
+{
+    char base[kNameSize];
+    if (StrCopyN(base, path, sizeof base) == nullptr) return false;
+    StripDirectory(base);
+    return base[0] != '\0' && WithExtension(out, base, extension);
+}
+
+bool CompiledFileExists(const char* name)
+{
+    FILE* file = PlatformOpenFile(name, "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+// The compiled form is a cache of the text: it is used while the text is absent or not newer
+// than it. A text edited since (or restored after a damaged copy was cached) is compiled
+// again, and so is a text whose cache fails to load.
+bool CompiledFormIsCurrent(const char* compiled, const char* text)
+{
+    int64_t compiledTime = 0;
+    int64_t textTime = 0;
+    if (!PlatformFileModifiedTime(compiled, &compiledTime)) return false;
+    if (!PlatformFileModifiedTime(text, &textTime)) return true;
+    return textTime <= compiledTime;
+}
+
+}  // namespace
+
+bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
+{
+    if (fileName == nullptr || fileName[0] == '\0') {
+        Error("Invalid file name");
+        return false;
+    }
+    char compiled[kNameSize];
+    if (!WithExtension(compiled, fileName, ".Quib")) {
+        Error("Invalid file name");
+        return false;
+    }
+    if (CompiledFileExists(compiled) && CompiledFormIsCurrent(compiled, fileName)) {
+        // Loading changes the working directory; a fall-back to the text must read it
+        // where the compiled file was found.
+        char directory[MAX_PATH];
+        const bool haveDirectory = _getcwd(directory, sizeof directory) != nullptr;
+        // An include appends the compiled tokens where it stands.
+        const bool loaded = LoadCompiledInto(compiled, isInclude);
+        if (loaded && !isInclude) return true;
+        if (haveDirectory) _chdir(directory);
+        if (loaded) return true;
+        if (!CompiledFileExists(fileName)) {
+            Error("Cannot Find File");
+            return false;
+        }
+        LogWarningLine("Compiled script %s cannot be used, compiling the text", compiled);
+    }
+    return CompileText(fileName, compiled, isInclude);
+}
+
+bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool isInclude)
+{
+    if (!OpenScript(fileName)) {
+        Error("Cannot Find File");
+        return false;
+    }
+    const int32_t errorsBefore = errorCount;
+    Compile(includes[includeDepth - 1].text);
+    CloseScript();
+    if (isInclude) return true;
+    // A script whose compile reported errors is not cached: its ".Quib" would hide the
+    // errors on every later run.
+    if (errorCount == errorsBefore) SaveLayerFile(compiled);
+    return true;
+}
+
+bool ScriptManager::LoadCompiledInto(const char* fileName, bool append)
+{
+    if (!BeginLoadGameFile("Scripts", fileName)) return false;
+    // Read into a layer of its own, so a damaged file leaves the current tokens as they were.
+    ScriptLayer loaded;
+    const bool complete = SerializeLayer(&loaded);
+    EndLoadGameFile();
+    if (!complete) {
+        LogWarningLine("Compiled script is damaged : %s", fileName);
+        DeleteLayerTokens(&loaded);
+        return false;
+    }
+    if (!append) DeleteLayerTokens(currentLayer);
+    MoveLayerTokens(&loaded, currentLayer);
+    return true;
+}
+
+bool ScriptManager::LoadLayerFile(const char* fileName)
+{
+    return fileName != nullptr && LoadCompiledInto(fileName, false);
+}
+
+bool ScriptManager::SaveLayerFile(const char* fileName)
+{
+    if (fileName == nullptr || !BeginSaveGameFile(true, true)) return false;
+    SerializeLayer(currentLayer);
+    return EndSaveGameFile("Scripts", fileName);
+}
+
+bool ScriptManager::ViewCompiledFile(const char* fileName)
+{
+    char compiled[kNameSize];
+    char textName[kNameSize];
+    if (fileName == nullptr || !BaseNameWithExtension(compiled, fileName, ".Quib") ||
+        !BaseNameWithExtension(textName, fileName, ".Txt")) {
+        LogWarningLine("Script tool : invalid file name");
+        return false;
+    }
+    ScriptLayer local;
+    PushLayer(&local);
+    bool done = false;
+    FILE* file = PlatformOpenFile(compiled, "rb");
+    if (file == nullptr) {
+        LogWarningLine("Script tool : cannot open %s", compiled);
+    } else if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
+        std::fclose(file);
+    } else {
+        LogPriorityLine(2, "Game Filename : %s", compiled);
+        const bool read = GFS::LoadBlockFromFile(file);
+        std::fclose(file);
+        if (!read) {
+            GFS::Destroy(true);
+        } else if (GFS::Process() == 1) {
+            GFS::SerialIdent(kGameFileIdent, 0.0f);
+            const bool complete = SerializeLayer(&local);
+            EndLoadGameFile();
+            done = complete && DumpText(&local, textName);
+        }
+        if (!done) LogWarningLine("Script tool : cannot dump %s", compiled);
+    }
+    PopLayer(true);
+    ClearLayer(&local);
+    return done;
+}
+
+bool ScriptManager::CompileFile(const char* fileName)
+{
+    char script[kNameSize];
+    if (fileName == nullptr || !BaseNameWithExtension(script, fileName, ".Dat")) {
+        LogWarningLine("Script tool : invalid file name");
+        return false;
+    }
+    ScriptLayer local;
+    PushLayer(&local);
+    const int32_t errorsBefore = errorCount;
+    const bool loaded = LoadScript(script, false);
+    const bool done = loaded && errorCount == errorsBefore;
+    if (!done) LogWarningLine("Script tool : compiling %s failed", script);
+    PopLayer(true);
+    ClearLayer(&local);
+    return done;
+}
