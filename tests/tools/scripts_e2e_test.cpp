@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data_set_files.h"
-#include "e2e/e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace data_test {
 namespace {
