@@ -7,6 +7,7 @@
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "game/install_managers.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
 
@@ -35,6 +36,7 @@ void EmptyShutdownHook() {}
 
 int main(int argc, char** argv)
 {
+    InstallManagers();
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
