@@ -1,5 +1,9 @@
 #include "game/install_managers.h"
 
 #include "engine/manager_joins.h"
+#include "materials/material_joins.h"
 
-void InstallManagers() {}
+void InstallManagers()
+{
+    InstallMaterialJoins(g_managerJoins);
+}

@@ -1,3 +1,4 @@
 #pragma once
-// Every manager library above the engine fills its join slots here, before the engine is built.
+// Fills the engine's manager joins from every manager library linked into the program; the
+// entry calls it before it builds the engine.
 void InstallManagers();
