@@ -15,8 +15,8 @@ endfunction()
 function(quorvex_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} quorvex_test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         QUORVEX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
         QUORVEX_BINARY="$<TARGET_FILE:quorvex>")

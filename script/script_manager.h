@@ -179,7 +179,7 @@ private:
     void FreeDefines(ScriptDefine* node);
     void ClearScratch();
 
-    // Scanner parts (script_tokenizer.cpp).
+    // Scanner parts (script_manager_tokenizer.cpp).
     void AppendChar(char c);
     const char* AppendCharAt(const char* p);
     void FinishToken();

@@ -2,7 +2,7 @@
 
 #include "archive/gfs.h"
 #include "archive/lz_codec.h"
-#include "archive_test_support.h"
+#include "tests/support/archive_test_support.h"
 
 namespace {
 

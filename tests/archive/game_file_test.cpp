@@ -2,7 +2,7 @@
 
 #include "archive/game_file.h"
 #include "archive/gfs.h"
-#include "archive_test_support.h"
+#include "tests/support/archive_test_support.h"
 
 using GameFileTest = ArchiveTest;
 

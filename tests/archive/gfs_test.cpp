@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "archive/gfs.h"
-#include "archive_test_support.h"
+#include "tests/support/archive_test_support.h"
 
 namespace {
 

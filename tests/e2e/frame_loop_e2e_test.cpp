@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace e2e {
 namespace {

@@ -1,7 +1,7 @@
 // The registry store, the shell file types and the two script tools, run as the real binary.
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace e2e {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace e2e {
 namespace {

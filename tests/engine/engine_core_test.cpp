@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/graphics_enumerator.h"
-#include "engine_fixture.h"
 #include "platform/win32/windows.h"
+#include "tests/support/engine_fixture.h"
 
 namespace engine_test {
 namespace {

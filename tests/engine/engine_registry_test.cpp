@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "engine_fixture.h"
 #include "platform/win32/registry.h"
+#include "tests/support/engine_fixture.h"
 
 namespace engine_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace engine_test {
 namespace {

@@ -4,10 +4,10 @@
 #include <limits>
 #include <utility>
 
-#include "fake_script.h"
 #include "foundation/plane.h"
 #include "foundation/scalar_math.h"
 #include "foundation/vector3.h"
+#include "tests/support/fake_script.h"
 
 namespace {
 

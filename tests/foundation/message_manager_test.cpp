@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "fake_script.h"
 #include "foundation/message_manager.h"
-#include "temp_dir.h"
+#include "tests/support/fake_script.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_script.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/name_pool.h"
 #include "foundation/node_list_class.h"
 #include "foundation/node_pool.h"
+#include "tests/support/fake_script.h"
 
 namespace {
 

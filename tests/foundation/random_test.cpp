@@ -6,7 +6,7 @@
 #include "foundation/random.h"
 #include "foundation/vector3.h"
 #include "platform/win32/clock.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

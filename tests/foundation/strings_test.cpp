@@ -5,7 +5,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/strings.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

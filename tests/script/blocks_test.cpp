@@ -1,7 +1,7 @@
 #include <string>
 
-#include "../archive/archive_test_support.h"
 #include "script/script_manager.h"
+#include "tests/support/archive_test_support.h"
 
 namespace {
 

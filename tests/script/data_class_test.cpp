@@ -2,9 +2,9 @@
 #include <cstring>
 #include <limits>
 
-#include "../archive/archive_test_support.h"
 #include "archive/gfs.h"
 #include "script/data_class.h"
+#include "tests/support/archive_test_support.h"
 
 using DataClassTest = ArchiveTest;
 

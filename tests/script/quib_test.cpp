@@ -1,10 +1,10 @@
 #include <cstring>
 #include <string>
 
-#include "../archive/archive_test_support.h"
 #include "archive/gfs.h"
 #include "script/script_manager.h"
 #include "script/script_tools.h"
+#include "tests/support/archive_test_support.h"
 
 class QuibTest : public ArchiveTest {
 protected:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "states/state_clock.h"
-#include "tests/states/state_test_support.h"
+#include "tests/support/state_test_support.h"
 
 using Tree = EnteredRoot;
 

@@ -6,7 +6,7 @@
 
 #include "foundation/strings.h"
 #include "states/state_message.h"
-#include "tests/states/state_test_support.h"
+#include "tests/support/state_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "states/stage_machine.h"
-#include "tests/states/state_test_support.h"
+#include "tests/support/state_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "states/state_handle.h"
-#include "tests/states/state_test_support.h"
+#include "tests/support/state_test_support.h"
 
 namespace {
 

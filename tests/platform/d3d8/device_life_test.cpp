@@ -1,8 +1,8 @@
 // Device creation, reset and reference counting.
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/device.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

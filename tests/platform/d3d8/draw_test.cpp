@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "device_fixture.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/host/host.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3d8/device_fixture.h"  // tests/platform/d3d8
 #include "platform/d3dx/d3dx8.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

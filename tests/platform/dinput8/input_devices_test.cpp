@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/dinput8/dinput8.h"
-#include "platform/win32/platform_test_support.h"
 #include "platform/win32/windows.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/host/headless_host.h"
-#include "platform/win32/platform_test_support.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "platform/win32/platform_test_support.h"
 #include "platform/win32/windows.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win32/files.h"
-#include "platform/win32/platform_test_support.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 

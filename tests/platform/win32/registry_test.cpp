@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/platform_test_support.h"
 #include "platform/win32/registry.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/host/headless_host.h"
-#include "platform/win32/platform_test_support.h"
 #include "platform/win32/windows.h"
+#include "tests/support/platform_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fake_script.h"
+#include "tests/support/fake_script.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 
 #include "platform/d3d8/raster/pipeline.h"
 #include "platform/d3d8/raster/texture_sampler.h"
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/support/raster_fixture.h"
 
 using raster_test::Target;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/d3d8/raster/pipeline.h"
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/support/raster_fixture.h"
 
 using raster_test::ScreenVertex;
 using raster_test::Target;

@@ -1,4 +1,4 @@
-#include "tests/states/state_test_support.h"
+#include "tests/support/state_test_support.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d8/raster/pipeline.h"
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/support/raster_fixture.h"
 
 using raster_test::LitVertex;
 using raster_test::Target;
