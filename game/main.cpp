@@ -40,8 +40,6 @@ int main(int argc, char** argv)
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
-    InstallManagers();
-
     // 1-2.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
     char startUpScript[32];
