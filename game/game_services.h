@@ -1,6 +1,6 @@
 #pragma once
 // What the game's objects take from the engine and its managers, in one place: the smoothed
-// frame time and look-ups of materials and samples by file name.
+// frame time, look-ups of materials and samples by file name, and the music.
 
 class MaterialClass;
 class SoundSample;
@@ -13,3 +13,12 @@ MaterialClass* FindGameMaterial(const char* fileName);
 SoundSample* FindGameSample(const char* fileName);
 // One new play of a sample; nothing for null.
 void PlayGameSample(SoundSample* sample);
+
+// The music's current volume. Nothing playing, or no sound device, counts as silence, so
+// that a wait on a fade always ends.
+float CurrentMusicVolume();
+// A faded change of the music's volume target.
+void FadeMusicTo(float volume);
+// Stops the music and makes the track the only playlist entry; play starts it.
+void ReplaceMusic(const char* track, bool play);
+void StartMusic();

@@ -2,11 +2,14 @@
 // two script tools or runs "StartUp.dat", and hands the frame loop to the game.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/command_line.h"
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "game/core_state.h"
+#include "game/game_input.h"
 #include "game/install_managers.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
@@ -30,7 +33,14 @@ void OnCommandSwitch(char letter, const char* word)
     }
 }
 
-void EmptyShutdownHook() {}
+// The window's close ends the loop without the state tree leaving; the table the root state
+// holds is saved here then, so that closing the window loses no scores.
+void SaveScoresOnShutdown()
+{
+    if (g_coreState != nullptr) {
+        g_coreState->SaveHighScores();
+    }
+}
 
 }  // namespace
 
@@ -77,9 +87,16 @@ int main(int argc, char** argv)
     }
 
     if (runGame) {
-        // 8: the game's input actions and their callback join here with the Input Manager.
-        engine->shutdownHook = EmptyShutdownHook;
-        // 9: the game's root state joins here; until then the loop runs over the top state.
+        // 8.
+        engine->shutdownHook = SaveScoresOnShutdown;
+        CreateGameActions();
+        // 9.
+        CoreState* core = new (std::nothrow) CoreState;
+        if (core != nullptr) {
+            engine->SetTopState(core, false);
+        } else {
+            LogErrorLine("Game state cannot be allocated");
+        }
         // 10.
         engine->Run();
         engine->Cleanup();
