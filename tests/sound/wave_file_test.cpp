@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sound/wav_builder.h"
+#include "tests/sound/wav_builder.h"
 #include "sound/wave_file.h"
 
 namespace sound_test {
