@@ -126,7 +126,6 @@ TEST_F(PakTest, SavedMaterialsComeBackWithLayersFlagsGlyphsAndPixels)
 
     ASSERT_TRUE(manager_->SavePak("Graphics.Pak", 0));
     EXPECT_TRUE(fs::exists(root_ / "textures" / "Graphics.Pak"));
-    EXPECT_FALSE(fs::exists(root_ / "textures" / "Graphics.Pak.tmp"));
     EXPECT_EQ(fs::current_path(), root_);
     const std::vector<uint8_t> pack = ReadBytes("textures/Graphics.Pak");
     ASSERT_GE(pack.size(), 8u);
@@ -259,16 +258,21 @@ TEST_F(PakTest, MissingPacksChangeNothing)
     EXPECT_EQ(fs::current_path(), root_);
 }
 
-TEST_F(PakTest, SavingKeepsTheOldPackWhenTheNewOneCannotBeWritten)
+TEST_F(PakTest, SavingReplacesThePackInOneStepOrNotAtAll)
 {
     manager_->CreateSolidMaterial(1, 1, "m", 1, 1, 1, 255);
-    WriteTexture("Keep.Pak", {1, 2, 3});
-    fs::create_directories(root_ / "textures" / "Keep.Pak.tmp");  // the temporary cannot be made
-    EXPECT_FALSE(manager_->SavePak("Keep.Pak", 0));
-    EXPECT_EQ(ReadBytes("textures/Keep.Pak"), (std::vector<uint8_t>{1, 2, 3}));
-    fs::remove(root_ / "textures" / "Keep.Pak.tmp");
-    EXPECT_TRUE(manager_->SavePak("Keep.Pak", 0));
-    EXPECT_GT(ReadBytes("textures/Keep.Pak").size(), 8u);
+    WriteTexture("Old.Pak", {1, 2, 3});
+    EXPECT_TRUE(manager_->SavePak("Old.Pak", 0));
+    EXPECT_GT(ReadBytes("textures/Old.Pak").size(), 8u);
+    // A pack that cannot be put in place (a directory holds its name) leaves what is there.
+    fs::create_directories(root_ / "textures" / "Busy.Pak" / "inside");
+    EXPECT_FALSE(manager_->SavePak("Busy.Pak", 0));
+    EXPECT_TRUE(fs::is_directory(root_ / "textures" / "Busy.Pak" / "inside"));
+    EXPECT_TRUE(LogHas("Pack file cannot be written, the old one is kept : Busy.Pak"));
+    for (const auto& entry : fs::directory_iterator(root_ / "textures")) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(fs::current_path(), root_);
 }
 
 TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
