@@ -1,4 +1,5 @@
 // Texture packs: written and read back, loaded step by step, and damaged packs.
+#include <array>
 #include <cstring>
 
 #include "archive/gfs.h"
@@ -8,6 +9,14 @@ namespace materials_test {
 namespace {
 
 constexpr Rgba kWhite{255, 255, 255, 255};
+
+// A texture record's 32-character name field.
+std::array<char, 32> Name(const char* text)
+{
+    std::array<char, 32> field{};
+    std::strncpy(field.data(), text, field.size() - 1);
+    return field;
+}
 
 class PakTest : public MaterialsFixture {
 protected:
@@ -77,7 +86,7 @@ protected:
     }
 
     // A layer's stage values and a texture record, with pixels when pixelBytes is given.
-    static void Layer(const char name[32], int16_t w, int16_t h, uint32_t pixelBytes, uint32_t pixelsPresent)
+    static void Layer(const char* name, int16_t w, int16_t h, uint32_t pixelBytes, uint32_t pixelsPresent)
     {
         for (int i = 0; i < 6; ++i)
             Put<uint32_t>(i == 4 ? uint32_t{D3DTOP_MODULATE} : uint32_t{D3DTA_TEXTURE});
@@ -91,7 +100,9 @@ protected:
         Put<uint8_t>(32);
         Put<uint8_t>(32);
         Put<uint32_t>(0);
-        GFS::Serialize(const_cast<char*>(name), 32, 0.0f);
+        char field[32];
+        std::memcpy(field, name, sizeof field);  // callers pass a full 32-character field
+        GFS::Serialize(field, sizeof field, 0.0f);
         Put<uint8_t>(1);
         Put<uint32_t>(1);
         Put<int32_t>(1);
@@ -279,7 +290,7 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
 {
     const std::vector<uint8_t> good = Entry([] {
         MaterialHead(1);
-        Layer("good.tga", 1, 1, 4, 4);
+        Layer(Name("good.tga").data(), 1, 1, 4, 4);
     });
     struct Case {
         const char* what;
@@ -305,7 +316,7 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
          2,
          {Entry([] {
               MaterialHead(1);
-              Layer("liar.tga", 64, 64, 4, 4);
+              Layer(Name("liar.tga").data(), 64, 64, 4, 4);
           }),
           good},
          2,
@@ -314,7 +325,7 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
          1,
          {Entry([] {
              MaterialHead(1);
-             Layer("zero.tga", 0, 5, 0, 4);
+             Layer(Name("zero.tga").data(), 0, 5, 0, 4);
          })},
          1,
          "Texture record with a bad image size refused : zero.tga"},
