@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "archive/gfs.h"
-#include "archive/safe_file.h"
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
 #include "materials/material_class.h"
 #include "materials/material_environment.h"
 #include "materials/material_manager.h"
+#include "platform/win32/atomic_file.h"
 #include "platform/win32/files.h"
 
 const char kPakNodeHeader[53] = "Quorvex texture pack entry: one material, its layers";
@@ -104,7 +104,10 @@ bool MaterialManager::SavePak(const char* file, uint32_t group)
         LogWarningLine("Pack not written, a material could not be stored : %s", file);
     } else {
         image.Patch(0, &count, 4);
-        saved = SaveFileReplacing(file, image.Bytes(), image.Size(), "wb");
+        saved = AtomicWriteFile(file, image.Bytes(), image.Size());
+        if (!saved) {
+            LogWarningLine("Pack file cannot be written, the old one is kept : %s", file);
+        }
     }
     MaterialsChangeDir(kPathApp);
     EndTextureSection();

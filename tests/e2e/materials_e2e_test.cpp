@@ -39,7 +39,9 @@ TEST(MaterialsE2e, APackSavedInOneRunIsLoadedAndListedInTheNext)
     EXPECT_GT(FindLine(lines, "Serialized Texture - Player.tga", loaded), loaded);
     const fs::path pack = box.Root() / "Data" / "Graphics" / "Textures" / "Graphics.Pak";
     ASSERT_TRUE(fs::exists(pack));
-    EXPECT_FALSE(fs::exists(pack.string() + ".tmp"));
+    for (const auto& entry : fs::directory_iterator(pack.parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 
     fs::remove(box.Root() / "Data" / "Graphics" / "Textures" / "Player.tga");
     box.WriteStartUp(StartUpScript("        Windowed 1", "    Materials {\n"

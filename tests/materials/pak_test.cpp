@@ -1,4 +1,5 @@
 // Texture packs: written and read back, loaded step by step, and damaged packs.
+#include <array>
 #include <cstring>
 
 #include "archive/gfs.h"
@@ -8,6 +9,14 @@ namespace materials_test {
 namespace {
 
 constexpr Rgba kWhite{255, 255, 255, 255};
+
+// A texture record's 32-character name field.
+std::array<char, 32> Name(const char* text)
+{
+    std::array<char, 32> field{};
+    std::strncpy(field.data(), text, field.size() - 1);
+    return field;
+}
 
 class PakTest : public MaterialsFixture {
 protected:
@@ -77,7 +86,7 @@ protected:
     }
 
     // A layer's stage values and a texture record, with pixels when pixelBytes is given.
-    static void Layer(const char name[32], int16_t w, int16_t h, uint32_t pixelBytes, uint32_t pixelsPresent)
+    static void Layer(const char* name, int16_t w, int16_t h, uint32_t pixelBytes, uint32_t pixelsPresent)
     {
         for (int i = 0; i < 6; ++i)
             Put<uint32_t>(i == 4 ? uint32_t{D3DTOP_MODULATE} : uint32_t{D3DTA_TEXTURE});
@@ -91,7 +100,9 @@ protected:
         Put<uint8_t>(32);
         Put<uint8_t>(32);
         Put<uint32_t>(0);
-        GFS::Serialize(const_cast<char*>(name), 32, 0.0f);
+        char field[32];
+        std::memcpy(field, name, sizeof field);  // callers pass a full 32-character field
+        GFS::Serialize(field, sizeof field, 0.0f);
         Put<uint8_t>(1);
         Put<uint32_t>(1);
         Put<int32_t>(1);
@@ -126,7 +137,6 @@ TEST_F(PakTest, SavedMaterialsComeBackWithLayersFlagsGlyphsAndPixels)
 
     ASSERT_TRUE(manager_->SavePak("Graphics.Pak", 0));
     EXPECT_TRUE(fs::exists(root_ / "textures" / "Graphics.Pak"));
-    EXPECT_FALSE(fs::exists(root_ / "textures" / "Graphics.Pak.tmp"));
     EXPECT_EQ(fs::current_path(), root_);
     const std::vector<uint8_t> pack = ReadBytes("textures/Graphics.Pak");
     ASSERT_GE(pack.size(), 8u);
@@ -259,23 +269,28 @@ TEST_F(PakTest, MissingPacksChangeNothing)
     EXPECT_EQ(fs::current_path(), root_);
 }
 
-TEST_F(PakTest, SavingKeepsTheOldPackWhenTheNewOneCannotBeWritten)
+TEST_F(PakTest, SavingReplacesThePackInOneStepOrNotAtAll)
 {
     manager_->CreateSolidMaterial(1, 1, "m", 1, 1, 1, 255);
-    WriteTexture("Keep.Pak", {1, 2, 3});
-    fs::create_directories(root_ / "textures" / "Keep.Pak.tmp");  // the temporary cannot be made
-    EXPECT_FALSE(manager_->SavePak("Keep.Pak", 0));
-    EXPECT_EQ(ReadBytes("textures/Keep.Pak"), (std::vector<uint8_t>{1, 2, 3}));
-    fs::remove(root_ / "textures" / "Keep.Pak.tmp");
-    EXPECT_TRUE(manager_->SavePak("Keep.Pak", 0));
-    EXPECT_GT(ReadBytes("textures/Keep.Pak").size(), 8u);
+    WriteTexture("Old.Pak", {1, 2, 3});
+    EXPECT_TRUE(manager_->SavePak("Old.Pak", 0));
+    EXPECT_GT(ReadBytes("textures/Old.Pak").size(), 8u);
+    // A pack that cannot be put in place (a directory holds its name) leaves what is there.
+    fs::create_directories(root_ / "textures" / "Busy.Pak" / "inside");
+    EXPECT_FALSE(manager_->SavePak("Busy.Pak", 0));
+    EXPECT_TRUE(fs::is_directory(root_ / "textures" / "Busy.Pak" / "inside"));
+    EXPECT_TRUE(LogHas("Pack file cannot be written, the old one is kept : Busy.Pak"));
+    for (const auto& entry : fs::directory_iterator(root_ / "textures")) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(fs::current_path(), root_);
 }
 
 TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
 {
     const std::vector<uint8_t> good = Entry([] {
         MaterialHead(1);
-        Layer("good.tga", 1, 1, 4, 4);
+        Layer(Name("good.tga").data(), 1, 1, 4, 4);
     });
     struct Case {
         const char* what;
@@ -301,7 +316,7 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
          2,
          {Entry([] {
               MaterialHead(1);
-              Layer("liar.tga", 64, 64, 4, 4);
+              Layer(Name("liar.tga").data(), 64, 64, 4, 4);
           }),
           good},
          2,
@@ -310,7 +325,7 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
          1,
          {Entry([] {
              MaterialHead(1);
-             Layer("zero.tga", 0, 5, 0, 4);
+             Layer(Name("zero.tga").data(), 0, 5, 0, 4);
          })},
          1,
          "Texture record with a bad image size refused : zero.tga"},
