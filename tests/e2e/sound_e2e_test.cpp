@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/support/e2e_support.h"
-#include "tests/platform/dshow/mp3_fixture.h"
+#include "tests/support/mp3_fixture.h"
 
 namespace e2e {
 namespace {

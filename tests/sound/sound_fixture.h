@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_fixture.h"
 #include "engine/manager_joins.h"
 #include "platform/dsound8/dsound8.h"
 #include "platform/dsound8/mixer.h"
@@ -14,6 +13,7 @@
 #include "sound/sound_joins.h"
 #include "sound/sound_manager.h"
 #include "tests/sound/wav_builder.h"
+#include "tests/support/engine_fixture.h"
 
 namespace sound_test {
 
