@@ -2,11 +2,18 @@
 // two script tools or runs "StartUp.dat", and hands the frame loop to the game.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/command_line.h"
 #include "engine/game_engine.h"
+#include "engine/graphics_enumerator.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "game/core_state.h"
+#include "game/game_input.h"
+#include "game/install_managers.h"
+#include "game/start_report.h"
+#include "platform/win32/files.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
 
@@ -29,17 +36,43 @@ void OnCommandSwitch(char letter, const char* word)
     }
 }
 
-void EmptyShutdownHook() {}
+// The window's close ends the loop without the state tree leaving; the table the root state
+// holds is saved here then, so that closing the window loses no scores.
+void SaveScoresOnShutdown()
+{
+    if (g_coreState != nullptr) {
+        g_coreState->SaveHighScores();
+    }
+}
+
+constexpr const char kLogName[] = "SystemLog.txt";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int informationExit = 0;
+    if (HandleInformationOption(argc, argv, &informationExit)) {
+        return informationExit;
+    }
+    // One process at a time writes the log (and the files beside it) of a directory.
+    if (PlatformLockFileForProcess(kLogName) == kLockHeld) {
+        ReportLogHeld(kLogName);
+        return 1;
+    }
+
+    InstallManagers();
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
     // 1-2.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
+    if (IsInstallOption(argc, argv)) {
+        const int installed = InstallBaseDirectory(*engine);
+        engine->Shutdown();
+        delete engine;
+        return installed;
+    }
     char startUpScript[32];
     StrCopyN(startUpScript, "StartUp.dat", (int32_t)sizeof startUpScript);
 
@@ -63,23 +96,44 @@ int main(int argc, char** argv)
 
     // 6-7.
     bool runGame = false;
-    bool toolFailed = false;  // a failed script tool ends the program with a non-zero code
+    bool failed = false;  // a failed tool or start ends the program with a non-zero code
     const uint32_t mode = engine->startupSettings.launchMode;
-    if (mode == kLaunchViewCompiled) {
-        toolFailed = engine->scriptManager == nullptr || !engine->scriptManager->ViewCompiledFile(g_scriptFileName);
-    } else if (mode == kLaunchCompile) {
-        toolFailed = engine->scriptManager == nullptr || !engine->scriptManager->CompileFile(g_scriptFileName);
+    if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
+        const int problemsBefore = g_messageManager != nullptr ? g_messageManager->ProblemCount() : 0;
+        ScriptManager* scripts = engine->scriptManager;
+        if (mode == kLaunchViewCompiled) {
+            failed = scripts == nullptr || !scripts->ViewCompiledFile(g_scriptFileName);
+        } else {
+            failed = scripts == nullptr || !scripts->CompileFile(g_scriptFileName);
+        }
+        if (failed) {
+            ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName, problemsBefore);
+        }
     } else {
         engine->ChangeDirById(kPathScripts);
         runGame = engine->RunScriptFile(startUpScript);
+        if (!runGame) {
+            ReportFailedStart(*engine, startUpScript, StartFailure::ScriptFailed);
+            failed = true;
+        }
     }
 
     if (runGame) {
-        // 8: the game's input actions and their callback join here with the Input Manager.
-        engine->shutdownHook = EmptyShutdownHook;
-        // 9: the game's root state joins here; until then the loop runs over the top state.
+        // 8.
+        engine->shutdownHook = SaveScoresOnShutdown;
+        CreateGameActions();
+        // 9.
+        CoreState* core = new (std::nothrow) CoreState;
+        if (core != nullptr) {
+            engine->SetTopState(core, false);
+        } else {
+            LogErrorLine("Game state cannot be allocated");
+        }
         // 10.
-        engine->Run();
+        if (engine->Run() == kGraphicsNotStarted) {
+            ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);
+            failed = true;
+        }
         engine->Cleanup();
     } else {
         // 11.
@@ -89,5 +143,5 @@ int main(int argc, char** argv)
 
     // 12.
     delete engine;
-    return toolFailed ? 1 : 0;
+    return failed ? 1 : 0;
 }
