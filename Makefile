@@ -48,7 +48,9 @@ play: quorvex
 	@mkdir -p $(RUN)
 	@# Compiled scripts are a cache of the texts; drop them so edited scripts take effect.
 	@find $(RUN) -iname '*.quib' -delete
-	@if [ -d data ]; then cp -r data/. $(RUN)/; fi
+	@# The data set is generated into the build tree by the quorvex_data target.
+	@cmake --build $(RELEASE) -j $(JOBS) --target quorvex_data
+	@cp -r $(RELEASE)/run/. $(RUN)/
 	@cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex --install > /dev/null
 	@cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex
 

@@ -2,12 +2,15 @@
 // two script tools or runs "StartUp.dat", and hands the frame loop to the game.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/command_line.h"
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "game/core_state.h"
+#include "game/game_input.h"
 #include "game/install_managers.h"
 #include "game/start_report.h"
 #include "platform/win32/files.h"
@@ -33,7 +36,14 @@ void OnCommandSwitch(char letter, const char* word)
     }
 }
 
-void EmptyShutdownHook() {}
+// The window's close ends the loop without the state tree leaving; the table the root state
+// holds is saved here then, so that closing the window loses no scores.
+void SaveScoresOnShutdown()
+{
+    if (g_coreState != nullptr) {
+        g_coreState->SaveHighScores();
+    }
+}
 
 constexpr const char kLogName[] = "SystemLog.txt";
 
@@ -51,10 +61,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    InstallManagers();
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
-
-    InstallManagers();
 
     // 1-2.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
@@ -112,9 +121,16 @@ int main(int argc, char** argv)
     }
 
     if (runGame) {
-        // 8: the game's input actions and their callback join here with the Input Manager.
-        engine->shutdownHook = EmptyShutdownHook;
-        // 9: the game's root state joins here; until then the loop runs over the top state.
+        // 8.
+        engine->shutdownHook = SaveScoresOnShutdown;
+        CreateGameActions();
+        // 9.
+        CoreState* core = new (std::nothrow) CoreState;
+        if (core != nullptr) {
+            engine->SetTopState(core, false);
+        } else {
+            LogErrorLine("Game state cannot be allocated");
+        }
         // 10.
         if (engine->Run() == kGraphicsNotStarted) {
             ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);

@@ -1,26 +1,211 @@
 #include "materials/bitmap_reader.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "engine/path_record.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/message_manager.h"
+#include "foundation/node_class.h"
+#include "foundation/strings.h"
+#include "materials/material_environment.h"
 #include "materials/material_manager.h"
+#include "materials/texture_class.h"
+#include "platform/win32/files.h"
+
+namespace {
+
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint16_t kBitmapMagic = 0x4D42;  // "BM"
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool IsKnownBitCount(uint32_t bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+}  // namespace
 
 BitmapReader::BitmapReader()
     : width(0), height(0), bitsPerPixel(0), pixelData(nullptr), palette(nullptr), rowStride(0), headerCopy(nullptr)
 {
 }
+
 BitmapReader::~BitmapReader()
 {
     Free();
 }
-void BitmapReader::Free() {}
-int32_t BitmapReader::Read(const char*)
+
+void BitmapReader::Free()
 {
-    return 1;
+    MemFree(pixelData);
+    MemFree(headerCopy);
+    pixelData = nullptr;
+    headerCopy = nullptr;
+    palette = nullptr;
 }
-int32_t BitmapReader::ReadMemory(const uint8_t*, uint32_t)
+
+int32_t BitmapReader::Read(const char* path)
 {
-    return 2;
+    Free();
+    FILE* file = path != nullptr ? PlatformOpenFile(path, "rb") : nullptr;
+    if (file == nullptr) {
+        return 1;
+    }
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        length = std::ftell(file);
+    }
+    if (length < 0 || static_cast<unsigned long>(length) > 0x7FFFFFFFul || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        LogWarningLine("BMP file cannot be read : %s", path);
+        return 2;
+    }
+    uint8_t* bytes =
+        static_cast<uint8_t*>(MemAllocRaw(static_cast<uint32_t>(length) + 1, "Bmp File", kTrackLineBuffer));
+    const bool read =
+        bytes != nullptr && std::fread(bytes, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
+    std::fclose(file);
+    const int32_t result = read ? ReadMemory(bytes, static_cast<uint32_t>(length)) : 2;
+    if (!read) {
+        LogWarningLine("BMP file cannot be read : %s", path);
+    }
+    MemFree(bytes);
+    return result;
 }
-void BitmapReader::GetPixel(int32_t, int32_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*) const {}
-TextureClass* MaterialManager::LoadBMPTexture(const char*, uint8_t)
+
+int32_t BitmapReader::ReadMemory(const uint8_t* bytes, uint32_t size)
 {
-    return nullptr;
+    Free();
+    if (bytes == nullptr || size < kFileHeaderSize + kInfoHeaderSize) {
+        return 2;
+    }
+    if ((bytes[0] | (bytes[1] << 8)) != kBitmapMagic) {
+        return 2;
+    }
+    const uint32_t offset = ReadU32(bytes + 10);
+    const uint8_t* info = bytes + kFileHeaderSize;
+    const int32_t fileWidth = static_cast<int32_t>(ReadU32(info + 4));
+    const int32_t fileHeight = static_cast<int32_t>(ReadU32(info + 8));
+    const uint32_t bits = static_cast<uint32_t>(info[14] | (info[15] << 8));
+    if (fileWidth <= 0 || fileWidth > kMaxTextureSide || fileHeight == 0 || fileHeight < -kMaxTextureSide ||
+        fileHeight > kMaxTextureSide) {
+        LogWarningLine("BMP image size %d x %d refused", fileWidth, fileHeight);
+        return 2;
+    }
+    if (!IsKnownBitCount(bits)) {
+        LogWarningLine("BMP bit count %u refused", bits);
+        return 2;
+    }
+    const int32_t rows = fileHeight < 0 ? -fileHeight : fileHeight;
+    const uint32_t stride = ((static_cast<uint32_t>(fileWidth) * bits + 31u) / 32u) * 4u;
+    const uint32_t paletteBytes = bits < 24 ? 4u << bits : 0u;
+    if (bits < 24 && static_cast<uint64_t>(kFileHeaderSize) + kInfoHeaderSize + paletteBytes > size) {
+        LogWarningLine("BMP file is shorter than its palette");
+        return 2;
+    }
+    const uint64_t imageBytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows);
+    if (static_cast<uint64_t>(offset) + imageBytes > size) {
+        LogWarningLine("BMP file is shorter than its image");
+        return 2;
+    }
+    const uint32_t copySize = kInfoHeaderSize + (bits < 24 ? paletteBytes : 4u);
+    headerCopy = static_cast<uint8_t*>(MemAlloc(copySize, "Bmp Header", kTrackLineBuffer));
+    pixelData = static_cast<uint8_t*>(MemAllocRaw(static_cast<uint32_t>(imageBytes), "Bmp Image", kTrackLineBuffer));
+    if (headerCopy == nullptr || pixelData == nullptr) {
+        LogWarningLine("No memory for a BMP image");
+        Free();
+        return 2;
+    }
+    std::memcpy(headerCopy, info, kInfoHeaderSize);
+    if (bits < 24) {
+        palette = headerCopy + kInfoHeaderSize;
+        std::memcpy(palette, info + kInfoHeaderSize, paletteBytes);
+    }
+    width = fileWidth;
+    height = rows;
+    bitsPerPixel = bits;
+    rowStride = stride;
+    const uint8_t* source = bytes + offset;
+    for (int32_t row = 0; row < rows; ++row) {
+        // A positive height stores the rows bottom-up.
+        const int32_t target = fileHeight > 0 ? rows - 1 - row : row;
+        std::memcpy(pixelData + static_cast<size_t>(target) * stride, source + static_cast<size_t>(row) * stride,
+                    stride);
+    }
+    const int32_t topDown = -rows;
+    std::memcpy(headerCopy + 8, &topDown, 4);
+    return 0;
+}
+
+void BitmapReader::GetPixel(int32_t x, int32_t y, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) const
+{
+    uint8_t red = 0, green = 0, blue = 0;
+    if (pixelData != nullptr && bitsPerPixel == 24 && x >= 0 && y >= 0 && x < width && y < height) {
+        const uint8_t* p = pixelData + static_cast<size_t>(y) * rowStride + static_cast<size_t>(x) * 3u;
+        blue = p[0];
+        green = p[1];
+        red = p[2];
+    }
+    if (r != nullptr) *r = red;
+    if (g != nullptr) *g = green;
+    if (b != nullptr) *b = blue;
+    if (a != nullptr) *a = 255;
+}
+
+TextureClass* MaterialManager::LoadBMPTexture(const char* name, uint8_t colourKey)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    if (TextureClass* existing = FindTexture(name)) {
+        return existing;
+    }
+    if (!IsDataTreeName(name, "Texture file")) {
+        return nullptr;
+    }
+    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
+    MaterialsChangeDir(kPathTextures);
+    TextureClass* t = NewTexture();
+    BitmapReader reader;
+    const uint32_t byteSize = static_cast<uint32_t>(reader.Read(name) == 0 ? reader.width * reader.height * 4 : 0);
+    uint8_t* block = byteSize > 0 ? static_cast<uint8_t*>(MemAlloc(byteSize, "Tex Image", kTrackLineBuffer)) : nullptr;
+    if (t == nullptr || block == nullptr) {
+        MemFree(block);
+        KillTexture(t);
+        MaterialsChangeDir(kPathApp);
+        if (g_messageManager != nullptr) g_messageManager->EndSection();
+        return nullptr;
+    }
+    StrCopyN(t->fileName, name, static_cast<int32_t>(sizeof t->fileName));
+    t->SetName(t->fileName);
+    t->group = currentGroup;
+    t->width = static_cast<int16_t>(reader.width);
+    t->height = static_cast<int16_t>(reader.height);
+    t->sourceDepth = 32;
+    t->hasSource = 1;
+    t->AdoptPixels(block, byteSize);
+    t->hasAlpha = 0;
+    for (int32_t y = 0; y < reader.height; ++y) {
+        for (int32_t x = 0; x < reader.width; ++x) {
+            uint8_t r = 0, g = 0, b = 0, a = 255;
+            reader.GetPixel(x, y, &r, &g, &b, &a);
+            if (colourKey != 0 && r == 255 && g == 0 && b == 255) {
+                r = g = b = a = 0;
+                t->hasAlpha = 1;
+            }
+            t->SetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), r, g, b, a);
+        }
+    }
+    LogLine("Loaded Texture - %s", name);
+    MaterialsChangeDir(kPathApp);
+    t->CreateDeviceTexture();
+    if (g_messageManager != nullptr) g_messageManager->EndSection();
+    return t;
 }

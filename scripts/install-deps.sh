@@ -5,8 +5,9 @@
 set -e
 
 case "${1:-}" in
-"") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth" ;;
-bench) PACKAGES="cmake make g++ libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
+"") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth \
+fonts-dejavu-core lame" ;;
+bench) PACKAGES="cmake make g++ libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
 fuzz) PACKAGES="cmake make clang libclang-rt-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
 *)
     echo "install-deps: unknown set \"$1\" (none, bench or fuzz)" >&2

@@ -153,11 +153,10 @@ void HeadlessHost::BeginFrame()
     while (nextInput_ < events.size() && events[nextInput_].frame <= frame_) {
         ApplyInput(events[nextInput_++]);
     }
-    if (wav_.IsOpen()) {
-        int16_t samples[kAudioFramesPerFrame * 2] = {};
-        if (audio_ != nullptr) audio_->Mix(samples, kAudioFramesPerFrame);
-        wav_.Write(samples, kAudioFramesPerFrame);
-    }
+    // Exactly a frame of sound a frame, recorded or not, so that sounds end on time.
+    int16_t samples[kAudioFramesPerFrame * 2] = {};
+    if (audio_ != nullptr) audio_->Mix(samples, kAudioFramesPerFrame);
+    if (wav_.IsOpen()) wav_.Write(samples, kAudioFramesPerFrame);
 }
 
 void HeadlessHost::ApplyInput(const ScriptEvent& event)

@@ -303,6 +303,40 @@ void SdlHost::ShowCursor(bool visible)
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void SdlHost::BeginFrame()
+{
+    ++frame_;
+    PumpSilentAudio();
+}
+
+void SdlHost::PumpSilentAudio()
+{
+    if (audioDevice_ != 0) {
+        return;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    if (silentPumpedAt_ == 0 || frequency == 0) {
+        silentPumpedAt_ = now;
+        return;
+    }
+    // At most a tenth of a second at once: a long stall is not caught up.
+    constexpr int kMaxFrames = kAudioRate / 10;
+    Uint64 frames = (now - silentPumpedAt_) * kAudioRate / frequency;
+    if (frames == 0) {
+        return;
+    }
+    silentPumpedAt_ = frames > kMaxFrames ? now : silentPumpedAt_ + frames * frequency / kAudioRate;
+    if (frames > kMaxFrames) {
+        frames = kMaxFrames;
+    }
+    static int16_t discarded[kMaxFrames * 2];
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    if (audio_ != nullptr) {
+        audio_->Mix(discarded, static_cast<int>(frames));
+    }
+}
+
 void SdlHost::AudioCallback(void* self, Uint8* stream, int length)
 {
     SdlHost* host = static_cast<SdlHost*>(self);

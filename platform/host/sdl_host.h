@@ -27,7 +27,7 @@ public:
 
     bool PollEvent(Event* event) override;
     void WaitEvent(Event* event) override;
-    void BeginFrame() override { ++frame_; }
+    void BeginFrame() override;
     int64_t FrameNumber() const override { return frame_; }
 
     const uint8_t* KeyState() const override { return keys_; }
@@ -51,6 +51,8 @@ private:
     // of its display, and centres it there.
     void FitAndCentre();
     static void AudioCallback(void* self, Uint8* stream, int length);
+    // Without an audio device the mix is still pulled with the clock, so sounds end on time.
+    void PumpSilentAudio();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -73,6 +75,7 @@ private:
     std::mutex audioMutex_;
     AudioSource* audio_ = nullptr;
     SDL_AudioDeviceID audioDevice_ = 0;
+    Uint64 silentPumpedAt_ = 0;
 };
 
 }  // namespace host

@@ -1,0 +1,133 @@
+// The high-score table and "SaveGame.Dat": a game file, scrambled and not compressed, whose
+// one field is the whole table as a raw block.
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive_environment.h"
+#include "archive/game_file.h"
+#include "archive/gfs.h"
+#include "foundation/message_manager.h"
+#include "foundation/strings.h"
+#include "game/core_state.h"
+#include "platform/win32/files.h"
+
+namespace {
+
+constexpr const char* kSaveGamePath = "Scripts";
+constexpr const char* kSaveGameFile = "SaveGame.Dat";
+constexpr const char* kSaveGameKept = "SaveGame.Dat.bad";
+constexpr uint32_t kEndIdentBytes = 3;
+
+bool SaveGameExists()
+{
+    FILE* file = PlatformOpenFile(kSaveGameFile, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+int32_t CoreState::FindScorePosition(uint32_t newScore) const
+{
+    for (int32_t i = 0; i < kHighScoreEntries; ++i) {
+        if (table[i].score < newScore) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool CoreState::InsertScore(uint32_t newScore)
+{
+    const int32_t position = FindScorePosition(newScore);
+    if (position < 0) {
+        return false;
+    }
+    for (int32_t i = kHighScoreEntries - 1; i > position; --i) {
+        table[i] = table[i - 1];
+    }
+    HighScoreEntry& entry = table[position];
+    entry = HighScoreEntry{};
+    entry.score = newScore;
+    StrCopyN(entry.name, playerName, kHighScoreNameSize);
+    return true;
+}
+
+HighScoreEntry* CoreState::GetScoreEntry(int32_t index)
+{
+    if (index < 0 || index >= kHighScoreEntries || table[index].score == 0) {
+        return nullptr;
+    }
+    return &table[index];
+}
+
+int32_t CoreState::CountScores() const
+{
+    int32_t count = 0;
+    for (const HighScoreEntry& entry : table) {
+        count += entry.score != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+void CoreState::SerializeScores()
+{
+    GFS::Serialize(table, kHighScoreTableBytes, 0.0f, nullptr);
+}
+
+void CoreState::LoadHighScores()
+{
+    if (BeginLoadGameFile(kSaveGamePath, kSaveGameFile)) {
+        if (GFS::RemainingData() >= kHighScoreTableBytes + kEndIdentBytes) {
+            SerializeScores();
+            EndLoadGameFile();
+            // Nothing in the file is trusted: every name ends within its bytes, and an
+            // empty entry ends the table.
+            bool ended = false;
+            for (HighScoreEntry& entry : table) {
+                entry.name[kHighScoreNameSize - 1] = '\0';
+                std::memset(entry.reserved, 0, sizeof entry.reserved);
+                if (entry.score == 0) {
+                    ended = true;
+                }
+                if (ended) {
+                    entry = HighScoreEntry{};
+                }
+            }
+            firstGame = 0;
+            lastLoad = kLoadRead;
+            return;
+        }
+        LogWarningLine("High-score table is too short : %s", kSaveGameFile);
+        GFS::Destroy(true);
+        for (HighScoreEntry& entry : table) {
+            entry = HighScoreEntry{};
+        }
+    }
+    // A file that is there but does not load is set aside, never overwritten by this run.
+    ArchiveChangeDir(kSaveGamePath);
+    if (SaveGameExists()) {
+        lastLoad = kLoadFailed;
+        if (PlatformRenameFile(kSaveGameFile, kSaveGameKept) == 0) {
+            LogWarningLine("High-score table cannot be read, kept as %s", kSaveGameKept);
+        } else {
+            LogWarningLine("High-score table cannot be read, nor kept aside : %s", kSaveGameFile);
+        }
+    } else {
+        lastLoad = kLoadNoFile;
+    }
+    ArchiveChangeDir("Working");
+}
+
+bool CoreState::SaveHighScores()
+{
+    if (!BeginSaveGameFile(true, false)) {
+        LogWarningLine("High-score table cannot be saved : %s", kSaveGameFile);
+        return false;
+    }
+    SerializeScores();
+    return EndSaveGameFile(kSaveGamePath, kSaveGameFile);
+}

@@ -1,0 +1,64 @@
+#include "game/game_services.h"
+
+#include "materials/material_manager.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_sample.h"
+#include "states/state_clock.h"
+
+float GameFrameTime()
+{
+    const float* source = GetStateFrameTimeSource();
+    return source != nullptr ? *source : 0.0f;
+}
+
+MaterialClass* FindGameMaterial(const char* fileName)
+{
+    return g_materialManager != nullptr && fileName != nullptr ? g_materialManager->FindMaterial(fileName) : nullptr;
+}
+
+SoundSample* FindGameSample(const char* fileName)
+{
+    return g_soundManager != nullptr && fileName != nullptr ? g_soundManager->FindSample(fileName) : nullptr;
+}
+
+void PlayGameSample(SoundSample* sample)
+{
+    if (sample != nullptr) {
+        sample->Play(-1);
+    }
+}
+
+float CurrentMusicVolume()
+{
+    if (g_soundManager == nullptr || g_soundManager->directSound == nullptr ||
+        g_soundManager->musicState != kMusicRunning) {
+        return 0.0f;
+    }
+    return g_soundManager->musicVolumeNow;
+}
+
+void FadeMusicTo(float volume)
+{
+    if (g_soundManager != nullptr) {
+        g_soundManager->SetMusicVolume(volume, false);
+    }
+}
+
+void ReplaceMusic(const char* track, bool play)
+{
+    if (g_soundManager == nullptr) {
+        return;
+    }
+    g_soundManager->StopMusic();
+    g_soundManager->AddPlaylistEntry(track, true);
+    if (play) {
+        g_soundManager->PlayMusic();
+    }
+}
+
+void StartMusic()
+{
+    if (g_soundManager != nullptr) {
+        g_soundManager->PlayMusic();
+    }
+}

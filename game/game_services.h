@@ -1,0 +1,24 @@
+#pragma once
+// What the game's objects take from the engine and its managers, in one place: the smoothed
+// frame time, look-ups of materials and samples by file name, and the music.
+
+class MaterialClass;
+class SoundSample;
+
+// The engine's smoothed frame time in seconds; 0 without an engine (timers stand).
+float GameFrameTime();
+// The material of a texture file name, or null (no Material Manager, or not found).
+MaterialClass* FindGameMaterial(const char* fileName);
+// The sample a script defined for a file name, or null.
+SoundSample* FindGameSample(const char* fileName);
+// One new play of a sample; nothing for null.
+void PlayGameSample(SoundSample* sample);
+
+// The music's current volume. Nothing playing, or no sound device, counts as silence, so
+// that a wait on a fade always ends.
+float CurrentMusicVolume();
+// A faded change of the music's volume target.
+void FadeMusicTo(float volume);
+// Stops the music and makes the track the only playlist entry; play starts it.
+void ReplaceMusic(const char* track, bool play);
+void StartMusic();

@@ -1,0 +1,110 @@
+#include "game/startup_state.h"
+
+#include "engine/game_engine.h"
+#include "engine/path_record.h"
+#include "game/core_state.h"
+#include "game/game_services.h"
+#include "materials/material_class.h"
+#include "materials/material_manager.h"
+#include "scene/scene_manager.h"
+
+const char kMakerNotice[] = "Quorvex - built on an engine of its own - 2026";
+static_assert(sizeof kMakerNotice == 47, "the notice is one line of 46 characters");
+
+StartupState::StartupState()
+{
+    SetName("StartupState");
+}
+
+void StartupState::EnterOnce()
+{
+    StartMusic();
+    if (g_sceneManager != nullptr) {
+        g_sceneManager->SetFog(255, 255, 255, 3, 300.0f, 8000.0f);
+    }
+    logo = FindGameMaterial("Thornquillery.tga");
+    if (logo != nullptr) {
+        // Group 2 keeps it through the pack load, which purges only its own group.
+        logo->blendMode = kBlendAlpha;
+        logo->group = 2;
+    }
+    logoAlpha = 0;
+    stage = 0;
+    packEntries = 0;
+}
+
+int32_t StartupState::Main()
+{
+    switch (stage) {
+    case 0:
+        if (stateTimer > 2.0f) {
+            logoAlpha += 2;
+            if (logoAlpha >= 255) {
+                logoAlpha = 255;
+                packEntries =
+                    g_materialManager != nullptr ? (int32_t)g_materialManager->BeginLoadPak("Graphics.Pak") : 0;
+                stage = 1;
+            }
+        }
+        return -1;
+    case 1:
+        if (g_materialManager == nullptr || g_materialManager->LoadPakStep()) {
+            stage = 2;
+        }
+        return -1;
+    case 2:
+        if (g_gameEngine != nullptr) {
+            g_gameEngine->ChangeDirById(kPathScripts);
+            g_gameEngine->RunScriptFile("Main.dat");
+        }
+        if (g_coreState != nullptr) {
+            g_coreState->LoadGameResources();
+        }
+        stage = 3;
+        return -1;
+    default:
+        if (stateTimer > 8.0f) {
+            logoAlpha -= 2;
+            if (logoAlpha <= 0) {
+                logoAlpha = 0;
+                return 0;
+            }
+        }
+        return -1;
+    }
+}
+
+void StartupState::LeaveOnce()
+{
+    if (g_sceneManager != nullptr) {
+        g_sceneManager->fogColour = 0;
+    }
+    if (g_coreState != nullptr) {
+        g_coreState->backgroundOn = 1;
+        g_coreState->RestartTimer();
+    }
+}
+
+void StartupState::Draw()
+{
+    SceneManager* scene = g_sceneManager;
+    if (scene == nullptr) {
+        return;
+    }
+    const uint8_t alpha = (uint8_t)logoAlpha;
+    scene->DrawSprite(144.0f, 44.0f, 2.0f, logo, 255, 255, 255, alpha, 0, -1.0f);
+    scene->OverlayDepth = 1.0f;
+    if (stage == 1 && packEntries > 0 && g_materialManager != nullptr) {
+        const int32_t next = g_materialManager->packEntryIndex;
+        const float cell = 432.0f / (float)packEntries;
+        for (int32_t i = 0; i < packEntries; ++i) {
+            const uint8_t grey = i <= next ? 0 : 225;
+            scene->DrawRect(185.0f + cell * (float)i, 520.0f, cell - 2.0f, 10.0f, grey, grey, grey, alpha, false);
+        }
+    }
+    if (stage == 3) {
+        scene->SetTextFlags(kTextFlagCentre);
+        scene->SetTextColour(192, 192, 192, 255);
+        scene->DrawTextLiteral(400.0f, 580.0f, 15.0f, kMakerNotice);
+    }
+}

@@ -1,0 +1,103 @@
+#include "input/input_joins.h"
+
+#include <new>
+
+#include "engine/game_engine.h"
+#include "engine/manager_joins.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/tree_view.h"
+#include "input/input_blocks.h"
+#include "input/input_manager.h"
+#include "input/input_tree_canvas.h"
+#include "input/mouse.h"
+
+namespace {
+
+InputTreeCanvas g_treeCanvas;
+
+NodeClass* CreateInput(GameEngine& engine)
+{
+    InputManager* manager = new (std::nothrow) InputManager(engine.instance, engine.window);
+    if (manager != nullptr) {
+        MemTrackNew(manager, static_cast<uint32_t>(sizeof(InputManager)), "InputManager", kTrackLineObject);
+    }
+    engine.inputManager = manager;
+    return manager;
+}
+
+void PublishInput(GameEngine& engine)
+{
+    g_inputManager = engine.inputManager;
+    if (GetTreeViewCanvas() == nullptr) {
+        SetTreeViewCanvas(&g_treeCanvas);
+    }
+}
+
+void RegisterInputBlocks(GameEngine& engine)
+{
+    RegisterInputScriptBlocks(engine.scriptManager, engine.inputManager);
+}
+
+void ForgetInput(GameEngine& engine)
+{
+    engine.inputManager = nullptr;
+    g_inputManager = nullptr;
+    if (GetTreeViewCanvas() == &g_treeCanvas) {
+        SetTreeViewCanvas(nullptr);
+    }
+}
+
+void SetMouseWindowed(GameEngine& engine, bool windowed)
+{
+    if (engine.inputManager != nullptr && engine.inputManager->mouse != nullptr) {
+        engine.inputManager->mouse->windowedMode = windowed ? 1 : 0;
+    }
+}
+
+void UpdateInput(GameEngine& engine, float frameTime)
+{
+    if (engine.inputManager != nullptr) {
+        engine.inputManager->Update(frameTime);
+    }
+}
+
+void DrawInput(GameEngine& engine)
+{
+    if (engine.inputManager != nullptr) {
+        engine.inputManager->Draw();
+    }
+}
+
+void DispatchInput(GameEngine& engine)
+{
+    if (engine.inputManager != nullptr) {
+        engine.inputManager->DispatchEvents(&engine.topState);
+    }
+}
+
+void ReleaseInputDevices(GameEngine& engine)
+{
+    if (engine.inputManager != nullptr) {
+        engine.inputManager->ReleaseDevices();
+    }
+}
+
+void ReacquireInputDevices(GameEngine& engine)
+{
+    if (engine.inputManager != nullptr) {
+        engine.inputManager->ReacquireDevices();
+    }
+}
+
+}  // namespace
+
+void InstallInputJoins(ManagerJoins& joins)
+{
+    joins.managers[kInputSlot] = ManagerJoin{CreateInput, PublishInput, RegisterInputBlocks, ForgetInput};
+    joins.setMouseWindowed = SetMouseWindowed;
+    joins.updateInput = UpdateInput;
+    joins.drawInput = DrawInput;
+    joins.dispatchInputEvents = DispatchInput;
+    joins.releaseInputDevices = ReleaseInputDevices;
+    joins.reacquireInputDevices = ReacquireInputDevices;
+}

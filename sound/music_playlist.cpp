@@ -1,0 +1,285 @@
+// The Sound Manager's music: a looping playlist played through the filter graph, with a
+// volume that fades toward a target once a frame.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/game_engine.h"
+#include "foundation/message_manager.h"
+#include "foundation/strings.h"
+#include "platform/dshow/dshow.h"
+#include "platform/win32/files.h"
+#include "script/script_manager.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// Filters a graph of this player holds at most: a source, a decoder and a renderer, with
+// room for a source being swapped in.
+constexpr int kMaxGraphFilters = 16;
+
+}  // namespace
+
+void SoundManager::FreePlaylist()
+{
+    PlaylistEntry* entry = playlistHead;
+    while (entry != nullptr) {
+        PlaylistEntry* following = entry->next;
+        delete entry;
+        entry = following;
+    }
+    playlistHead = nullptr;
+    playlistTail = nullptr;
+    playlistCursor = nullptr;
+    playlistCount = 0;
+    missesInRow = 0;
+}
+
+bool SoundManager::RemoveSourceFromGraph()
+{
+    if (sourceFilter == nullptr) {
+        return false;
+    }
+    if (graph != nullptr) {
+        graph->RemoveFilter(sourceFilter);
+    }
+    sourceFilter->Release();
+    sourceFilter = nullptr;
+    return true;
+}
+
+bool SoundManager::AddPlaylistEntry(const char* file, bool clearFirst)
+{
+    if (clearFirst) {
+        ClearPlaylist();
+    }
+    if (file == nullptr) {
+        return false;
+    }
+    PlaylistEntry* entry = new (std::nothrow) PlaylistEntry();
+    if (entry == nullptr) {
+        return false;
+    }
+    entry->next = nullptr;
+    entry->reportedMissing = false;
+    StrCopyN(entry->fileName, file, PlaylistEntry::kFileNameSize);
+    if (playlistTail != nullptr) {
+        playlistTail->next = entry;
+    } else {
+        playlistHead = entry;
+    }
+    playlistTail = entry;
+    ++playlistCount;
+    return true;
+}
+
+bool SoundManager::ClearPlaylist()
+{
+    if (mediaControl != nullptr && musicState != kMusicStopped && SUCCEEDED(mediaControl->Stop())) {
+        musicState = kMusicStopped;
+    }
+    // The cleared track must not play on from where it stopped at the next PlayMusic.
+    RemoveSourceFromGraph();
+    FreePlaylist();
+    position = 0;
+    duration = 0;
+    return true;
+}
+
+bool SoundManager::PlayMusic()
+{
+    if (mediaControl == nullptr) {
+        return false;
+    }
+    if (musicState == kMusicRunning) {
+        return true;
+    }
+    if (FAILED(mediaControl->Run())) {
+        return false;
+    }
+    musicState = kMusicRunning;
+    missesInRow = 0;
+    return true;
+}
+
+bool SoundManager::StopMusic()
+{
+    if (mediaControl == nullptr) {
+        return false;
+    }
+    if (musicState == kMusicStopped) {
+        return true;
+    }
+    if (FAILED(mediaControl->Stop())) {
+        return false;
+    }
+    musicState = kMusicStopped;
+    return true;
+}
+
+void SoundManager::SetMusicVolume(float volume, bool immediate)
+{
+    musicVolumeTarget = Clamp01(volume);
+    if (immediate) {
+        musicVolumeNow = musicVolumeTarget;
+        SetGraphVolume(musicVolumeNow);
+    }
+}
+
+bool SoundManager::SetMusicVolumeNow(float volume)
+{
+    if (basicAudio == nullptr) {
+        return false;
+    }
+    musicVolumeNow = volume;
+    SetGraphVolume(Clamp01(volume));
+    return true;
+}
+
+bool SoundManager::PlayNextFile()
+{
+    // 1.
+    if (mediaControl == nullptr || graph == nullptr) {
+        return false;
+    }
+    // 2.
+    if (playlistHead == nullptr) {
+        return false;
+    }
+    playlistCursor =
+        (playlistCursor == nullptr || playlistCursor->next == nullptr) ? playlistHead : playlistCursor->next;
+    PlaylistEntry* entry = playlistCursor;
+    // 3-4. A name too long for the full path is refused, never cut: a cut name could open
+    // another file.
+    const char* directory = g_gameEngine != nullptr ? g_gameEngine->GetPathById(kPathMusic) : nullptr;
+    char fullName[kMusicPathMax + 1];
+    const int written =
+        std::snprintf(fullName, sizeof fullName, "%s\\%s", directory != nullptr ? directory : ".", entry->fileName);
+    const bool fits = written >= 0 && written < static_cast<int>(sizeof fullName);
+    if (!fits || GetFileAttributesA(fullName) == INVALID_FILE_ATTRIBUTES) {
+        if (!entry->reportedMissing) {
+            LogWarningLine("Music file not found : %s", entry->fileName);
+            entry->reportedMissing = true;
+        }
+        // A whole round without a file: stop asking every frame until the music is played
+        // again.
+        if (++missesInRow >= playlistCount && mediaControl != nullptr && SUCCEEDED(mediaControl->Stop())) {
+            musicState = kMusicStopped;
+        }
+        return false;
+    }
+    missesInRow = 0;
+    // 5.
+    WCHAR wideName[kMusicPathMax + 1];
+    MultiByteToWideCharSimple(fullName, wideName, kMusicPathMax + 1);
+    IPin* pin = nullptr;
+    bool added = SUCCEEDED(graph->AddSourceFilter(wideName, wideName, &newSourceFilter)) && newSourceFilter != nullptr;
+    if (!added) {
+        newSourceFilter = nullptr;
+    }
+    bool found = added && SUCCEEDED(newSourceFilter->FindPin(L"Output", &pin)) && pin != nullptr;
+    bool rendered = false;
+    // 6.
+    bool stopped = true;
+    if (musicState != kMusicStopped) {
+        stopped = SUCCEEDED(mediaControl->Stop());
+        if (stopped) {
+            musicState = kMusicStopped;
+        }
+    }
+    bool listed = true;
+    if (stopped) {
+        // 7. Every connection is dropped and the old source leaves; the decoder and renderer
+        // stay for the next track.
+        IEnumFilters* filters = nullptr;
+        listed = SUCCEEDED(graph->EnumFilters(&filters)) && filters != nullptr;
+        if (listed) {
+            IBaseFilter* held[kMaxGraphFilters];
+            ULONG count = 0;
+            ULONG fetched = 0;
+            while (count < kMaxGraphFilters && filters->Next(1, &held[count], &fetched) == S_OK && fetched == 1) {
+                ++count;
+            }
+            filters->Release();
+            for (ULONG i = 0; i < count; ++i) {
+                graph->RemoveFilter(held[i]);
+            }
+            for (ULONG i = 0; i < count; ++i) {
+                if (held[i] != sourceFilter) {
+                    graph->AddFilter(held[i], nullptr);
+                }
+                held[i]->Release();
+            }
+        }
+    }
+    // 8.
+    if (listed && added) {
+        if (sourceFilter != nullptr) {
+            sourceFilter->Release();
+        }
+        rendered = found && SUCCEEDED(graph->Render(pin));
+        sourceFilter = newSourceFilter;
+        newSourceFilter = nullptr;
+    }
+    // 9.
+    if (pin != nullptr) {
+        pin->Release();
+    }
+    if (newSourceFilter != nullptr) {
+        newSourceFilter->Release();
+        newSourceFilter = nullptr;
+    }
+    // 10.
+    if (added && found && rendered && mediaSeeking != nullptr) {
+        LONGLONG start = 0;
+        if (SUCCEEDED(mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                 AM_SEEKING_NoPositioning))) {
+            mediaSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+            LONGLONG length = 0;
+            if (SUCCEEDED(mediaSeeking->GetDuration(&length))) {
+                duration = length;
+            }
+            position = 0;
+            musicState = kMusicStopped;
+        }
+    }
+    // 11.
+    return true;
+}
+
+QuibClass* SoundManager::MusicBlock(void* context, QuibClass* token)
+{
+    SoundManager* manager = static_cast<SoundManager*>(context);
+    ScriptManager* scripts = g_scriptManager;
+    if (manager == nullptr || scripts == nullptr) {
+        return token;
+    }
+    if (scripts->TokenIs(token, "Clear")) {
+        manager->ClearPlaylist();
+    } else if (scripts->TokenIs(token, "Add")) {
+        token = scripts->NextToken(token, false);
+        const char* file = scripts->GetString(token);
+        if (file != nullptr && file[0] != '\0') {
+            manager->AddPlaylistEntry(file, false);
+        }
+        if (manager->playlistTail != nullptr) {
+            LogPriorityLine(5, "Added Playlist Entry   - %s", manager->playlistTail->fileName);
+        }
+    } else if (scripts->TokenIs(token, "Play")) {
+        manager->PlayMusic();
+    } else if (scripts->TokenIs(token, "Stop")) {
+        manager->StopMusic();
+    } else if (scripts->TokenIs(token, "Volume")) {
+        token = scripts->NextToken(token, false);
+        const float volume = Clamp01(scripts->GetFloat(token));
+        manager->musicVolumeTarget = volume;
+        manager->musicVolumeNow = volume;
+        manager->SetGraphVolume(volume);
+    }
+    return token;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// One music file of the Sound Manager's looping playlist.
+struct PlaylistEntry {
+    static constexpr int kFileNameSize = 256;
+
+    PlaylistEntry* next;
+    char fileName[kFileNameSize];
+    // Set once its file was reported missing, so that the warning comes once per entry.
+    bool reportedMissing;
+};

@@ -1,0 +1,314 @@
+#include "sound/sound_manager.h"
+
+#include <cmath>
+#include <new>
+
+#include "engine/game_engine.h"
+#include "foundation/memory_hooks.h"
+#include "foundation/message_manager.h"
+#include "platform/dshow/dshow.h"
+#include "platform/dsound8/dsound8.h"
+#include "script/script_manager.h"
+#include "sound/sound_names.h"
+
+SoundManager* g_soundManager = nullptr;
+
+int32_t SoundVolumeToAttenuation(float volume)
+{
+    const float clamped = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    return static_cast<int32_t>((1.0f - std::sqrt(clamped)) * -10000.0f);
+}
+
+SoundManager::SoundManager()
+    : directSound(nullptr), listener(nullptr), primaryChannels(0), primaryRate(0), primaryBits(0),
+      currentScriptSample(nullptr), highAccuracy3D(0), listenerCommit(0), graph(nullptr), mediaControl(nullptr),
+      mediaSeeking(nullptr), sourceFilter(nullptr), newSourceFilter(nullptr), basicAudio(nullptr),
+      musicState(kMusicNone), musicVolumeNow(1.0f), musicVolumeTarget(1.0f), fadeStep(kFadeStep), position(0),
+      duration(0), playlistHead(nullptr), playlistTail(nullptr), playlistCursor(nullptr), playlistCount(0),
+      missesInRow(0)
+{
+    typeId = kTypeIdSoundManager;
+    SetName("Sound Manager");
+    Reset();
+}
+
+SoundManager::~SoundManager()
+{
+    Reset();
+    if (g_soundManager == this) {
+        g_soundManager = nullptr;
+    }
+}
+
+void SoundManager::Reset()
+{
+    // Samples hold buffers of the device: they go first.
+    NodeListClass::Reset();
+    currentScriptSample = nullptr;
+    ReleaseMusic();
+    if (listener != nullptr) {
+        listener->Release();
+        listener = nullptr;
+    }
+    if (directSound != nullptr) {
+        directSound->Release();
+        directSound = nullptr;
+    }
+    musicVolumeNow = 1.0f;
+    musicVolumeTarget = 1.0f;
+    fadeStep = kFadeStep;
+    highAccuracy3D = 0;
+    listenerCommit = 0;
+    primaryChannels = 0;
+    primaryRate = 0;
+    primaryBits = 0;
+    position = 0;
+    duration = 0;
+    musicState = kMusicNone;
+}
+
+void SoundManager::ReleaseMusic()
+{
+    if (mediaControl != nullptr && musicState != kMusicStopped) {
+        mediaControl->Stop();
+    }
+    FreePlaylist();
+    IUnknown* interfaces[] = {newSourceFilter, sourceFilter, basicAudio, mediaSeeking, mediaControl, graph};
+    for (IUnknown* object : interfaces) {
+        if (object != nullptr) {
+            object->Release();
+        }
+    }
+    newSourceFilter = nullptr;
+    sourceFilter = nullptr;
+    basicAudio = nullptr;
+    mediaSeeking = nullptr;
+    mediaControl = nullptr;
+    graph = nullptr;
+}
+
+bool SoundManager::Init(uint32_t cooperativeLevel)
+{
+    // 1.
+    if (g_gameEngine == nullptr) {
+        return false;
+    }
+    // 2.
+    if (ScriptManager* scripts = g_gameEngine->scriptManager) {
+        const struct {
+            ScriptHandler handler;
+            const char* name;
+            const char* parent;
+        } blocks[] = {
+            {SoundBlock, "Sound", nullptr},
+            {SampleBlock, "Sample", "Sound"},
+            {Sample3DBlock, "Sample3D", "Sound"},
+            {MusicBlock, "Music", "Sound"},
+        };
+        for (const auto& block : blocks) {
+            // A second Init (after a Reset) finds its blocks in place.
+            if (scripts->FindCallback(block.name, block.parent) == nullptr) {
+                scripts->AddCallback(block.handler, this, block.name, block.parent);
+            }
+        }
+    }
+    // 3.
+    if (listener != nullptr) {
+        listener->Release();
+        listener = nullptr;
+    }
+    if (directSound != nullptr) {
+        directSound->Release();
+        directSound = nullptr;
+    }
+    if (FAILED(DirectSoundCreate8(nullptr, &directSound, nullptr)) || directSound == nullptr) {
+        directSound = nullptr;
+        LogErrorLine("Failed to create Direct Sound");
+        return false;
+    }
+    // 4.
+    if (FAILED(directSound->SetCooperativeLevel(g_gameEngine->window, cooperativeLevel))) {
+        LogErrorLine("Failed to set Cooperative Level");
+        return false;
+    }
+    // 5.
+    DSBUFFERDESC desc{};
+    desc.dwSize = kDsBufferDescSize32;
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    IDirectSoundBuffer* primary = nullptr;
+    if (FAILED(directSound->CreateSoundBuffer(&desc, &primary, nullptr)) || primary == nullptr) {
+        LogErrorLine("Primary sound buffer creation failed");
+        return false;
+    }
+    // 6. The listener's reference keeps the primary buffer for the device's life.
+    void* object = nullptr;
+    if (FAILED(primary->QueryInterface(IID_IDirectSound3DListener, &object)) || object == nullptr) {
+        primary->Release();
+        LogErrorLine("Failed to Create 3D Listener");
+        return false;
+    }
+    listener = static_cast<IDirectSound3DListener*>(object);
+    primary->Release();
+    // 7.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        LogErrorLine("Failed to Initialise Music COM");
+        return false;
+    }
+    // 8.
+    ReleaseMusic();
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                IID_IGraphBuilder, reinterpret_cast<void**>(&graph))) ||
+        graph == nullptr) {
+        graph = nullptr;
+        LogErrorLine("Failed to create DirectShow Graph");
+        return false;
+    }
+    // 9.
+    if (FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mediaControl)))) {
+        mediaControl = nullptr;
+        LogErrorLine("Failed to get the Media Control Interface");
+        return false;
+    }
+    if (FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&mediaSeeking)))) {
+        mediaSeeking = nullptr;
+        LogErrorLine("Failed to get the Media Seek Interface");
+        return false;
+    }
+    if (FAILED(graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&basicAudio)))) {
+        basicAudio = nullptr;
+        LogErrorLine("Failed to get the Audio Control Interface");
+        return false;
+    }
+    // 10.
+    LogLine("Done - Success");
+    return true;
+}
+
+bool SoundManager::SetFormat(uint32_t channels, uint32_t rate, uint32_t bits)
+{
+    if (directSound == nullptr) {
+        return false;
+    }
+    DSBUFFERDESC desc{};
+    desc.dwSize = kDsBufferDescSize32;
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    IDirectSoundBuffer* primary = nullptr;
+    if (FAILED(directSound->CreateSoundBuffer(&desc, &primary, nullptr)) || primary == nullptr) {
+        return false;
+    }
+    primaryChannels = channels;
+    primaryRate = rate;
+    primaryBits = bits;
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = static_cast<WORD>(channels);
+    format.nSamplesPerSec = rate;
+    format.wBitsPerSample = static_cast<WORD>(bits);
+    format.nBlockAlign = static_cast<WORD>((bits / 8) * channels);
+    format.nAvgBytesPerSec = format.nBlockAlign * rate;
+    format.cbSize = 0;
+    const bool set = SUCCEEDED(primary->SetFormat(&format));
+    primary->Release();
+    return set;
+}
+
+void SoundManager::SetGraphVolume(float volume)
+{
+    if (basicAudio != nullptr) {
+        basicAudio->put_Volume(SoundVolumeToAttenuation(volume));
+    }
+}
+
+void SoundManager::Update(float frameTime, NodeClass* context)
+{
+    // 1.
+    NodeListClass::Update(frameTime, context);
+    // 2. The fade moves whether or not anything is heard: the game waits on it.
+    if (musicVolumeNow != musicVolumeTarget) {
+        if (musicVolumeNow < musicVolumeTarget) {
+            musicVolumeNow += fadeStep;
+            if (musicVolumeNow > musicVolumeTarget) {
+                musicVolumeNow = musicVolumeTarget;
+            }
+        } else {
+            musicVolumeNow -= fadeStep;
+            if (musicVolumeNow < musicVolumeTarget) {
+                musicVolumeNow = musicVolumeTarget;
+            }
+        }
+        SetGraphVolume(musicVolumeNow);
+    }
+    // 3.
+    if (listenerCommit != 0) {
+        listenerCommit = 0;
+        if (listener != nullptr) {
+            listener->CommitDeferredSettings();
+        }
+    }
+    // 4.
+    if (musicState == kMusicRunning && mediaSeeking != nullptr) {
+        LONGLONG now = 0;
+        if (SUCCEEDED(mediaSeeking->GetCurrentPosition(&now))) {
+            position = now;
+            if (position >= duration && PlayNextFile() && musicState != kMusicRunning && mediaControl != nullptr &&
+                SUCCEEDED(mediaControl->Run())) {
+                musicState = kMusicRunning;
+            }
+        }
+    }
+}
+
+SoundSample* SoundManager::FindSample(const char* file) const
+{
+    if (file == nullptr) {
+        return nullptr;
+    }
+    for (NodeClass* node = FindChildByType(kTypeIdSoundSample); node != nullptr;
+         node = FindChildByType(kTypeIdSoundSample, node)) {
+        SoundSample* sample = static_cast<SoundSample*>(node);
+        if (sample->HasFileName(file)) {
+            return sample;
+        }
+    }
+    return nullptr;
+}
+
+SoundSample* SoundManager::NewSample(const char* file, PlayType playType, bool loop, bool is3D, bool highAccuracy)
+{
+    SoundSample* sample = new (std::nothrow) SoundSample();
+    if (sample == nullptr) {
+        return nullptr;
+    }
+    if (g_gameEngine != nullptr) {
+        MemTrackNew(sample, sizeof(SoundSample), "Sound", kTrackLineObject);
+    }
+    AddChild(sample);
+    if (is3D) {
+        sample->Load3D(file, playType, loop, highAccuracy);
+    } else {
+        sample->Load(file, playType, loop);
+    }
+    return sample;
+}
+
+SoundSample* SoundManager::GetSample(const char* file, PlayType playType, bool loop)
+{
+    if (file == nullptr) {
+        return nullptr;
+    }
+    if (SoundSample* existing = FindSample(file)) {
+        return existing;
+    }
+    return NewSample(file, playType, loop, false, false);
+}
+
+SoundSample* SoundManager::GetSample3D(const char* file, PlayType playType, bool loop, bool highAccuracy)
+{
+    if (file == nullptr) {
+        return nullptr;
+    }
+    if (SoundSample* existing = FindSample(file)) {
+        return existing;
+    }
+    return NewSample(file, playType, loop, true, highAccuracy);
+}

@@ -1,0 +1,235 @@
+// The high-score table: ranking, insertion, and "SaveGame.Dat" saved, loaded, damaged.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "archive/game_file.h"
+#include "archive/gfs.h"
+#include "game_test_support.h"
+
+namespace game_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HighScoreTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        char pattern[] = "/tmp/quorvex-game-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        GameTest::TearDown();
+    }
+
+    static std::vector<uint8_t> Bytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Fills the table with scores 2000, 1900, ... 100 under the names "P0".."P19".
+    void FillTable()
+    {
+        for (int i = 0; i < kHighScoreEntries; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "P%d", i);
+            core_->SetPlayerName(name);
+            ASSERT_TRUE(core_->InsertScore(2000 - 100 * i));
+        }
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+};
+
+TEST_F(HighScoreTest, PositionsInAnEmptyAndAFullTable)
+{
+    EXPECT_EQ(core_->CountScores(), 0);
+    EXPECT_EQ(core_->FindScorePosition(1), 0);
+    EXPECT_EQ(core_->FindScorePosition(0), -1);
+    EXPECT_FALSE(core_->InsertScore(0));
+    EXPECT_EQ(core_->GetScoreEntry(0), nullptr);
+    EXPECT_EQ(core_->GetScoreEntry(-1), nullptr);
+    EXPECT_EQ(core_->GetScoreEntry(20), nullptr);
+
+    FillTable();
+    EXPECT_EQ(core_->CountScores(), 20);
+    const struct {
+        uint32_t score;
+        int32_t position;
+    } cases[] = {{100, -1}, {101, 19}, {2000, 1}, {2001, 0}, {1500, 6}, {1, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(core_->FindScorePosition(c.score), c.position) << c.score;
+    }
+}
+
+TEST_F(HighScoreTest, InsertShiftsDownAndDropsTheLast)
+{
+    FillTable();
+    core_->SetPlayerName("Top");
+    ASSERT_TRUE(core_->InsertScore(5000));
+    EXPECT_STREQ(core_->GetScoreEntry(0)->name, "Top");
+    EXPECT_EQ(core_->GetScoreEntry(0)->score, 5000u);
+    for (int i = 1; i < kHighScoreEntries; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%d", i - 1);
+        EXPECT_STREQ(core_->GetScoreEntry(i)->name, name);
+    }
+    // A tie ranks below the equal score.
+    core_->SetPlayerName("Tie");
+    ASSERT_TRUE(core_->InsertScore(1500));
+    EXPECT_EQ(core_->GetScoreEntry(7)->score, 1500u);
+    EXPECT_STREQ(core_->GetScoreEntry(7)->name, "Tie");
+    EXPECT_STREQ(core_->GetScoreEntry(6)->name, "P5");
+}
+
+TEST_F(HighScoreTest, SaveAndLoadRoundTrip)
+{
+    core_->SetPlayerName("Alice");
+    core_->InsertScore(1234);
+    core_->SetPlayerName("Bob 100%s");
+    core_->InsertScore(99);
+    ASSERT_TRUE(core_->SaveHighScores());
+
+    // 20-byte archive header, then the ident (48), the table (82,640) and "END" (3).
+    const std::vector<uint8_t> bytes = Bytes("SaveGame.Dat");
+    ASSERT_EQ(bytes.size(), 20u + 48u + 82640u + 3u);
+    int32_t dataSize = 0;
+    std::memcpy(&dataSize, bytes.data(), 4);
+    EXPECT_EQ(dataSize, 48 + 82640 + 3);
+    EXPECT_EQ(bytes[12], 1);  // scrambled
+    EXPECT_EQ(bytes[13], 0);  // not compressed
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("Alice"), std::string::npos);
+    EXPECT_FALSE(fs::exists("SaveGame.Dat.tmp"));
+
+    CoreState loaded;
+    loaded.ClearFields();
+    EXPECT_EQ(loaded.firstGame, 1);
+    loaded.LoadHighScores();
+    EXPECT_EQ(loaded.LastLoadResult(), CoreState::kLoadRead);
+    EXPECT_EQ(loaded.firstGame, 0);
+    ASSERT_EQ(loaded.CountScores(), 2);
+    EXPECT_STREQ(loaded.GetScoreEntry(0)->name, "Alice");
+    EXPECT_EQ(loaded.GetScoreEntry(0)->score, 1234u);
+    EXPECT_STREQ(loaded.GetScoreEntry(1)->name, "Bob 100%s");
+}
+
+TEST_F(HighScoreTest, NoFileLeavesTheTableEmptyAndTheFirstGameFlagSet)
+{
+    core_->LoadHighScores();
+    EXPECT_EQ(core_->LastLoadResult(), CoreState::kLoadNoFile);
+    EXPECT_EQ(core_->CountScores(), 0);
+    EXPECT_EQ(core_->firstGame, 1);
+    EXPECT_FALSE(fs::exists("SaveGame.Dat.bad"));
+}
+
+TEST_F(HighScoreTest, DamagedFileIsKeptAsideNotOverwritten)
+{
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", std::string(500, 'x')},
+        {"truncated", std::string()},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = c.content;
+        if (std::string(c.name) == "truncated") {
+            core_->SetPlayerName("Carol");
+            core_->InsertScore(777);
+            ASSERT_TRUE(core_->SaveHighScores());
+            std::vector<uint8_t> bytes = Bytes("SaveGame.Dat");
+            content.assign(bytes.begin(), bytes.begin() + 4000);
+        }
+        fs::remove("SaveGame.Dat.bad");
+        {
+            std::ofstream out("SaveGame.Dat", std::ios::binary);
+            out << content;
+        }
+        CoreState damaged;
+        damaged.LoadHighScores();
+        EXPECT_EQ(damaged.LastLoadResult(), CoreState::kLoadFailed);
+        EXPECT_EQ(damaged.CountScores(), 0);
+        EXPECT_EQ(damaged.firstGame, 1);
+        ASSERT_TRUE(fs::exists("SaveGame.Dat.bad"));
+        const std::vector<uint8_t> kept = Bytes("SaveGame.Dat.bad");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), content);
+
+        damaged.SetPlayerName("Dave");
+        damaged.InsertScore(5);
+        ASSERT_TRUE(damaged.SaveHighScores());
+        EXPECT_EQ(Bytes("SaveGame.Dat.bad").size(), content.size());
+        CoreState again;
+        again.LoadHighScores();
+        EXPECT_EQ(again.LastLoadResult(), CoreState::kLoadRead);
+        ASSERT_EQ(again.CountScores(), 1);
+        EXPECT_STREQ(again.GetScoreEntry(0)->name, "Dave");
+        fs::remove("SaveGame.Dat");
+    }
+}
+
+TEST_F(HighScoreTest, LoadedNamesEndWithinTheirBytesAndTheTableEndsAtTheFirstEmptyEntry)
+{
+    static HighScoreEntry crafted[kHighScoreEntries];
+    std::memset(crafted, 'A', sizeof crafted);  // no terminator anywhere
+    crafted[0].score = 300;
+    crafted[1].score = 200;
+    crafted[2].score = 0;
+    crafted[3].score = 100;  // after the empty entry
+    ASSERT_TRUE(BeginSaveGameFile(true, false));
+    GFS::Serialize(crafted, sizeof crafted, 0.0f, nullptr);
+    ASSERT_TRUE(EndSaveGameFile("Scripts", "SaveGame.Dat"));
+
+    core_->LoadHighScores();
+    ASSERT_EQ(core_->LastLoadResult(), CoreState::kLoadRead);
+    EXPECT_EQ(core_->CountScores(), 2);
+    ASSERT_NE(core_->GetScoreEntry(0), nullptr);
+    EXPECT_EQ(std::strlen(core_->GetScoreEntry(0)->name), 31u);
+    EXPECT_EQ(core_->GetScoreEntry(3), nullptr);
+    for (int i = 0; i < kHighScoreEntries; ++i) {
+        const HighScoreEntry& entry = core_->Table()[i];
+        EXPECT_EQ(entry.name[31], '\0');
+        EXPECT_EQ(entry.reserved[0], 0);
+        if (i >= 2) {
+            EXPECT_EQ(entry.score, 0u);
+            EXPECT_EQ(entry.name[0], '\0');
+        }
+    }
+    EXPECT_EQ(core_->FindScorePosition(250), 1);
+    EXPECT_EQ(core_->FindScorePosition(150), 2);
+    EXPECT_EQ(core_->FindScorePosition(50), 2);  // the cleared entries are empty
+}
+
+TEST_F(HighScoreTest, ANameOf32CharactersIsCutTo31)
+{
+    const std::string longName(40, 'N');
+    ASSERT_TRUE(core_->SetPlayerName(longName.c_str()));
+    EXPECT_EQ(std::strlen(core_->GetPlayerName()), 31u);
+    EXPECT_FALSE(core_->SetPlayerName(nullptr));
+    EXPECT_EQ(std::strlen(core_->GetPlayerName()), 31u);
+    ASSERT_TRUE(core_->InsertScore(10));
+    const HighScoreEntry* entry = core_->GetScoreEntry(0);
+    EXPECT_EQ(std::strlen(entry->name), 31u);
+    EXPECT_EQ(entry->name[31], '\0');
+}
+
+}  // namespace
+}  // namespace game_test
