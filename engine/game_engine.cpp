@@ -47,7 +47,7 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
       paths(nullptr), defaultPath(nullptr), appPath(nullptr), joinedManagers{}, shutdownDone(false),
       recreateFailureLogged(false), archiveEnvironment(nullptr)
 {
-    // 1-5: settings, generator, identity, the global, the title.
+    // Settings, the random generator, the identity, the global and the title.
     startupSettings.Reset();
     Random::Init();
     typeId = kTypeIdGameEngine;
@@ -60,16 +60,16 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
     }
     SetStateFrameTimeSource(&frameTime);
 
-    // 6: the log comes first so that everything after it can report.
+    // The log comes first so that everything after it can report.
     messageManager = new MessageManager();
     AddChild(messageManager);
     messageManager->Open(1, logToFile);
     SetQuitHook(QuitThroughEngine, this);
 
-    // 8: component names.
+    // Component names.
     componentNames.FillBuiltIn();
 
-    // 9-10: the managers that exist in this build, in creation order.
+    // The managers that exist in this build, in creation order.
     scriptManager = new ScriptManager();
     graphicsEnumerator = new GraphicsEnumerator();
     timerManager = new TimerManager();
@@ -91,7 +91,7 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
         }
     }
 
-    // 11: script blocks.
+    // Script blocks.
     paths = nullptr;
     RegisterEngineScriptBlocks(this);
     for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
@@ -100,16 +100,16 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
         }
     }
 
-    // 12: the start-up directory.
+    // The start-up directory.
     AddPath(nullptr, kPathWorking, "Working");
     defaultPath = paths;
 
-    // 13: log sections.
+    // Log sections.
     messageManager->AddSection("3ds Loader");
     messageManager->AddSection("Texture Loader");
     messageManager->AddSection("Debug Info");
 
-    // 14: the application key and the base directory.
+    // The application key and the base directory.
     if (name != nullptr && std::strlen(name) < sizeof applicationName) {
         SetAppName(name);
         char stored[MAX_PATH];
@@ -118,7 +118,7 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
         }
     }
 
-    // 15: the base directory record.
+    // The base directory record.
     AddPath("", kPathApp, "AppPath");
     appPath = paths;
 
@@ -158,11 +158,11 @@ void GameEngine::Shutdown()
     }
     shutdownDone = true;
 
-    // 1.
+    // The game tears down its own part first.
     if (shutdownHook != nullptr) {
         shutdownHook();
     }
-    // 2.
+    // The device and the Direct3D object go before anything that made resources on them.
     ReleaseDevice();
     if (direct3D != nullptr) {
         direct3D->Release();
@@ -173,7 +173,7 @@ void GameEngine::Shutdown()
     // The state tree leaves before the managers: a state's tear-down may still use them.
     topState.DeleteChildren();
 
-    // 3: kill in creation order; the purge deletes them newest first.
+    // Kill in creation order; the purge deletes them newest first.
     SetArchiveEnvironment(nullptr);
     Kill(scriptManager);
     Kill(graphicsEnumerator);
@@ -185,7 +185,7 @@ void GameEngine::Shutdown()
     }
     PurgeDead();
 
-    // 4: no reference to a deleted manager stays behind.
+    // No reference to a deleted manager stays behind.
     for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
         if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].forget != nullptr) {
             g_managerJoins.managers[slot].forget(*this);
@@ -199,7 +199,7 @@ void GameEngine::Shutdown()
     g_scriptManager = nullptr;
     SetStateFrameTimeSource(nullptr);
 
-    // 5-7.
+    // Paths, the last log lines and the globals that point at this engine.
     FreePaths();
     if (messageManager != nullptr) {
         messageManager->Flush();
@@ -207,7 +207,7 @@ void GameEngine::Shutdown()
     g_gameEngine = nullptr;
     SetQuitHook(nullptr, nullptr);
 
-    // 8: the log is the last thing to go.
+    // The log is the last thing to go.
     Kill(messageManager);
     PurgeDead();
     messageManager = nullptr;

@@ -45,7 +45,7 @@ bool GameEngine::CreateGameWindow()
 
 int32_t GameEngine::CreateDevice()
 {
-    // 1-2.
+    // The settings count as applied from here; a forced windowed size overrides the mode's.
     startupSettings.settingsApplied = true;
     int32_t requestedWidth = -1;
     int32_t requestedHeight = -1;
@@ -54,7 +54,7 @@ int32_t GameEngine::CreateDevice()
         requestedHeight = startupSettings.height;
     }
 
-    // 3.
+    // The chosen adapter, device and mode.
     EnumAdapter* adapter = graphicsEnumerator != nullptr ? graphicsEnumerator->currentAdapter : nullptr;
     EnumDevice* enumDevice = adapter != nullptr ? adapter->currentDevice : nullptr;
     EnumMode* mode = enumDevice != nullptr ? enumDevice->currentMode : nullptr;
@@ -62,12 +62,12 @@ int32_t GameEngine::CreateDevice()
         return kGraphicsFailure;
     }
 
-    // 4-5.
+    // Windowed only where the device can render to a window.
     windowedInEffect = startupSettings.windowed && enumDevice->canRenderWindowed;
     enumDevice->windowedInUse = windowedInEffect;
     SetWindowLongA(window, GWL_STYLE, (LONG)(windowedInEffect ? windowedStyle : kFullScreenStyle));
 
-    // 6.
+    // Presentation parameters for a window or the full screen.
     std::memset(&presentParameters, 0, sizeof presentParameters);
     presentParameters.BackBufferCount = 1;
     presentParameters.Windowed = windowedInEffect ? TRUE : FALSE;
@@ -90,7 +90,7 @@ int32_t GameEngine::CreateDevice()
         presentParameters.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     }
 
-    // 7.
+    // The back buffer's size, and the view scale that follows it.
     backBufferWidth = (int32_t)presentParameters.BackBufferWidth;
     backBufferHeight = (int32_t)presentParameters.BackBufferHeight;
     backBufferFormat = presentParameters.BackBufferFormat;
@@ -101,7 +101,7 @@ int32_t GameEngine::CreateDevice()
         ResetViewScale();
     }
 
-    // 8: the window has no menu, so none is counted: the client area is the back buffer.
+    // The window has no menu, so none is counted: the client area is the back buffer.
     RECT rect{0, 0, backBufferWidth, backBufferHeight};
     AdjustWindowRect(&rect, startupSettings.minimal ? minimalStyle : windowedStyle, FALSE);
     if (windowedInEffect) {
@@ -109,7 +109,7 @@ int32_t GameEngine::CreateDevice()
                      SWP_SHOWWINDOW);
     }
 
-    // 9: only a window's style is worth keeping; the full-screen one would cost the window
+    // Only a window's style is worth keeping; the full-screen one would cost the window
     // its title bar on the way back.
     if (windowedInEffect) {
         windowedStyle = (DWORD)GetWindowLongA(window, GWL_STYLE);
@@ -118,7 +118,7 @@ int32_t GameEngine::CreateDevice()
     GetClientRect(window, &clientRect);
     ShowCursor(FALSE);
 
-    // 10-12.
+    // A device made once; its display format goes to whoever needs it, even when creation failed.
     HRESULT result = D3D_OK;
     if (device == nullptr) {
         result = direct3D->CreateDevice(adapter->ordinal, enumDevice->deviceType, window, mode->behaviourFlags,
@@ -132,7 +132,7 @@ int32_t GameEngine::CreateDevice()
         return FAILED(result) ? (int32_t)result : kGraphicsFailure;
     }
 
-    // 13.
+    // Caps, behaviour and the description the log shows.
     device->GetDeviceCaps(&deviceCaps);
     behaviourFlags = mode->behaviourFlags;
     const char* typeName = enumDevice->deviceType == D3DDEVTYPE_REF  ? "REF"
@@ -142,12 +142,12 @@ int32_t GameEngine::CreateDevice()
     const size_t used = std::strlen(deviceDescription);
     StrCopyN(deviceDescription + used, adapter->identifier.Description, (int32_t)(sizeof deviceDescription - used));
 
-    // 14.
+    // Reset once with the parameters chosen here.
     if (ResetDevice() != 0) {
         // Not fatal: the device keeps the parameters it was created with.
     }
 
-    // 15.
+    // Default filtering on every stage and the engine's render states.
     for (DWORD stage = 0; stage < 8; ++stage) {
         device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
         device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
@@ -158,7 +158,7 @@ int32_t GameEngine::CreateDevice()
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     device->SetRenderState(D3DRS_FILLMODE, fillMode);
 
-    // 16-18.
+    // Ready: the chosen mode goes to the log.
     deviceReady = true;
     char line[128];
     GraphicsEnumerator::FormatScoreLine(mode, line, sizeof line);

@@ -100,12 +100,12 @@ void GameEngine::HandleQuitWithoutDrawing()
 
 void GameEngine::Frame()
 {
-    // 1.
+    // An inactive window draws nothing, but a quit still ends the loop.
     if (!windowActive) {
         HandleQuitWithoutDrawing();
         return;
     }
-    // 2.
+    // Device objects released after a lost device are restored first; drawing resumes next frame.
     if (deviceObjectsReleased) {
         RestoreDeviceObjects();
         HandleQuitWithoutDrawing();
@@ -116,16 +116,16 @@ void GameEngine::Frame()
         return;
     }
 
-    // 3.
+    // Clear to the scene's colour and open the scene.
     const D3DCOLOR clearColour =
         g_managerJoins.clearColour != nullptr ? g_managerJoins.clearColour(*this) : kDefaultClearColour;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
     device->BeginScene();
-    // 4.
+    // Cameras move before anything reads them.
     if (g_managerJoins.updateCamera != nullptr) {
         g_managerJoins.updateCamera(*this, frameTime);
     }
-    // 5.
+    // Input: read the devices, draw the cursor, hand the events to the states.
     if (g_managerJoins.updateInput != nullptr) {
         g_managerJoins.updateInput(*this, frameTime);
     }
@@ -135,47 +135,47 @@ void GameEngine::Frame()
     if (g_managerJoins.dispatchInputEvents != nullptr) {
         g_managerJoins.dispatchInputEvents(*this);
     }
-    // 6.
+    // The sky box sets the fog and is drawn behind everything.
     if (g_managerJoins.skyBoxFog != nullptr) {
         g_managerJoins.skyBoxFog(*this);
     }
     if (g_managerJoins.skyBoxRender != nullptr) {
         g_managerJoins.skyBoxRender(*this);
     }
-    // 7.
+    // The state tree runs its frame.
     topState.Run();
-    // 8.
+    // Timers advance by the frame time.
     Update(frameTime, this);
-    // 9.
+    // Count the primitives of this frame afresh.
     primitivesDrawn = 0;
-    // 10.
+    // Particles move.
     if (g_managerJoins.updateParticles != nullptr) {
         g_managerJoins.updateParticles(*this, frameTime);
     }
-    // 11.
+    // The state tree draws.
     topState.DrawTree(0);
-    // 12.
+    // Queued scene geometry is drawn.
     if (g_managerJoins.flushScene != nullptr) {
         g_managerJoins.flushScene(*this);
     }
-    // 13.
+    // Whatever registered to render draws last.
     Render(this);
-    // 14-15. A lost device is released and re-created on the next frame; the window stays
+    // A lost device is released and re-created on the next frame; the window stays
     // active, since no activation message would come to wake it.
     device->EndScene();
     const HRESULT presented = device->Present(nullptr, nullptr, nullptr, nullptr);
     if (presented == D3DERR_DEVICELOST) {
         ReleaseDeviceObjects();
     }
-    // 16.
+    // The log reaches its file once a frame.
     if (messageManager != nullptr) {
         messageManager->Flush();
     }
-    // 17.
+    // Settings not yet applied to the device: release it, so the next frame restores it with them.
     if (!startupSettings.settingsApplied) {
         ReleaseDeviceObjects();
     }
-    // 18.
+    // A quit asked for during the frame ends the loop now.
     HandleQuit();
 }
 

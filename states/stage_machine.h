@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of a state's optional internal machine of stages: the stage objects the state
+// The parts of a state's optional internal machine of stages: the stage objects the state
 // supplies and the cells of its transition table.
 #include <cstdint>
 

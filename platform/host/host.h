@@ -3,8 +3,8 @@
 // QUORVEX_HOST ("sdl", the default, or "headless") and started on first use, so the
 // script tools never open a display.
 //
-// The calls below are the fixed contract the Direct3D device relies on; the owners of
-// the window, input and sound pieces add what they need beside them.
+// The calls below are what the Direct3D device relies on; the window, input and sound code
+// add their own calls beside them.
 #include <cstdint>
 
 namespace host {

@@ -1,5 +1,5 @@
 #pragma once
-// Basic Windows types and result helpers shared by every piece of the platform layer.
+// Basic Windows types and result helpers shared by every library of the platform layer.
 // Sizes follow the platform's ABI where records are written to files or read by the
 // device (DWORD and LONG are 32 bits); handles are pointer-sized.
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// The records behind window handles, shared by the window, message and cursor pieces.
+// The records behind window handles, shared by the window, message and cursor code.
 #include <string>
 
 #include "platform/win32/window.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the state tests: a log captured through the Message Manager's file in a
+// Shared helpers of the state tests: a log captured through the Message Manager's file in a
 // fresh temporary directory, a call trace, and a test state whose phases are scripted per
 // test and whose calls are recorded in the trace.
 #include <cstdint>

@@ -88,7 +88,7 @@ SpanFunction ChooseSpanFunction(const PixelSetup& setup, bool perspective);
 // The general routine, exposed for tests that compare it with the specialised ones.
 SpanFunction GeneralSpanFunction(bool perspective);
 
-// Pieces of the pipeline shared by every span routine.
+// Parts of the pipeline shared by every span routine.
 Colour RunStages(const PixelSetup& setup, const Colour& diffuse, const Colour& specular, const float* uv,
                  const float* lod);
 uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest);
