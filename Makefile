@@ -6,7 +6,12 @@ BENCH := build/bench
 FUZZ := build/fuzz
 RUN := build/run
 
-.PHONY: all deps configure-release configure-debug build-release build-debug test play bench fuzz clean
+# What a user reads: no directory lines from the sub-makes, and CMake's checks only on the
+# first configure.
+MAKEFLAGS += --no-print-directory
+QUIET_CMAKE := > /dev/null
+
+.PHONY: all deps configure-release configure-debug build-release build-debug quorvex test play bench fuzz clean
 
 all: build-release
 
@@ -14,16 +19,22 @@ deps:
 	@./scripts/install-deps.sh
 
 configure-release: deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	@if [ -f $(RELEASE)/CMakeCache.txt ]; then cmake -S . -B $(RELEASE) $(QUIET_CMAKE); \
+	else cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release; fi
 
 configure-debug: deps
-	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
+	@if [ -f $(DEBUG)/CMakeCache.txt ]; then cmake -S . -B $(DEBUG) $(QUIET_CMAKE); \
+	else cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON; fi
 
 build-release: configure-release
-	cmake --build $(RELEASE) -j $(JOBS)
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+# Only the game: what `make play` needs, without building every test first.
+quorvex: configure-release
+	@cmake --build $(RELEASE) -j $(JOBS) --target quorvex
 
 build-debug: configure-debug
-	cmake --build $(DEBUG) -j $(JOBS)
+	@cmake --build $(DEBUG) -j $(JOBS)
 
 # Every test in a release build, then again under ASan and UBSan.
 test: build-release build-debug
@@ -31,22 +42,27 @@ test: build-release build-debug
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
 
-# Builds the game and its data, then runs it in a window from its own run directory.
-play: build-release
+# Builds the game and its data, then runs it in a window from its own run directory, which
+# it first records as the game's base directory, as an installer would.
+play: quorvex
 	@mkdir -p $(RUN)
 	@# Compiled scripts are a cache of the texts; drop them so edited scripts take effect.
 	@find $(RUN) -iname '*.quib' -delete
 	@# The data set is generated into the build tree by the quorvex_data target.
-	cmake --build $(RELEASE) --target quorvex_data
-	cp -r $(RELEASE)/run/. $(RUN)/
-	cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex
+	@cmake --build $(RELEASE) -j $(JOBS) --target quorvex_data
+	@cp -r $(RELEASE)/run/. $(RUN)/
+	@cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex --install > /dev/null
+	@cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex
 
-bench: deps
+bench:
+	@./scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON -DQUORVEX_TESTS=OFF
 	cmake --build $(BENCH) -j $(JOBS)
 	@./scripts/run-benchmarks.sh $(BENCH)
 
-fuzz: deps
+# FUZZ_SECONDS: the budget of each target (default in scripts/run-fuzzers.sh).
+fuzz:
+	@./scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF
 	cmake --build $(FUZZ) -j $(JOBS)
 	@./scripts/run-fuzzers.sh $(FUZZ)

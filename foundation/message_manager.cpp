@@ -63,7 +63,7 @@ MessageManager::MessageManager()
     : clockStart(0), priorityThreshold(0), fileName{}, indentText{}, indentWidth(1), file(nullptr),
       warningCount(0), queue{}, queueCount(0), currentSection(nullptr), sections{},
       sectionCount(0), scratchPlain{}, scratchPriority{}, scratchWarning{}, scratchError{}, scratchCallback{},
-      flushing(false), lastProblem(""), problemCount(0)
+      flushing(false), firstProblem{}
 {
     typeId = kTypeIdMessageManager;
     SetName("Message Manager");
@@ -245,8 +245,7 @@ void MessageManager::LogWarning(const char* format, ...)
     va_start(args, format);
     FormatInto(scratchWarning, format, args);
     va_end(args);
-    lastProblem = scratchWarning;
-    ++problemCount;
+    if (firstProblem[0] == '\0') StrCopyN(firstProblem, scratchWarning, sizeof firstProblem);
     if (format != nullptr) {
         ComposeLine(entry->text, indentText, "WARNING : ", scratchWarning);
     } else {
@@ -268,8 +267,7 @@ void MessageManager::LogError(const char* format, ...)
     va_start(args, format);
     FormatInto(scratchError, format, args);
     va_end(args);
-    lastProblem = scratchError;
-    ++problemCount;
+    if (firstProblem[0] == '\0') StrCopyN(firstProblem, scratchError, sizeof firstProblem);
     if (format != nullptr) {
         ComposeLine(entry->text, "", "ERROR : ", scratchError);
     } else {

@@ -98,8 +98,10 @@ int main(int argc, char** argv)
     bool runGame = false;
     bool failed = false;  // a failed tool or start ends the program with a non-zero code
     const uint32_t mode = engine->startupSettings.launchMode;
+    if (g_messageManager != nullptr) {
+        g_messageManager->ForgetProblems();
+    }
     if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
-        const int problemsBefore = g_messageManager != nullptr ? g_messageManager->ProblemCount() : 0;
         ScriptManager* scripts = engine->scriptManager;
         if (mode == kLaunchViewCompiled) {
             failed = scripts == nullptr || !scripts->ViewCompiledFile(g_scriptFileName);
@@ -107,7 +109,7 @@ int main(int argc, char** argv)
             failed = scripts == nullptr || !scripts->CompileFile(g_scriptFileName);
         }
         if (failed) {
-            ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName, problemsBefore);
+            ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName);
         }
     } else {
         engine->ChangeDirById(kPathScripts);

@@ -134,7 +134,7 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
         std::snprintf(what, sizeof what, "was not found");
     } else {
         char problem[120];
-        Printable(g_messageManager != nullptr ? g_messageManager->LastProblem() : "", problem, sizeof problem);
+        Printable(g_messageManager != nullptr ? g_messageManager->FirstProblem() : "", problem, sizeof problem);
         std::snprintf(what, sizeof what, "failed%s%s", problem[0] != '\0' ? ": " : "", problem);
     }
     char shownLooked[sizeof looked];
@@ -145,13 +145,13 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
                  origin, log);
 }
 
-void ReportFailedTool(char letter, const char* fileName, int problemsBefore)
+void ReportFailedTool(char letter, const char* fileName)
 {
     char name[MAX_PATH];
     Printable(fileName, name, sizeof name);
     char problem[512] = "";
-    if (g_messageManager != nullptr && g_messageManager->ProblemCount() > problemsBefore) {
-        Printable(g_messageManager->LastProblem(), problem, sizeof problem);
+    if (g_messageManager != nullptr) {
+        Printable(g_messageManager->FirstProblem(), problem, sizeof problem);
     }
     std::fprintf(stderr, "quorvex: -%c %s failed%s%s (see SystemLog.txt)\n", letter, name,
                  problem[0] != '\0' ? ": " : "", problem);

@@ -18,8 +18,9 @@ enum class StartFailure {
 };
 void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure);
 
-// A script tool (-T or -A) that failed; problemsBefore is the log's problem count before it ran.
-void ReportFailedTool(char letter, const char* fileName, int problemsBefore);
+// A script tool (-T or -A) that failed. The log's problems are forgotten before the tool or
+// the start-up script runs, so the first one after is the cause named.
+void ReportFailedTool(char letter, const char* fileName);
 
 // Another running instance holds the log of this directory.
 void ReportLogHeld(const char* logName);

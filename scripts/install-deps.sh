@@ -1,10 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages a fresh machine lacks for building, testing and playing.
-# Only what is missing is installed; what is already there is left alone.
+# Installs the Debian packages a fresh machine lacks: with no argument what `make play` and
+# `make test` need (build, tests, the sdl host's Xvfb test), with "bench" the benchmark
+# library, with "fuzz" the fuzzing toolchain. Only what is missing is installed.
 set -e
 
-PACKAGES="cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-libsdl2-dev libmpg123-dev libstb-dev xvfb xauth fonts-dejavu-core lame"
+case "${1:-}" in
+"") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth \
+fonts-dejavu-core lame" ;;
+bench) PACKAGES="cmake make g++ libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
+fuzz) PACKAGES="cmake make clang libclang-rt-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
+*)
+    echo "install-deps: unknown set \"$1\" (none, bench or fuzz)" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for pkg in $PACKAGES; do

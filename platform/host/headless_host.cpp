@@ -99,6 +99,10 @@ void HeadlessHost::SetFullScreen(bool fullScreen)
 // frame N - 1 is the last one begun.
 bool HeadlessHost::PollEvent(Event* event)
 {
+    if (TakeStopRequest()) {
+        event->type = EventType::Close;
+        return true;
+    }
     const int64_t upcoming = frame_ + 1;
     const std::vector<ScriptEvent>& events = script_.Events();
     while (nextMessage_ < events.size() && events[nextMessage_].frame <= upcoming) {

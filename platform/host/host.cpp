@@ -1,5 +1,6 @@
 #include "platform/host/host.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,26 @@ enum class Kind {
 Kind gKind = Kind::Unknown;
 int gVirtualClock = -1;  // -1 not read yet
 int64_t gTimeOfDay = -1;
+
+volatile sig_atomic_t gStopRequested = 0;
+
+void OnStopSignal(int signal)
+{
+    gStopRequested = 1;
+    // A run that does not end on the first request still ends on the second.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+}
+
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 Kind ChosenKind()
 {
@@ -63,7 +84,16 @@ Host* Current()
         }
         gHost = std::move(sdl);
     }
+    // After the sdl host's start, which would put handlers of its own in place.
+    CatchStopSignals();
     return gHost.get();
+}
+
+bool TakeStopRequest()
+{
+    if (gStopRequested == 0) return false;
+    gStopRequested = 0;
+    return true;
 }
 
 Host* Started()

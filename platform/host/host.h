@@ -86,6 +86,11 @@ Host* Current();
 // display by themselves.
 Host* Started();
 
+// SIGINT and SIGTERM end the run like a close of the window: once a host has started, the
+// first of them is taken by the host's event poll as a Close event (a second one ends the
+// process at once). True once per signal.
+bool TakeStopRequest();
+
 // The clocks the platform reads. Neither starts the host.
 bool VirtualClock();         // headless without QUORVEX_CLOCK=real
 int64_t VirtualFrames();     // frames begun under the virtual clock

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/host/sdl_keymap.h"
+#include "platform/host/sdl_lost_window.h"
 
 namespace host {
 
@@ -21,6 +22,16 @@ bool SdlHost::Start(char* error, size_t errorSize)
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::snprintf(error, errorSize, "%s", SDL_GetError());
+        return false;
+    }
+    // Without a usable display SDL falls back to drivers that show nothing; a game run
+    // there would play unseen for ever. Only an explicit request gets them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+        std::snprintf(error, errorSize, "only the \"%s\" video driver is available, which shows nothing", driver);
+        SDL_Quit();
         return false;
     }
     return true;
@@ -48,13 +59,48 @@ void SdlHost::OpenWindow(const char* title, int width, int height)
         std::exit(2);
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    FitAndCentre();
+    WatchForLostWindow(window_);
+}
+
+void SdlHost::FitAndCentre()
+{
+    if (window_ == nullptr || fullScreen_) return;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0) display = 0;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+        return;
+    }
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const int roomWidth = usable.w - left - right > 0 ? usable.w - left - right : usable.w;
+    const int roomHeight = usable.h - top - bottom > 0 ? usable.h - top - bottom : usable.h;
+    int width = clientWidth_;
+    int height = clientHeight_;
+    if (width > roomWidth || height > roomHeight) {
+        const double scaleX = static_cast<double>(roomWidth) / width;
+        const double scaleY = static_cast<double>(roomHeight) / height;
+        const double scale = scaleX < scaleY ? scaleX : scaleY;
+        width = static_cast<int>(width * scale);
+        height = static_cast<int>(height * scale);
+        if (width < 1) width = 1;
+        if (height < 1) height = 1;
+    }
+    SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, usable.x + left + (roomWidth - width) / 2,
+                          usable.y + top + (roomHeight - height) / 2);
 }
 
 void SdlHost::ResizeWindow(int width, int height)
 {
     clientWidth_ = width > 0 ? width : 1;
     clientHeight_ = height > 0 ? height : 1;
-    if (window_ != nullptr && !fullScreen_) SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+    FitAndCentre();
 }
 
 void SdlHost::SetTitle(const char* title)
@@ -79,7 +125,7 @@ void SdlHost::SetFullScreen(bool fullScreen)
     SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Full screen reads relative motion only; the cursor must not leave the display.
     SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
-    if (!fullScreen) SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+    if (!fullScreen) FitAndCentre();
 }
 
 bool SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
@@ -197,6 +243,10 @@ bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
 
 bool SdlHost::PollEvent(Event* event)
 {
+    if (TakeStopRequest() || TakeLostWindow()) {
+        event->type = EventType::Close;
+        return true;
+    }
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         if (Translate(sdl, event)) return true;
@@ -206,11 +256,15 @@ bool SdlHost::PollEvent(Event* event)
 
 void SdlHost::WaitEvent(Event* event)
 {
+    // Waits in short steps, so that a stop signal is seen while nothing else happens.
     SDL_Event sdl;
-    while (SDL_WaitEvent(&sdl)) {
-        if (Translate(sdl, event)) return;
+    for (;;) {
+        if (TakeStopRequest() || TakeLostWindow()) {
+            event->type = EventType::Close;
+            return;
+        }
+        if (SDL_WaitEventTimeout(&sdl, 100) != 0 && Translate(sdl, event)) return;
     }
-    event->type = EventType::Close;  // the event system failed: nothing more will come
 }
 
 MouseSample SdlHost::TakeMouse()

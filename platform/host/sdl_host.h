@@ -47,6 +47,9 @@ private:
     // Returns true with *event set when the SDL event becomes a window message.
     bool Translate(const SDL_Event& sdl, Event* event);
     void Pace();
+    // Sizes the window to the back buffer, scaled down (aspect kept) to fit the usable area
+    // of its display, and centres it there.
+    void FitAndCentre();
     static void AudioCallback(void* self, Uint8* stream, int length);
     // Without an audio device the mix is still pulled with the clock, so sounds end on time.
     void PumpSilentAudio();

@@ -3,6 +3,7 @@
 // close request from the X server and pumps until the quit message. Exit 0 on success,
 // 3 on a failed check.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/host/sdl_host.h"
@@ -40,12 +41,87 @@ int Fail(const char* what)
 
 }  // namespace
 
-int main()
+// Pumps and presents until the quit message; 0 when close and destroy came once each.
+int PumpUntilQuit(host::SdlHost* sdl, const std::vector<uint32_t>& frame, int width, int height)
+{
+    MSG msg;
+    for (int turn = 0; turn < 500; ++turn) {  // bounded, so a lost event fails instead of hanging
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                if (msg.wParam != 0) return Fail("the quit code is not 0");
+                if (gClosed != 1 || gDestroyed != 1) return Fail("close and destroy did not come once each");
+                std::printf("sdl window check: passed\n");
+                return 0;
+            }
+            DispatchMessageA(&msg);
+        }
+        if (sdl->Window() != nullptr) sdl->Present(frame.data(), width, height, width * 4);
+        SDL_Delay(10);
+    }
+    return Fail("no close message arrived");
+}
+
+// "fit": a back buffer larger than the screen is shown scaled down, aspect kept, and the
+// window lies inside the screen. "destroy": another client destroys the window, which
+// must end like a close.
+int CheckFitAndLoss(bool destroy)
+{
+    const int width = 1280;
+    const int height = 1024;
+    HWND window = CreateWindowExA(0, "D3D Window", "Quorvex check", 0x10C80000, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr) return Fail("window not created");
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, width, height, SWP_SHOWWINDOW);
+    auto* sdl = dynamic_cast<host::SdlHost*>(host::Started());
+    if (sdl == nullptr) return Fail("the sdl host did not start with the window");
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0xFF808080);
+    MSG pending;
+    for (int warmUp = 0; warmUp < 5; ++warmUp) {
+        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&pending);
+        sdl->Present(frame.data(), width, height, width * 4);
+        SDL_Delay(20);
+    }
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(0, &screen);
+    int x = 0;
+    int y = 0;
+    int shownWidth = 0;
+    int shownHeight = 0;
+    SDL_GetWindowPosition(sdl->Window(), &x, &y);
+    SDL_GetWindowSize(sdl->Window(), &shownWidth, &shownHeight);
+    std::printf("sdl window check: screen %dx%d, window %dx%d at %d,%d\n", screen.w, screen.h, shownWidth, shownHeight,
+                x, y);
+    if (x < screen.x || y < screen.y || x + shownWidth > screen.x + screen.w || y + shownHeight > screen.y + screen.h)
+        return Fail("the window does not lie inside the screen");
+    const double aspect = static_cast<double>(shownWidth) / shownHeight;
+    if (aspect < 1.24 || aspect > 1.26) return Fail("the scaled window does not keep the picture's aspect");
+    int clientX = 0;
+    int clientY = 0;
+    sdl->GetCursor(&clientX, &clientY);  // reported in back-buffer pixels, whatever the scale
+    if (!destroy) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return PumpUntilQuit(sdl, frame, width, height);
+    }
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl->Window(), &info) || info.subsystem != SDL_SYSWM_X11) return Fail("not an X11 window");
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr) return Fail("no second display connection");
+    XDestroyWindow(other, info.info.x11.window);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return PumpUntilQuit(sdl, frame, width, height);
+}
+
+int main(int argc, char** argv)
 {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = Proc;
     windowClass.lpszClassName = "D3D Window";
     if (RegisterClassA(&windowClass) == 0) return Fail("class not registered");
+    if (argc > 1) return CheckFitAndLoss(std::strcmp(argv[1], "destroy") == 0);
     HWND window = CreateWindowExA(WS_EX_TOPMOST, "D3D Window", "Quorvex check", 0x10C80000, 0, 0, 10, 10, nullptr,
                                   nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window == nullptr) return Fail("window not created");
@@ -97,18 +173,5 @@ int main()
     XSendEvent(display, info.info.x11.window, False, NoEventMask, &close);
     XFlush(display);
 
-    MSG msg;
-    for (int turn = 0; turn < 500; ++turn) {  // bounded, so a lost event fails instead of hanging
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                if (msg.wParam != 0) return Fail("the quit code is not 0");
-                if (gClosed != 1 || gDestroyed != 1) return Fail("close and destroy did not come once each");
-                std::printf("sdl window check: passed\n");
-                return 0;
-            }
-            DispatchMessageA(&msg);
-        }
-        SDL_Delay(10);
-    }
-    return Fail("no close message arrived");
+    return PumpUntilQuit(sdl, frame, 64, 48);
 }
