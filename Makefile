@@ -36,7 +36,9 @@ play: build-release
 	@mkdir -p $(RUN)
 	@# Compiled scripts are a cache of the texts; drop them so edited scripts take effect.
 	@find $(RUN) -iname '*.quib' -delete
-	@if [ -d data ]; then cp -r data/. $(RUN)/; fi
+	@# The data set is generated into the build tree by the quorvex_data target.
+	cmake --build $(RELEASE) --target quorvex_data
+	cp -r $(RELEASE)/run/. $(RUN)/
 	cd $(RUN) && $(CURDIR)/$(RELEASE)/game/quorvex
 
 bench: deps

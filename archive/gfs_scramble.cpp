@@ -24,12 +24,41 @@ uint32_t SeedWordA(const State& s)
     return s.keyWord + kScrambleConstant;
 }
 
+// A seed whose generator step comes back to itself within this many steps would give the
+// swap pass the same draw again and again.
+constexpr int kShortCycle = 4096;
+// Far more redraws than a working generator ever needs (each succeeds with odds of at
+// least one half); a file that asks for more is damaged.
+constexpr int kMaxRedraws = 4096;
+
+uint32_t StepZ(uint32_t z)
+{
+    return Random::kMultiplierZ * (z & 0xFFFF) + (z >> 16);
+}
+
+// True when the step, started from z, falls into a cycle of at most kShortCycle states
+// within the first 2 * kShortCycle steps (a fixed point is a cycle of one).
+bool HasShortCycle(uint32_t z)
+{
+    for (int i = 0; i < 2 * kShortCycle; ++i)
+        z = StepZ(z);
+    const uint32_t mark = z;
+    for (int i = 0; i < kShortCycle; ++i) {
+        z = StepZ(z);
+        if (z == mark) return true;
+    }
+    return false;
+}
+
 // Any non-zero word does; derive it from the data so that the same archive always comes
-// out the same, without taking draws from the game's sequence.
+// out the same, without taking draws from the game's sequence. Words that lead the
+// generator into a short cycle are passed over.
 uint32_t ChooseSeedWord(const State& s)
 {
     uint32_t seed = s.header.checkSum * 2654435761u ^ (s.dataSize * 40503u) ^ 0x9E3779B9u;
-    return seed == 0 ? 1u : seed;
+    while (seed == 0 || HasShortCycle(seed))
+        seed = seed * 2654435761u + 0x6D2B79F5u;
+    return seed;
 }
 
 // The swap pass: each exchange is between a position of the first half and one of the
@@ -43,8 +72,13 @@ bool SwapPass(uint8_t* data, uint32_t n)
     for (uint32_t i = 0; i < n / 4; ++i) {
         uint32_t source = half + Random::Int(half);
         const uint32_t destination = Random::Signed(0) > 0.0 ? 2 * i + 1 : 2 * i;
-        while (marked[source] != 0)
+        int redraws = 0;
+        while (marked[source] != 0 && redraws++ < kMaxRedraws)
             source = half + Random::Int(half);
+        if (marked[source] != 0) {
+            std::free(marked);
+            return false;
+        }
         const uint8_t held = data[source];
         data[source] = data[destination];
         data[destination] = held;
@@ -88,7 +122,7 @@ bool Encrypt()
     }
     Random::PopSeed(nullptr, nullptr);
     if (!swapped) {
-        LogWarningLine("GFS : Encryption failed, out of memory");
+        LogWarningLine("GFS : Encryption failed");
         return false;
     }
     s.header.scrambled = 1;
@@ -116,7 +150,9 @@ bool Decrypt()
     const bool swapped = SwapPass(detail::Data(), s.dataSize);
     Random::PopSeed(nullptr, nullptr);
     if (!swapped) {
-        LogWarningLine("GFS : Decryption failed, out of memory");
+        // Out of memory, or a seed word that never yields a free position: no archive
+        // this code wrote.
+        LogWarningLine("GFS : Archive check sum failed, Archive data is invlid");
         return false;
     }
     s.header.scrambled = 0;

@@ -1,16 +1,39 @@
+# quorvex_include_root(TARGET SCOPE)
+# Includes are spelled from the top of the tree ("foundation/log.h"), but a library sees only its
+# own folder and the folders of the targets it links: its include root in the build tree holds
+# one symbolic link, named like the folder, to the folder itself. Linked targets pass their
+# roots on, so a header of a folder nothing links is not found.
+function(quorvex_include_root name scope)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(root ${PROJECT_BINARY_DIR}/include_roots/${name})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${root}/${folder})
+        file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+    endif()
+    target_include_directories(${name} ${scope} ${root})
+endfunction()
+
 # quorvex_library(NAME SOURCES ... DEPS ...)
-# One static library per folder; includes are rooted at the source tree ("foundation/log.h").
+# One static library per folder.
 function(quorvex_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    quorvex_include_root(${name} PUBLIC)
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()
 endfunction()
 
+# quorvex_header_library(NAME)
+# A folder of headers only.
+function(quorvex_header_library name)
+    add_library(${name} INTERFACE)
+    quorvex_include_root(${name} INTERFACE)
+endfunction()
+
 # quorvex_test(NAME SOURCES ... DEPS ...)
-# A GoogleTest binary; each test case becomes a CTest test. Tests run in
+# A GoogleTest binary; each test case becomes a CTest test, and the whole binary one more. Tests run in
 # their own build directory so that files they write stay out of the tree.
 function(quorvex_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -24,6 +47,10 @@ function(quorvex_test name)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless")
+    # The binary once more as one process in shuffled order, so that no test leans on what
+    # another left behind.
+    add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.whole_shuffled PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless")
 endfunction()
 
 # quorvex_benchmark(NAME SOURCES ... DEPS ...)

@@ -98,13 +98,13 @@ void GameEngine::AddPath(const char* path, uint32_t id, const char* name)
     } else {
         char relative[MAX_PATH];
         StrCopyN(relative, path, (int32_t)sizeof relative);
-        if (!ChangeDirectory(relative)) {
-            _mkdir(relative);  // one level only: a missing parent stays missing
+        // A data directory that does not exist is not made: it would be an empty one in a
+        // wrong place (a base directory that is not the game's), hiding the real fault.
+        bool found = ChangeDirectory(relative);
+        if (!found && appPath != nullptr && ChangeDirectory(appPath->directory)) {
+            found = ChangeDirectory(relative);
         }
-        if (appPath != nullptr) {
-            ChangeDirectory(appPath->directory);
-        }
-        if (ChangeDirectory(relative) && _getcwd(current, (int)sizeof current) != nullptr) {
+        if (found && _getcwd(current, (int)sizeof current) != nullptr) {
             NewPathRecord(current, name, id);
         }
     }

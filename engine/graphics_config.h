@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // The mode-search criteria, and "Graphics.cfg", which stores them as a raw 48-byte record.
 #include <cstdint>
 
@@ -42,16 +43,20 @@ void DecodeGraphicsConfig(const uint8_t in[kGraphicsConfigSize], GraphicsConfig*
 enum class ConfigReadResult {
     Ok,
     Missing,
-    Damaged
+    Damaged,        // moved aside, its name in kept
+    DamagedNotKept  // could not be moved aside: it must not be overwritten
 };
 
 // Reads the file in the working directory. A file of any other size than 48 bytes is
-// damaged: it is kept as "<name>.bad" (so that the next save does not destroy it) and the
-// result says so; config is then left as it was.
-ConfigReadResult ReadGraphicsConfig(const char* fileName, GraphicsConfig* config);
+// damaged: it is kept under the first free "<name>.bad" name (so that neither the next save
+// nor a later damaged file destroys it) and the result says so; config is then left as it
+// was.
+ConfigReadResult ReadGraphicsConfig(const char* fileName, GraphicsConfig* config, char* kept = nullptr,
+                                    size_t keptSize = 0);
 
-// Writes the file through a temporary file and a rename, so that a failed write never
-// leaves a half record behind. False when it could not be written.
+// Writes the file through a temporary file, flushed, and a rename, so that a failed write
+// never leaves a half record behind; a file that already holds the record is left alone.
+// False when it could not be written.
 bool WriteGraphicsConfig(const char* fileName, const GraphicsConfig& config);
 
 bool SameGuid(const GUID& a, const GUID& b);

@@ -198,9 +198,17 @@ int32_t GraphicsEnumerator::ClearSearch()
 bool GraphicsEnumerator::LoadConfig()
 {
     GraphicsConfig loaded{};
-    const ConfigReadResult result = ReadGraphicsConfig(kGraphicsConfigFile, &loaded);
+    char kept[MAX_PATH];
+    configKeptBack = false;
+    const ConfigReadResult result = ReadGraphicsConfig(kGraphicsConfigFile, &loaded, kept, sizeof kept);
     if (result == ConfigReadResult::Damaged) {
-        LogWarningLine("%s is damaged; kept as %s.bad and searched afresh", kGraphicsConfigFile, kGraphicsConfigFile);
+        LogWarningLine("%s is damaged; kept as %s and searched afresh", kGraphicsConfigFile, kept);
+        return false;
+    }
+    if (result == ConfigReadResult::DamagedNotKept) {
+        LogWarningLine("%s is damaged and cannot be kept aside; it is left as it is and searched afresh",
+                       kGraphicsConfigFile);
+        configKeptBack = true;
         return false;
     }
     if (result != ConfigReadResult::Ok) {
@@ -219,6 +227,9 @@ bool GraphicsEnumerator::LoadConfig()
 
 void GraphicsEnumerator::SaveConfig()
 {
+    if (configKeptBack) {
+        return;  // the damaged file found could not be kept elsewhere
+    }
     if (!WriteGraphicsConfig(kGraphicsConfigFile, search)) {
         LogWarningLine("Could not write %s", kGraphicsConfigFile);
     }

@@ -102,6 +102,8 @@ public:
     uint32_t adapterCount;
     IDirect3D8* direct3D;  // not owned: the engine creates and releases it
     GraphicsConfig search;
+    // A damaged "Graphics.cfg" that could not be moved aside is never written over.
+    bool configKeptBack = false;
 
 private:
     void EnumerateAdapter(uint32_t ordinal);

@@ -6,15 +6,19 @@
 
 namespace {
 
-// Reads the statement's next argument as a bool; a wrong kind clears the ok flag.
+// Reads the statement's next argument as a bool; a wrong kind clears the ok flag. At the
+// end of the script the token stays null (the handler then ends the run) and the value is
+// the empty one.
 bool NextBool(ScriptManager* scripts, QuibClass** token)
 {
+    if (*token == nullptr) return false;
     *token = scripts->NextToken(*token, false);
     return scripts->GetBool(*token);
 }
 
 int32_t NextInt(ScriptManager* scripts, QuibClass** token)
 {
+    if (*token == nullptr) return 0;
     *token = scripts->NextToken(*token, false);
     return scripts->GetInt(*token);
 }

@@ -1,6 +1,8 @@
 #include "foundation/message_manager.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -61,7 +63,7 @@ MessageManager::MessageManager()
     : clockStart(0), priorityThreshold(0), fileName{}, indentText{}, indentWidth(1), file(nullptr),
       warningCount(0), queue{}, queueCount(0), currentSection(nullptr), sections{},
       sectionCount(0), scratchPlain{}, scratchPriority{}, scratchWarning{}, scratchError{}, scratchCallback{},
-      flushing(false)
+      flushing(false), lastProblem(""), problemCount(0)
 {
     typeId = kTypeIdMessageManager;
     SetName("Message Manager");
@@ -109,6 +111,17 @@ void MessageManager::Open(int32_t threshold, bool toFile, const char* name)
     StrCopyN(fileName, name != nullptr ? name : kDefaultLogName, sizeof(fileName));
     if (toFile) {
         file = PlatformOpenFile(fileName, "w");
+        // Without a log nothing else would ever say why; once per process is enough.
+        static bool reported = false;
+        if (file == nullptr && !reported) {
+            reported = true;
+            char directory[MAX_PATH];
+            if (_getcwd(directory, (int)sizeof directory) == nullptr) {
+                StrCopyN(directory, ".", sizeof directory);
+            }
+            std::fprintf(stderr, "quorvex: the log \"%s\" cannot be written in \"%s\" (%s); running without a log\n",
+                         fileName, directory, std::strerror(errno));
+        }
     }
     priorityThreshold = threshold;
     Log("Log File Started\n");
@@ -232,6 +245,8 @@ void MessageManager::LogWarning(const char* format, ...)
     va_start(args, format);
     FormatInto(scratchWarning, format, args);
     va_end(args);
+    lastProblem = scratchWarning;
+    ++problemCount;
     if (format != nullptr) {
         ComposeLine(entry->text, indentText, "WARNING : ", scratchWarning);
     } else {
@@ -253,6 +268,8 @@ void MessageManager::LogError(const char* format, ...)
     va_start(args, format);
     FormatInto(scratchError, format, args);
     va_end(args);
+    lastProblem = scratchError;
+    ++problemCount;
     if (format != nullptr) {
         ComposeLine(entry->text, "", "ERROR : ", scratchError);
     } else {

@@ -84,6 +84,10 @@ public:
     void LogElapsed(const char* label, double seconds);
 
     bool IsFileOpen() const { return file != nullptr; }
+    // The text of the last warning or error (without its prefix), and a count that grows
+    // with each, so a caller can tell whether one came after a point it noted.
+    const char* LastProblem() const { return lastProblem; }
+    int32_t ProblemCount() const { return problemCount; }
     int32_t Priority() const { return priorityThreshold; }
     int32_t IndentWidth() const { return indentWidth; }
     int32_t WarningCount() const { return warningCount; }
@@ -116,6 +120,8 @@ private:
     char scratchError[kTextSize];
     char scratchCallback[kTextSize];
     bool flushing;
+    const char* lastProblem;
+    int32_t problemCount;
 };
 
 extern MessageManager* g_messageManager;

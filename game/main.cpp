@@ -6,11 +6,14 @@
 
 #include "engine/command_line.h"
 #include "engine/game_engine.h"
+#include "engine/graphics_enumerator.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/install_managers.h"
+#include "game/start_report.h"
+#include "platform/win32/files.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
 
@@ -42,16 +45,34 @@ void SaveScoresOnShutdown()
     }
 }
 
+constexpr const char kLogName[] = "SystemLog.txt";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int informationExit = 0;
+    if (HandleInformationOption(argc, argv, &informationExit)) {
+        return informationExit;
+    }
+    // One process at a time writes the log (and the files beside it) of a directory.
+    if (PlatformLockFileForProcess(kLogName) == kLockHeld) {
+        ReportLogHeld(kLogName);
+        return 1;
+    }
+
     InstallManagers();
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
     // 1-2.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
+    if (IsInstallOption(argc, argv)) {
+        const int installed = InstallBaseDirectory(*engine);
+        engine->Shutdown();
+        delete engine;
+        return installed;
+    }
     char startUpScript[32];
     StrCopyN(startUpScript, "StartUp.dat", (int32_t)sizeof startUpScript);
 
@@ -75,15 +96,26 @@ int main(int argc, char** argv)
 
     // 6-7.
     bool runGame = false;
-    bool toolFailed = false;  // a failed script tool ends the program with a non-zero code
+    bool failed = false;  // a failed tool or start ends the program with a non-zero code
     const uint32_t mode = engine->startupSettings.launchMode;
-    if (mode == kLaunchViewCompiled) {
-        toolFailed = engine->scriptManager == nullptr || !engine->scriptManager->ViewCompiledFile(g_scriptFileName);
-    } else if (mode == kLaunchCompile) {
-        toolFailed = engine->scriptManager == nullptr || !engine->scriptManager->CompileFile(g_scriptFileName);
+    if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
+        const int problemsBefore = g_messageManager != nullptr ? g_messageManager->ProblemCount() : 0;
+        ScriptManager* scripts = engine->scriptManager;
+        if (mode == kLaunchViewCompiled) {
+            failed = scripts == nullptr || !scripts->ViewCompiledFile(g_scriptFileName);
+        } else {
+            failed = scripts == nullptr || !scripts->CompileFile(g_scriptFileName);
+        }
+        if (failed) {
+            ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName, problemsBefore);
+        }
     } else {
         engine->ChangeDirById(kPathScripts);
         runGame = engine->RunScriptFile(startUpScript);
+        if (!runGame) {
+            ReportFailedStart(*engine, startUpScript, StartFailure::ScriptFailed);
+            failed = true;
+        }
     }
 
     if (runGame) {
@@ -98,7 +130,10 @@ int main(int argc, char** argv)
             LogErrorLine("Game state cannot be allocated");
         }
         // 10.
-        engine->Run();
+        if (engine->Run() == kGraphicsNotStarted) {
+            ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);
+            failed = true;
+        }
         engine->Cleanup();
     } else {
         // 11.
@@ -108,5 +143,5 @@ int main(int argc, char** argv)
 
     // 12.
     delete engine;
-    return toolFailed ? 1 : 0;
+    return failed ? 1 : 0;
 }

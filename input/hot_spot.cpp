@@ -159,13 +159,13 @@ void HotSpot::SetMaterial(MaterialClass* material, int32_t state, const char* so
         }
     } else {
         materials[state].Set(material);
+        // A looping drag sound would keep playing with its handle forgotten.
+        StopSound(state);
         InputSounds* soundHook = GetInputSounds();
         if (soundName != nullptr && soundHook != nullptr) {
             const bool drag = state == kHotSpotDragged;
             sounds[state].sample = soundHook->GetSample(soundName, drag ? 0u : 1u, drag);
         }
-        // A looping drag sound would keep playing with its handle forgotten.
-        StopSound(state);
     }
     currentMaterial.Set(material);
     MoveTo(rect.x, rect.y);

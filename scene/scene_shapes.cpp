@@ -29,6 +29,15 @@ void SetCorner(ScreenVertex* corner, float x, float y)
     corner->y = y;
 }
 
+// An upright quad of w x h pixels with its top-left corner at (X, Y).
+void SetUprightCorners(ScreenVertex corners[4], float X, float Y, float w, float h)
+{
+    SetCorner(&corners[0], X, Y);
+    SetCorner(&corners[1], X + w, Y);
+    SetCorner(&corners[2], X + w, Y + h);
+    SetCorner(&corners[3], X, Y + h);
+}
+
 // Modes outside the table show the image upright.
 int32_t SafeSpriteMode(int32_t mode)
 {
@@ -102,8 +111,6 @@ void SceneManager::DrawSprite(float x, float y, float depth, MaterialClass* m, u
     ViewScale(&sx, &sy);
     ScreenVertex corners[4];
     PrepareCorners(corners, depth, PackColour(r, g, b, a), spriteUVTable[SafeSpriteMode(SpriteUVMode)]);
-    const float X = x * sx;
-    const float Y = y * sy;
     float w;
     float h;
     if (width < 0.0f) {
@@ -114,10 +121,7 @@ void SceneManager::DrawSprite(float x, float y, float depth, MaterialClass* m, u
         w = width * sx;
         h = ih > 0.0f ? width * iw / ih * sy : 0.0f;
     }
-    SetCorner(&corners[0], X, Y);
-    SetCorner(&corners[1], X + w, Y);
-    SetCorner(&corners[2], X + w, Y + h);
-    SetCorner(&corners[3], X, Y + h);
+    SetUprightCorners(corners, x * sx, y * sy, w, h);
     QueueQuad(corners, m);
 }
 
@@ -134,12 +138,7 @@ void SceneManager::DrawSpriteRect(float x, float y, float depth, float w, float 
     ViewScale(&sx, &sy);
     ScreenVertex corners[4];
     PrepareCorners(corners, depth, PackColour(r, g, b, a), spriteUVTable[SafeSpriteMode(SpriteUVMode)]);
-    const float X = x * sx;
-    const float Y = y * sy;
-    SetCorner(&corners[0], X, Y);
-    SetCorner(&corners[1], X + w * sx, Y);
-    SetCorner(&corners[2], X + w * sx, Y + h * sy);
-    SetCorner(&corners[3], X, Y + h * sy);
+    SetUprightCorners(corners, x * sx, y * sy, w * sx, h * sy);
     QueueQuad(corners, m);
 }
 
@@ -226,10 +225,7 @@ void SceneManager::QueueRect(float x, float y, float w, float h, uint32_t colour
     ViewScale(&sx, &sy);
     ScreenVertex corners[4];
     PrepareCorners(corners, OverlayDepth, colour, spriteUVTable[0]);
-    SetCorner(&corners[0], x * sx, y * sy);
-    SetCorner(&corners[1], (x + w) * sx, y * sy);
-    SetCorner(&corners[2], (x + w) * sx, (y + h) * sy);
-    SetCorner(&corners[3], x * sx, (y + h) * sy);
+    SetUprightCorners(corners, x * sx, y * sy, w * sx, h * sy);
     QueueQuad(corners, m);
 }
 

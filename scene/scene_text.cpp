@@ -29,6 +29,9 @@ double SceneManager::GetTextWidth(float size, float scale, const char* text, boo
         return 0.0;
     }
     const FontView font = FontViewOf(currentFont);
+    if (!(font.cellHeight > 0.0f)) {
+        return 0.0;
+    }
     double width = 0.0;
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char c = (unsigned char)*p;
@@ -130,7 +133,7 @@ void SceneManager::DrawText(float x, float y, float size, const char* format, ..
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    DrawGlyphRun(x, y, size, 1.0f, buffer, BoundedLength(buffer, kTextBufferSize - 1));
+    DrawTextScaledLiteral(x, y, size, 1.0f, buffer);
 }
 
 void SceneManager::DrawTextScaled(float x, float y, float size, float scaleX, const char* format, ...)
@@ -143,14 +146,12 @@ void SceneManager::DrawTextScaled(float x, float y, float size, float scaleX, co
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    DrawGlyphRun(x, y, size, scaleX, buffer, BoundedLength(buffer, kTextBufferSize - 1));
+    DrawTextScaledLiteral(x, y, size, scaleX, buffer);
 }
 
 void SceneManager::DrawTextLiteral(float x, float y, float size, const char* text)
 {
-    if (text != nullptr) {
-        DrawGlyphRun(x, y, size, 1.0f, text, BoundedLength(text, kTextBufferSize - 1));
-    }
+    DrawTextScaledLiteral(x, y, size, 1.0f, text);
 }
 
 void SceneManager::DrawTextScaledLiteral(float x, float y, float size, float scaleX, const char* text)

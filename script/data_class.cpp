@@ -650,7 +650,7 @@ bool DataClass::Serialize()
     }
     GFS::Serialize(text, storedLength + 1, 0.0f);
     text[storedLength] = '\0';
-    // Length and key are derived again from the text rather than trusted.
-    AdoptText(text, static_cast<uint32_t>(std::strlen(text)));
+    // The stored length holds, zero bytes inside included; the key is derived again, not trusted.
+    AdoptText(text, storedLength);
     return GFS::IsActive();
 }

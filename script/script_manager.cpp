@@ -2,6 +2,7 @@
 #include "script/script_manager.h"
 
 #include <cstring>
+#include <new>
 
 #include "archive/gfs.h"
 #include "foundation/message_manager.h"
@@ -47,14 +48,14 @@ private:
 
 ScriptManager::ScriptManager()
     : ok(false), includes{}, includeDepth(0), scratch{}, defines(nullptr), callbacks{}, activeBlocks{}, blockDepth(0),
-      currentLayer(&rootLayer), savedLayers(nullptr), layerDepth(0), variables(nullptr), errorCount(0),
-      services(nullptr)
+      directiveDepth(0), blockLayer(nullptr), depthWarned(false), currentLayer(&rootLayer), savedLayers(nullptr),
+      layerDepth(0), variables(nullptr), errorCount(0), services(nullptr)
 {
     typeId = kTypeIdScriptManager;
     SetName("Script Manager");
     Reset(true);
     g_scriptManager = this;
-    services = new ServicesAdapter(this);
+    services = new (std::nothrow) ServicesAdapter(this);
     SetScriptServices(services);
 }
 
@@ -114,6 +115,9 @@ void ScriptManager::Reset(bool full)
     for (ActiveBlock& block : activeBlocks)
         block = ActiveBlock{};
     blockDepth = 0;
+    directiveDepth = 0;
+    blockLayer = nullptr;
+    depthWarned = false;
     if (full) {
         for (ScriptCallback& callback : callbacks)
             callback = ScriptCallback{};
@@ -237,6 +241,9 @@ bool IsOperatorToken(const QuibClass* token, int code)
 QuibClass* ScriptManager::NextToken(QuibClass* after, bool runBlocks)
 {
     if (currentLayer->first == nullptr) return nullptr;
+    // Inside a running block, a read after the last token (a statement cut short) stays at
+    // the end: starting again from the first token would run the script into itself.
+    if (after == nullptr && blockDepth > 0 && currentLayer == blockLayer) return nullptr;
     QuibClass* token = after != nullptr ? after->next : currentLayer->first;
     while (token != nullptr && token->kind == kTokenSeparator)
         token = token->next;
@@ -245,7 +252,9 @@ QuibClass* ScriptManager::NextToken(QuibClass* after, bool runBlocks)
     if (callback == nullptr) return token;
     if (callback->parent[0] != '\0' && !IsBlockActive(callback->parent)) return token;
     if (blockDepth >= kMaxBlockDepth) {
-        LogWarningLine("Script block %s nested too deeply, not run", callback->name);
+        // Once a run: a script of a hundred thousand nested blocks would fill the disk.
+        if (!depthWarned) LogWarningLine("Script block %s nested too deeply, not run (said once)", callback->name);
+        depthWarned = true;
         return token;
     }
     return RunBlock(callback, token);
@@ -269,6 +278,8 @@ QuibClass* ScriptManager::RunBlock(ScriptCallback* callback, QuibClass* nameToke
     if (opening == nullptr || !IsOperatorToken(opening, kTokOpenBrace)) return opening;
 
     ++blockDepth;
+    ScriptLayer* const outerLayer = blockLayer;
+    blockLayer = currentLayer;
     QuibClass* previous = opening;
     QuibClass* result = nullptr;
     for (;;) {
@@ -283,6 +294,7 @@ QuibClass* ScriptManager::RunBlock(ScriptCallback* callback, QuibClass* nameToke
         // would make the block loop for ever.
         previous = consumed == previous ? statement : consumed;
     }
+    blockLayer = outerLayer;
     --blockDepth;
 
     UnmarkBlockActive(name);
@@ -450,7 +462,8 @@ StructNode* ScriptManager::FindVariable(const char* name, StructNode* parent)
 StructNode* ScriptManager::AddVariable(const char* name, StructNode* parent)
 {
     if (name == nullptr || FindVariable(name, parent) != nullptr) return nullptr;
-    StructNode* node = new StructNode;  // "StructNode"
+    StructNode* node = new (std::nothrow) StructNode;  // "StructNode"
+    if (node == nullptr) return nullptr;
     StrCopyN(node->name, name, sizeof node->name);
     node->parent = parent;
     StructNode*& head = parent != nullptr ? parent->firstMember : variables;

@@ -60,6 +60,11 @@ public:
     static constexpr int kTokenTextSize = 512;
     // Blocks nested deeper than this are not run (the stack would not hold them).
     static constexpr int kMaxBlockDepth = 128;
+    // A directive whose operand is itself a directive nests; past this depth the rest of
+    // the text is dropped rather than the stack overflowing.
+    static constexpr int kMaxDirectiveDepth = 32;
+    // A script file larger than this is refused (a start-up script is a few kilobytes).
+    static constexpr uint64_t kMaxScriptFileBytes = 16u * 1024u * 1024u;
 
     ScriptManager();
     ~ScriptManager() override;
@@ -176,6 +181,7 @@ private:
     void Error(const char* format, const char* argument = nullptr);
     QuibClass* RunBlock(ScriptCallback* callback, QuibClass* nameToken);
     bool LoadCompiledInto(const char* fileName, bool append);
+    bool CompileText(const char* fileName, const char* compiled, bool isInclude);
     void FreeDefines(ScriptDefine* node);
     void ClearScratch();
 
@@ -190,6 +196,7 @@ private:
     const char* ScanNumber(const char* p);
     const char* ScanOperator(const char* p);
     const char* ScanDirective(const char* p);
+    const char* ScanDirectiveBody(const char* p);
     const char* SkipRegion(const char* p, const char* errorText);
     void AppendScannedToken();
 
@@ -201,6 +208,9 @@ private:
     ScriptCallback callbacks[kMaxCallbacks];
     ActiveBlock activeBlocks[kMaxActiveBlocks];
     int32_t blockDepth;
+    int32_t directiveDepth;
+    ScriptLayer* blockLayer;  // the layer whose block is running, while one is
+    bool depthWarned;
     ScriptLayer rootLayer;
     ScriptLayer* currentLayer;
     SavedLayer* savedLayers;

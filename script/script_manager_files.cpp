@@ -38,6 +38,18 @@ bool CompiledFileExists(const char* name)
     return true;
 }
 
+// The compiled form is a cache of the text: it is used while the text is absent or not newer
+// than it. A text edited since (or restored after a damaged copy was cached) is compiled
+// again, and so is a text whose cache fails to load.
+bool CompiledFormIsCurrent(const char* compiled, const char* text)
+{
+    int64_t compiledTime = 0;
+    int64_t textTime = 0;
+    if (!PlatformFileModifiedTime(compiled, &compiledTime)) return false;
+    if (!PlatformFileModifiedTime(text, &textTime)) return true;
+    return textTime <= compiledTime;
+}
+
 }  // namespace
 
 bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
@@ -51,17 +63,27 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
         Error("Invalid file name");
         return false;
     }
-    // A compiled form in the current directory wins over the text, whatever its age.
-    if (CompiledFileExists(compiled)) {
-        if (!isInclude) return LoadLayerFile(compiled);
-        // An include appends the compiled tokens where it stands and leaves the working
-        // directory where the including script is being read.
+    if (CompiledFileExists(compiled) && CompiledFormIsCurrent(compiled, fileName)) {
+        // Loading changes the working directory; a fall-back to the text must read it
+        // where the compiled file was found.
         char directory[MAX_PATH];
         const bool haveDirectory = _getcwd(directory, sizeof directory) != nullptr;
-        const bool loaded = LoadCompiledInto(compiled, true);
+        // An include appends the compiled tokens where it stands.
+        const bool loaded = LoadCompiledInto(compiled, isInclude);
+        if (loaded && !isInclude) return true;
         if (haveDirectory) _chdir(directory);
-        return loaded;
+        if (loaded) return true;
+        if (!CompiledFileExists(fileName)) {
+            Error("Cannot Find File");
+            return false;
+        }
+        LogWarningLine("Compiled script %s cannot be used, compiling the text", compiled);
     }
+    return CompileText(fileName, compiled, isInclude);
+}
+
+bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool isInclude)
+{
     if (!OpenScript(fileName)) {
         Error("Cannot Find File");
         return false;

@@ -1,6 +1,7 @@
 // The script loader, the tokenizer and the preprocessor.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
@@ -57,8 +58,8 @@ int32_t NameKey(const char* name)
 char* CopyOf(const char* text)
 {
     const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
     return copy;
 }
 
@@ -82,17 +83,29 @@ bool ScriptManager::OpenScript(const char* fileName)
         LogWarningLine("failed to open script : %s", fileName);
         return false;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    // Only a regular file is a script: a directory or a device has no size to read.
+    uint64_t size = 0;
+    if (!PlatformRegularFileSize(file, &size)) {
         std::fclose(file);
         LogWarningLine("failed to open script : %s", fileName);
         return false;
     }
-    char* raw = new char[static_cast<size_t>(size) + 2]();  // "Read buffer"
+    if (size > kMaxScriptFileBytes) {
+        std::fclose(file);
+        LogWarningLine("Script %s is larger than the script limit, not read", fileName);
+        return false;
+    }
+    char* raw = new (std::nothrow) char[static_cast<size_t>(size) + 2]();  // "Read buffer"
+    char* text = new (std::nothrow) char[static_cast<size_t>(size) + 2];   // "Script buffer"
+    if (raw == nullptr || text == nullptr) {
+        delete[] raw;
+        delete[] text;
+        std::fclose(file);
+        LogWarningLine("Script %s does not fit in memory, not read", fileName);
+        return false;
+    }
     const size_t got = std::fread(raw, 1, static_cast<size_t>(size), file);
     std::fclose(file);
-    char* text = new char[static_cast<size_t>(size) + 2];  // "Script buffer"
     StripComments(raw, got, text);
     delete[] raw;
 
@@ -302,6 +315,22 @@ const char* ScriptManager::SkipRegion(const char* p, const char* errorText)
 
 const char* ScriptManager::ScanDirective(const char* p)
 {
+    // A directive's operand may be another directive ("#define #define ..."); each one
+    // scans inside the last, so the chain is bounded here rather than by the stack.
+    if (directiveDepth >= kMaxDirectiveDepth) {
+        LogWarningLine("Script : directives nested more than %d deep, rest of the text dropped", kMaxDirectiveDepth);
+        scratch.scanKind = kScanDirective;
+        scratch.finished = false;
+        return nullptr;
+    }
+    ++directiveDepth;
+    const char* const after = ScanDirectiveBody(p);
+    --directiveDepth;
+    return after;
+}
+
+const char* ScriptManager::ScanDirectiveBody(const char* p)
+{
     scratch.scanKind = kScanDirective;
     p = ReadWhileEitherClass(p + 1, kCharLetter, kCharDigit);
     FinishToken();
@@ -374,7 +403,17 @@ int ScriptManager::LookupDirective(const char* word)
 ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
 {
     if (name == nullptr || value == nullptr) return nullptr;
-    ScriptDefine* node = new ScriptDefine{CopyOf(name), NameKey(name), CopyOf(value), nullptr, nullptr};
+    char* nameCopy = CopyOf(name);
+    char* valueCopy = CopyOf(value);
+    ScriptDefine* node = nameCopy != nullptr && valueCopy != nullptr
+                             ? new (std::nothrow) ScriptDefine{nameCopy, NameKey(name), valueCopy, nullptr, nullptr}
+                             : nullptr;
+    if (node == nullptr) {
+        delete[] nameCopy;
+        delete[] valueCopy;
+        LogWarningLine("Script : no memory for the define %s", name);
+        return nullptr;
+    }
     ScriptDefine** link = &defines;
     while (*link != nullptr)
         link = (*link)->key <= node->key ? &(*link)->right : &(*link)->left;

@@ -4,7 +4,7 @@
 set -e
 
 PACKAGES="cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-libsdl2-dev libmpg123-dev libstb-dev xvfb xauth lame"
+libsdl2-dev libmpg123-dev libstb-dev xvfb xauth fonts-dejavu-core lame"
 
 missing=""
 for pkg in $PACKAGES; do

@@ -1,12 +1,15 @@
 #include "platform/win32/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -256,9 +259,21 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
     const std::string resolved = Resolve(path);
     const std::string hostMode = HostMode(mode);
     FILE* file = std::fopen(resolved.c_str(), hostMode.c_str());
-    if (file == nullptr || !IsTextRead(mode)) return file;
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (!IsTextRead(mode)) return file;
 
-    TextReader* reader = new TextReader{file};
+    TextReader* reader = new (std::nothrow) TextReader{file};
+    if (reader == nullptr) {
+        std::fclose(file);
+        errno = ENOMEM;
+        return nullptr;
+    }
     cookie_io_functions_t functions{};
     functions.read = TextRead;
     functions.seek = TextSeek;
@@ -269,6 +284,36 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
         delete reader;
     }
     return text;
+}
+
+bool PlatformRegularFileSize(FILE* file, uint64_t* size)
+{
+    if (file == nullptr || size == nullptr) return false;
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds)
+{
+    if (path == nullptr || nanoseconds == nullptr) return false;
+    struct stat info;
+    if (::stat(Resolve(path).c_str(), &info) != 0) return false;
+    *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+PlatformLockResult PlatformLockFileForProcess(const char* path)
+{
+    if (path == nullptr) return kLockUnavailable;
+    // The descriptor stays open (and the lock held) until the process ends.
+    const int fd = ::open(Resolve(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return kLockUnavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return kLockTaken;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? kLockHeld : kLockUnavailable;
 }
 
 int PlatformRemoveFile(const char* path)

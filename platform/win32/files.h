@@ -9,12 +9,29 @@
 
 #include "platform/types/win32_types.h"
 
-// fopen through the lookup. A mode without 'b' is text mode.
+// fopen through the lookup. A mode without 'b' is text mode. A directory is never opened
+// (errno EISDIR), as a read of one would report a size it does not have.
 FILE* PlatformOpenFile(const char* path, const char* mode);
 
 // The host path a name resolves to (an existing file, or the path a new file would get,
 // its existing directories matched by case). False when the result would not fit.
 bool PlatformResolvePath(const char* path, char* out, size_t outSize);
+
+// The size of an open regular file; false for anything else (a directory, a pipe, a device).
+bool PlatformRegularFileSize(FILE* file, uint64_t* size);
+// The last modification time of a file, in nanoseconds; false when it does not exist.
+bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds);
+
+// Takes an advisory lock on a file (created when missing, never truncated) for the rest of
+// the process, so that two processes never write it at once. kLockHeld: another process
+// holds it; kLockUnavailable: the file cannot be opened (then nothing else can write it
+// either).
+enum PlatformLockResult {
+    kLockTaken = 1,
+    kLockHeld = 0,
+    kLockUnavailable = -1
+};
+PlatformLockResult PlatformLockFileForProcess(const char* path);
 
 int PlatformRemoveFile(const char* path);
 int PlatformRenameFile(const char* from, const char* to);

@@ -1,5 +1,7 @@
 #include "platform/win32/registry.h"
 
+#include "platform/win32/atomic_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ struct Store {
     bool writable = true;  // false once a damaged file could not be moved aside
     bool writeReported = false;
     std::string directory;
+    std::string savedText;            // what the file holds, as last read or written
     std::map<std::string, Key> keys;  // by lower-case path
     std::vector<std::unique_ptr<HKEY__>> handles;
 };
@@ -213,6 +216,23 @@ std::string Serialise()
     return out;
 }
 
+// Splits "A\B\\C" into its non-empty parts.
+std::vector<std::string> SplitKeyPath(const char* subKey)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (const char* p = subKey; p != nullptr && *p != '\0'; ++p) {
+        if (*p == '\\') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(*p);
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
+
 bool ParseValueLine(const std::string& line, Value* value)
 {
     size_t at = 0;
@@ -289,13 +309,19 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
             quoted.push_back('"');
             size_t at = 0;
             if (!ReadQuoted(quoted, &at, &path) || at != quoted.size() || path.empty()) return false;
-            const size_t slash = path.find('\\');
-            const std::string root = path.substr(0, slash);
+            // The key path as the store spells it itself: separators single, none at the
+            // ends, so what is written back reads back as the same key.
+            const std::vector<std::string> parts = SplitKeyPath(path.c_str());
+            if (parts.size() < 2) return false;
+            const std::string& root = parts[0];
             if (root != "HKEY_CLASSES_ROOT" && root != "HKEY_CURRENT_USER" && root != "HKEY_LOCAL_MACHINE" &&
                 root != "HKEY_USERS") {
                 return false;
             }
-            if (slash == std::string::npos || slash + 1 == path.size()) return false;
+            std::string normalised = root;
+            for (size_t i = 1; i < parts.size(); ++i)
+                normalised += '\\' + parts[i];
+            path = normalised;
             Key& key = (*keys)[Lower(path)];
             if (key.path.empty()) key.path = path;
             current = &key;
@@ -334,14 +360,15 @@ void AddMissingParents(std::map<std::string, Key>* keys)
 
 void SetAsideDamaged(const std::string& path, const char* why)
 {
-    const std::string bad = path + ".bad";
-    if (std::rename(path.c_str(), bad.c_str()) == 0) {
+    char kept[4096];
+    int error = 0;
+    if (KeepDamagedFile(path.c_str(), kept, sizeof kept, &error)) {
         std::fprintf(stderr, "quorvex: the registry store \"%s\" %s; kept as \"%s\", starting with an empty store\n",
-                     path.c_str(), why, bad.c_str());
+                     path.c_str(), why, kept);
     } else {
         std::fprintf(stderr,
-                     "quorvex: the registry store \"%s\" %s and cannot be moved aside; changes stay in memory\n",
-                     path.c_str(), why);
+                     "quorvex: the registry store \"%s\" %s and cannot be kept aside (%s); changes stay in memory\n",
+                     path.c_str(), why, std::strerror(error));
         gStore.writable = false;
     }
 }
@@ -358,9 +385,16 @@ void Load()
         return;
     }
     const std::string path = StorePath();
+    RemoveStaleTemporaries(path.c_str());
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         if (errno != ENOENT && errno != ENOTDIR) SetAsideDamaged(path, "cannot be read");
+        return;
+    }
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        SetAsideDamaged(path, "is not a file");
         return;
     }
     std::string text;
@@ -390,9 +424,10 @@ void Load()
     }
     AddMissingParents(&keys);
     gStore.keys = std::move(keys);
+    gStore.savedText = Serialise();
 }
 
-bool MakeDirectories(const std::string& directory)
+bool MakeDirectories(const std::string& directory, int* error)
 {
     std::string partial;
     size_t start = 0;
@@ -400,34 +435,33 @@ bool MakeDirectories(const std::string& directory)
         size_t slash = directory.find('/', start);
         if (slash == std::string::npos) slash = directory.size();
         partial = directory.substr(0, slash);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            *error = errno;
+            return false;
+        }
         start = slash + 1;
     }
     return true;
 }
 
 // Writes the whole store to a temporary file and renames it over the old one, so a
-// crash in between leaves the previous store intact.
+// crash in between leaves the previous store intact. A store that did not change is not
+// written again.
 bool Save()
 {
     if (!gStore.writable) return false;
     const std::string path = StorePath();
-    const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
     const std::string text = Serialise();
-    bool ok = MakeDirectories(gStore.directory);
-    FILE* file = ok ? std::fopen(temporary.c_str(), "wb") : nullptr;
-    ok = file != nullptr;
-    if (ok) ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (ok) ok = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (file != nullptr && std::fclose(file) != 0) ok = false;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        if (!gStore.writeReported) {
-            std::fprintf(stderr, "quorvex: cannot write the registry store \"%s\": %s\n", path.c_str(),
-                         std::strerror(errno));
-            gStore.writeReported = true;
-        }
+    if (text == gStore.savedText) return true;
+    int error = 0;
+    bool ok = MakeDirectories(gStore.directory, &error);
+    if (ok) ok = AtomicWriteFile(path.c_str(), text.data(), text.size(), &error);
+    if (ok) {
+        gStore.savedText = text;
+    } else if (!gStore.writeReported) {
+        std::fprintf(stderr, "quorvex: cannot write the registry store \"%s\": %s\n", path.c_str(),
+                     std::strerror(error));
+        gStore.writeReported = true;
     }
     return ok;
 }
@@ -464,23 +498,6 @@ bool OpenPath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* acces
 {
     Load();
     return HandlePath(key, lowerPath, path, access);
-}
-
-// Splits "A\B\\C" into its non-empty parts.
-std::vector<std::string> SplitKeyPath(const char* subKey)
-{
-    std::vector<std::string> parts;
-    std::string current;
-    for (const char* p = subKey; p != nullptr && *p != '\0'; ++p) {
-        if (*p == '\\') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(*p);
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
-    return parts;
 }
 
 HKEY NewHandle(const std::string& lowerPath, REGSAM access)
@@ -670,4 +687,16 @@ LONG RegCloseKey(HKEY key)
 void PlatformResetRegistryForTesting()
 {
     gStore = Store();
+}
+
+bool PlatformRegistryStorePath(char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0) return false;
+    out[0] = '\0';
+    const std::string directory = ConfigDirectory();
+    if (directory.empty()) return false;
+    const std::string path = directory + "/registry.txt";
+    if (path.size() >= outSize) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
 }

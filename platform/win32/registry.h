@@ -5,6 +5,8 @@
 // through a temporary file and a rename. A file that cannot be read back is kept as
 // registry.txt.bad, reported on standard error, and the store starts empty.
 // Key and value names compare without regard to case; the first spelling is kept.
+#include <cstddef>
+
 #include "platform/types/win32_types.h"
 
 typedef HKEY* PHKEY;
@@ -65,3 +67,7 @@ LONG RegCloseKey(HKEY key);
 
 // Drops the loaded store so the next call reads the file again (tests only).
 void PlatformResetRegistryForTesting();
+
+// The file that holds the store ("registry.txt" in the configuration directory); false when
+// there is no configuration directory or the name does not fit.
+bool PlatformRegistryStorePath(char* out, size_t outSize);

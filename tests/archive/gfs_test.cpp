@@ -355,3 +355,17 @@ TEST_F(GfsTest, ScrambledBytesOfAFixedArchiveStayTheSame)
                             0x1C, 0x88, 0x07, 0x08, 0x79, 0xF9, 0xF4, 0x03, 0xC8, 0x8B, 0xD4, 0xA8};
     EXPECT_EQ(image, expected);
 }
+
+// A seed word that is a fixed point of the generator's step draws the same position for
+// ever; the unscrambler gives up and the load fails as a damaged archive.
+TEST_F(GfsTest, ASeedWordThatNeverMovesFailsTheLoadInsteadOfHanging)
+{
+    for (const size_t size : {size_t{64}, size_t{5000}}) {
+        Bytes image = Save({Mixed(size)}, true, size > 64);
+        ASSERT_FALSE(image.empty());
+        PutU32(image, 16, 0x9068FFFFu);
+        EXPECT_EQ(Open(image), -1) << size;
+        EXPECT_TRUE(Logged("GFS : Archive check sum failed, Archive data is invlid"));
+        EXPECT_FALSE(GFS::IsActive());
+    }
+}

@@ -1,6 +1,7 @@
 // The program's start-up, frames and end, run as the real binary on the headless host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/e2e_support.h"
@@ -171,6 +172,7 @@ TEST(StartUpE2e, MissingOrFailingStartUpEndsBeforeTheLoop)
     };
     const Case cases[] = {
         {"missing", nullptr, false},
+        {"a directory", "", false},
         {"wrong argument kind", "Graphics {\n    StartUp {\n        Windowed \"yes\"\n    }\n    Create\n}\n", true},
         {"no Create", "Graphics {\n    StartUp {\n        Windowed 1\n    }\n}\n", false},
     };
@@ -178,11 +180,24 @@ TEST(StartUpE2e, MissingOrFailingStartUpEndsBeforeTheLoop)
         SCOPED_TRACE(c.what);
         Sandbox box;
         box.Dir("Data/System");
-        if (c.script != nullptr) {
+        if (c.script != nullptr && c.script[0] == '\0') {
+            box.Dir("Data/System/StartUp.dat");
+        } else if (c.script != nullptr) {
             box.WriteStartUp(c.script);
         }
         const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 3});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        // A start that fails is no success: one line says what was looked for, where the
+        // base directory came from and where the log is.
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find("quorvex: cannot start: " + Canonical(box.Root()) + "/Data/System/StartUp.dat"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("(base directory " + Canonical(box.Root()) + ", from \"Path\" in " +
+                                  (box.Config() / "registry.txt").string() + ")"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("see " + Canonical(box.Root()) + "/SystemLog.txt"), std::string::npos) << run.output;
         EXPECT_EQ(CountLines(run.log, "} End"), 0) << run.log;
         EXPECT_EQ(CountLines(run.log, "Velnor - Quorvex Engine Start {"), 0) << run.log;
         EXPECT_EQ(CountLines(run.log, "Graphics StartUp {") > 0, c.graphicsTried) << run.log;

@@ -12,10 +12,13 @@ TEST_F(EnginePaths, RegisteredPathsResolveAndLookupsFallBack)
 
     engine->AddPath("Data\\System", kPathScripts, "Scripts");
     EXPECT_EQ(Cwd(), root_.string());
-    // "Data" exists, "Data\Music" does not: one level is created.
+    // "Data" exists, "Data\Music" does not: no directory is made and no record kept.
     engine->AddPath("Data\\Music", kPathMusic, "Music");
     EXPECT_EQ(Cwd(), root_.string());
-    EXPECT_TRUE(fs::is_directory(root_ / "Data" / "Music"));
+    EXPECT_FALSE(fs::exists(root_ / "Data" / "Music"));
+    EXPECT_EQ(engine->FindPathByName("Music"), nullptr);
+    fs::create_directories(root_ / "Data" / "Music");
+    engine->AddPath("Data\\Music", kPathMusic, "Music");
 
     EXPECT_EQ(std::string(engine->GetPathById(kPathMusic)), (root_ / "Data" / "Music").string());
     EXPECT_EQ(std::string(engine->GetPathById(kPathApp)), root_.string());

@@ -9,6 +9,7 @@ namespace {
 class NamePoolTest : public ::testing::Test {
 protected:
     void SetUp() override { NamePool::ResetEmpty(); }
+    void TearDown() override { NamePool::ResetEmpty(); }
 };
 
 TEST_F(NamePoolTest, IdsAreThirtyTwoBitOffsetsOnEveryBuild)

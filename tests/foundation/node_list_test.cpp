@@ -50,6 +50,7 @@ protected:
     void SetUp() override
     {
         g_events.clear();
+        NamePool::ResetEmpty();  // a full pool would leave the nodes nameless
         SetMemoryTracker(&tracker);
     }
     void TearDown() override { SetMemoryTracker(nullptr); }

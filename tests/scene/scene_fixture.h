@@ -19,6 +19,7 @@
 #include "scene/scene_joins.h"
 #include "scene/scene_manager.h"
 #include "scene/sky_box_manager.h"
+#include "tests/support/device_fixture.h"
 #include "tests/support/engine_fixture.h"
 
 namespace scene_test {
@@ -48,19 +49,10 @@ protected:
     {
         IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(width, height);
         IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)),
-                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &pp, &device),
                   D3D_OK);
         engine_->direct3D = d3d;
         engine_->device = device;

@@ -21,6 +21,15 @@ QuibClass* Record(void* context, QuibClass* token)
     const char* text = token->value.TextOrNull();
     recorder->seen += text != nullptr ? text : "?";
     recorder->seen += ' ';
+    // "Pair" takes two, each read after the one before, as statements with several
+    // arguments do.
+    if (token->TokenIs("Pair")) {
+        QuibClass* first = recorder->manager->NextToken(token, false);
+        QuibClass* second = recorder->manager->NextToken(first, false);
+        recorder->seen += std::to_string(recorder->manager->GetInt(first)) + " " +
+                          std::to_string(recorder->manager->GetInt(second)) + " ";
+        return second;
+    }
     // "Set" takes one integer argument.
     if (token->TokenIs("Set")) {
         QuibClass* argument = recorder->manager->NextToken(token, false);
@@ -213,4 +222,24 @@ TEST_F(BlocksTest, LayersPushPopAndReset)
     EXPECT_EQ(local.first, nullptr);
     // The callbacks survive a run's reset.
     EXPECT_NE(manager->FindCallback("Graphics", nullptr), nullptr);
+}
+
+// A script cut inside a statement: reading on past the last token gives no token (never the
+// first one again), so the run ends instead of running the script into itself.
+TEST_F(BlocksTest, AStatementCutShortEndsTheRun)
+{
+    struct Case {
+        const char* script;
+        const char* seen;
+    } cases[] = {
+        {"Graphics {;Pair", "Pair 0 0 "},
+        {"Graphics {;Pair 7", "Pair 7 0 "},
+        {"Graphics {;StartUp {;Pair", "Pair 0 0 <end>"},  // the end reaches the parent too
+        {"Graphics {;Pair 1 2;}", "Pair 1 2 "},
+    };
+    for (const Case& c : cases) {
+        recorder.seen.clear();
+        manager->RunText(c.script);
+        EXPECT_EQ(recorder.seen, c.seen) << c.script;
+    }
 }

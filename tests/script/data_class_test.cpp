@@ -268,6 +268,36 @@ TEST_F(DataClassTest, ArchiveFormRoundTrips)
     GFS::Destroy(true);
 }
 
+TEST_F(DataClassTest, StringWithAZeroByteInsideKeepsItsStoredLength)
+{
+    // A stored string "ab\0cd" with a wrong key: the length holds, the key is derived again.
+    ASSERT_EQ(GFS::Prepare(GFS::kModeSave, false, false, false), 1);
+    uint8_t form[13 + 6] = {3, 5, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 0};
+    GFS::Serialize(form, sizeof form, 0.0f);
+    ASSERT_EQ(GFS::Process(), 1);
+    ASSERT_NO_FATAL_FAILURE(ReopenForLoading());
+    DataClass loaded;
+    ASSERT_TRUE(loaded.Serialize());
+    EXPECT_EQ(loaded.type, kDataString);
+    EXPECT_EQ(loaded.length, 5u);
+    EXPECT_EQ(loaded.key, 'a' + 'b' + 'c' + 'd');
+    EXPECT_EQ(std::memcmp(loaded.GetString(), "ab\0cd", 6), 0);
+    GFS::Destroy(true);
+
+    // Saved and loaded again, it is the same value.
+    ASSERT_EQ(GFS::Prepare(GFS::kModeSave, false, false, false), 1);
+    loaded.Serialize();
+    ASSERT_EQ(GFS::Process(), 1);
+    ASSERT_NO_FATAL_FAILURE(ReopenForLoading());
+    DataClass again;
+    ASSERT_TRUE(again.Serialize());
+    EXPECT_EQ(again.type, loaded.type);
+    EXPECT_EQ(again.length, loaded.length);
+    EXPECT_EQ(again.key, loaded.key);
+    EXPECT_EQ(std::memcmp(again.GetString(), loaded.GetString(), 6), 0);
+    GFS::Destroy(true);
+}
+
 TEST_F(DataClassTest, StringLengthPastTheDataFailsTheLoad)
 {
     ASSERT_EQ(GFS::Prepare(GFS::kModeSave, false, false, false), 1);

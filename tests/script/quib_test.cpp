@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "archive/gfs.h"
@@ -60,17 +62,69 @@ TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
     EXPECT_EQ(plain.substr(48), std::string(reinterpret_cast<const char*>(tokens), sizeof tokens));
 }
 
-TEST_F(QuibTest, CompiledFormWinsOverAChangedText)
+// The compiled form is a cache: it serves while the text is absent or not newer, and a text
+// edited since is compiled again (and cached anew).
+TEST_F(QuibTest, CompiledFormIsACacheOfTheText)
 {
+    namespace fs = std::filesystem;
     ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
     WriteFile("Cache.dat", "old words");
     ASSERT_TRUE(manager->LoadScript("Cache.dat", false));
     ASSERT_TRUE(Exists(Scripts("Cache.Quib")));
-    manager->Reset(false);
-    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
-    WriteFile("Cache.dat", "new words");
-    ASSERT_TRUE(manager->LoadScript("Cache.dat", false));
-    EXPECT_EQ(Words(), "old words ");
+    const auto cached = fs::last_write_time(Scripts("Cache.Quib"));
+
+    struct Step {
+        const char* text;  // null: the text is removed
+        int ageSeconds;    // the text's time against the cache's
+        const char* words;
+    } steps[] = {
+        {"new words", -60, "old words "},    // older than the cache: the cache serves
+        {nullptr, 0, "old words "},          // no text at all
+        {"new words", 60, "new words "},     // edited after the cache was written
+        {"new words", -3600, "new words "},  // and that compile was cached
+    };
+    for (const Step& step : steps) {
+        manager->Reset(false);
+        ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+        if (step.text == nullptr) {
+            fs::remove(Scripts("Cache.dat"));
+        } else {
+            WriteFile(Scripts("Cache.dat"), step.text);
+            fs::last_write_time(Scripts("Cache.dat"), cached + std::chrono::seconds(step.ageSeconds));
+        }
+        ASSERT_TRUE(manager->LoadScript("Cache.dat", false));
+        EXPECT_EQ(Words(), step.words) << (step.text ? step.text : "(no text)") << " " << step.ageSeconds;
+    }
+}
+
+// A compiled file that fails to load (damaged, or cut by a crash) gives way to its text,
+// and is written again from it.
+TEST_F(QuibTest, DamagedCompiledFileFallsBackToTheText)
+{
+    namespace fs = std::filesystem;
+    const std::string damaged[] = {
+        "",
+        std::string(30, 'j'),
+        ReadFile(std::string(QUORVEX_FIXTURES) + "/damaged/fixed_point_seed.Quib"),
+    };
+    for (const std::string& bytes : damaged) {
+        manager->Reset(false);
+        ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+        WriteFile(Scripts("Fall.dat"), "from the text");
+        WriteFile(Scripts("Fall.Quib"), bytes);
+        fs::last_write_time(Scripts("Fall.dat"), fs::last_write_time(Scripts("Fall.Quib")) - std::chrono::hours(1));
+        ASSERT_TRUE(manager->LoadScript("Fall.dat", false)) << bytes.size();
+        EXPECT_EQ(Words(), "from the text ") << bytes.size();
+        EXPECT_NE(ReadFile(Scripts("Fall.Quib")), bytes);
+
+        // Without its text a damaged compiled file is a missing script.
+        manager->Reset(false);
+        ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+        WriteFile(Scripts("Fall.Quib"), bytes);
+        fs::remove(Scripts("Fall.dat"));
+        EXPECT_FALSE(manager->LoadScript("Fall.dat", false));
+        EXPECT_TRUE(Logged("Cannot Find File"));
+    }
 }
 
 TEST_F(QuibTest, ScriptWithErrorsIsNotCached)

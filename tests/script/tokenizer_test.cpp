@@ -155,3 +155,44 @@ TEST_F(TokenizerTest, OverlongTokensAreCut)
     EXPECT_EQ(manager.CurrentLayer()->first->value.length, 511u);
     EXPECT_TRUE(Logged("token longer than 511 characters cut"));
 }
+
+// Each directive scans its operand, which may be a directive again: a long chain must not
+// take the stack with it.
+TEST_F(TokenizerTest, LongDirectiveChainsAreBounded)
+{
+    for (const char* directive : {"#define ", "#ifdef ", "#ifndef ", "#include "}) {
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += directive;
+        text += "x";
+        manager.Compile(text.c_str());
+        manager.Reset(false);
+        EXPECT_TRUE(Logged("directives nested more than")) << directive;
+    }
+    // A short chain still works as before.
+    EXPECT_EQ(Tokens("#define A #define B 1;A B"), "i:1 ; 6:1 6:1");
+}
+
+// Only regular files are scripts: a directory reads as a huge size and no text. (An error
+// closes the log, so the warning is looked at first.)
+TEST_F(TokenizerTest, DirectoriesAndOversizedFilesAreNoScripts)
+{
+    FILE* big = std::fopen("Big.dat", "wb");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(ftruncate(fileno(big), static_cast<off_t>(ScriptManager::kMaxScriptFileBytes + 1)), 0);
+    std::fclose(big);
+    EXPECT_FALSE(manager.OpenScript("Big.dat"));
+    EXPECT_TRUE(Logged("larger than the script limit"));
+
+    ASSERT_EQ(system(("mkdir -p " + dir + "/Folder.dat").c_str()), 0);
+    for (const char* name : {".", "/", "Folder.dat"}) {
+        const int32_t errors = manager.ErrorCount();
+        EXPECT_FALSE(manager.LoadScript(name, false)) << name;
+        EXPECT_GT(manager.ErrorCount(), errors) << name;
+        manager.Reset(false);
+    }
+    WriteFile("Outer.dat", "a\n#include \".\"\n#include \"/\"\nb");
+    const int32_t errors = manager.ErrorCount();
+    EXPECT_TRUE(manager.LoadScript("Outer.dat", false));
+    EXPECT_EQ(manager.ErrorCount(), errors + 2);
+}

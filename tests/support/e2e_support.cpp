@@ -118,7 +118,8 @@ RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options)
         command.append(" ").append(name).append("=").append(Quote(value));
     }
     // A hang must fail the test, not the whole run.
-    command.append(" timeout 120 ").append(Quote(QUORVEX_BINARY));
+    command.append(" timeout -s KILL ").append(std::to_string(options.timeoutSeconds)).append(" ");
+    command.append(Quote(QUORVEX_BINARY));
     for (const std::string& arg : options.args) {
         command.append(" ").append(Quote(arg));
     }

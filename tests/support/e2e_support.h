@@ -44,6 +44,7 @@ struct RunOptions {
     std::map<std::string, std::string> env{};  // beside QUORVEX_HOST and QUORVEX_CONFIG_DIR
     int maxFrames = 10;                        // QUORVEX_MAX_FRAMES; 0 leaves it unset
     std::string input{};                       // scripted input; empty: none
+    int timeoutSeconds = 120;                  // a run still going then is killed (exit 124)
 };
 
 RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options);

@@ -11,6 +11,7 @@
 
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
+#include "platform/win32/registry.h"
 
 namespace engine_test {
 
@@ -29,6 +30,7 @@ protected:
         root_ = fs::canonical(root_);
         setenv("QUORVEX_CONFIG_DIR", (root_ / "config").c_str(), 1);
         setenv("QUORVEX_HOST", "headless", 1);
+        PlatformResetRegistryForTesting();  // the store is read once per process
         previous_ = fs::current_path();
         fs::current_path(root_);
     }

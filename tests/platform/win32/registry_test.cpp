@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -204,6 +206,93 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesAndFailuresAreReported)
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(key, nullptr);
     EXPECT_NE(message.find("cannot write the registry store"), std::string::npos);
+    // The cause is the one that stopped the write, not what the clean-up met afterwards.
+    EXPECT_NE(message.find(std::strerror(ENOTDIR)), std::string::npos) << message;
+}
+
+TEST_F(RegistryTest, KeyPathsAreNormalisedSoTheStoreReadsBackWhatItWrote)
+{
+    // In the file each separator is written "\\"; here two stand together and one ends the key.
+    dir_.Write("config/registry.txt",
+               R"([HKEY_LOCAL_MACHINE\\Software\\\\Thornquillery\\Velnor\\]
+"Path"=sz:"/base"
+)");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Thornquillery\\Velnor", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, "Other", "x"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string written = dir_.Read("config/registry.txt");
+    EXPECT_NE(written.find(R"([HKEY_LOCAL_MACHINE\\Software\\Thornquillery\\Velnor])"), std::string::npos) << written;
+    EXPECT_EQ(written.find(R"(\\])"), std::string::npos) << written;
+
+    // The next start reads it back, nothing set aside.
+    PlatformResetRegistryForTesting();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Thornquillery\\Velnor", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char text[32] = {};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExA(key, "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "/base");
+    RegCloseKey(key);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(std::filesystem::exists(StoreFile() + ".bad"));
+}
+
+TEST_F(RegistryTest, EveryDamagedStoreIsKeptAndTheMessageTellsTheTruth)
+{
+    std::filesystem::create_directories(StoreFile() + ".bad");  // the first name is taken
+    for (int i = 0; i < 2; ++i) {
+        PlatformResetRegistryForTesting();
+        const std::string contents = "damaged " + std::to_string(i);
+        dir_.Write("config/registry.txt", contents);
+        testing::internal::CaptureStderr();
+        HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Fresh");
+        const std::string message = testing::internal::GetCapturedStderr();
+        ASSERT_NE(key, nullptr);
+        RegCloseKey(key);
+        const std::string kept = "registry.txt.bad." + std::to_string(i + 1);
+        EXPECT_NE(message.find(kept), std::string::npos) << message;
+        EXPECT_EQ(dir_.Read("config/" + kept), contents);
+    }
+}
+
+TEST_F(RegistryTest, LeftoverTemporariesGoAndAnUnchangedStoreIsNotRewritten)
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string leftover = "config/registry.txt.tmp" + std::to_string(static_cast<long>(child));
+    dir_.Write(leftover, "half a store");
+
+    HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Thornquillery");
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(leftover)));
+    ASSERT_EQ(SetString(key, "A", "1"), ERROR_SUCCESS);
+    struct stat before {};
+    ASSERT_EQ(stat(StoreFile().c_str(), &before), 0);
+    // Setting what is already there, or creating a key that exists, writes nothing.
+    EXPECT_EQ(SetString(key, "A", "1"), ERROR_SUCCESS);
+    HKEY again = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Thornquillery");
+    RegCloseKey(again);
+    struct stat after {};
+    ASSERT_EQ(stat(StoreFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(SetString(key, "A", "2"), ERROR_SUCCESS);
+    ASSERT_EQ(stat(StoreFile().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    RegCloseKey(key);
+
+    // A new process with the same store writes nothing either.
+    PlatformResetRegistryForTesting();
+    key = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Thornquillery");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(SetString(key, "A", "2"), ERROR_SUCCESS);
+    struct stat reloaded {};
+    ASSERT_EQ(stat(StoreFile().c_str(), &reloaded), 0);
+    EXPECT_EQ(reloaded.st_ino, after.st_ino);
+    RegCloseKey(key);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "game/start_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/game_engine.h"
+#include "engine/path_record.h"
+#include "foundation/message_manager.h"
+#include "foundation/strings.h"
+#include "platform/win32/files.h"
+#include "platform/win32/registry.h"
+
+namespace {
+
+constexpr const char kVersion[] = "0.1";
+
+// A text from a file or the log, made safe for the terminal: control bytes become '?'.
+void Printable(const char* text, char* out, size_t outSize)
+{
+    size_t o = 0;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0' && o + 1 < outSize; ++p) {
+        const unsigned char c = (unsigned char)*p;
+        if (c == '\n' || c == '\r') {
+            continue;
+        }
+        out[o++] = (c < 32 || c == 127) ? '?' : (char)c;
+    }
+    out[o] = '\0';
+}
+
+// Where the base directory came from: the store's "Path", or the start-up directory.
+void BaseOrigin(GameEngine& engine, char* out, size_t outSize)
+{
+    char stored[MAX_PATH];
+    char store[MAX_PATH];
+    if (engine.GetRegistryString("Path", stored, sizeof stored)) {
+        if (!PlatformRegistryStorePath(store, sizeof store)) {
+            StrCopyN(store, "registry.txt", sizeof store);
+        }
+        std::snprintf(out, outSize, "from \"Path\" in %s", store);
+    } else {
+        std::snprintf(out, outSize, "the start-up directory, no \"Path\" stored");
+    }
+}
+
+void LogLocation(GameEngine& engine, char* out, size_t outSize)
+{
+    const char* directory = engine.defaultPath != nullptr ? engine.defaultPath->directory : ".";
+    const char* name = g_messageManager != nullptr ? g_messageManager->FileName() : "SystemLog.txt";
+    char path[MAX_PATH * 2];
+    std::snprintf(path, sizeof path, "%s/%s", directory, name);
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        std::snprintf(out, outSize, "no log was written");
+    } else {
+        std::snprintf(out, outSize, "see %s", path);
+    }
+}
+
+}  // namespace
+
+bool HandleInformationOption(int argc, char** argv, int* exitCode)
+{
+    if (argc != 2) {
+        return false;
+    }
+    const char* option = argv[1];
+    if (std::strcmp(option, "--version") == 0) {
+        std::printf("quorvex %s\n", kVersion);
+        *exitCode = 0;
+        return true;
+    }
+    if (std::strcmp(option, "--help") != 0 && std::strcmp(option, "-h") != 0) {
+        return false;
+    }
+    std::printf("quorvex %s: the Quorvex arcade game.\n"
+                "\n"
+                "usage: quorvex              play: runs Data/System/StartUp.dat of the base directory\n"
+                "       quorvex -T FILE      compiles FILE.Dat of the working directory into FILE.Quib\n"
+                "       quorvex -A FILE      writes FILE.Quib of the working directory out as FILE.Txt\n"
+                "       quorvex --install    records the working directory as the base directory\n"
+                "       quorvex --help | --version\n"
+                "\n"
+                "The log is SystemLog.txt in the start-up directory; settings are kept in\n"
+                "registry.txt in $QUORVEX_CONFIG_DIR, $XDG_CONFIG_HOME/quorvex or ~/.config/quorvex.\n"
+                "QUORVEX_HOST=headless runs without a window; QUORVEX_MAX_FRAMES, QUORVEX_INPUT,\n"
+                "QUORVEX_CAPTURE and the other headless settings are described in README.md.\n",
+                kVersion);
+    *exitCode = 0;
+    return true;
+}
+
+bool IsInstallOption(int argc, char** argv)
+{
+    return argc == 2 && std::strcmp(argv[1], "--install") == 0;
+}
+
+int InstallBaseDirectory(GameEngine& engine)
+{
+    char directory[MAX_PATH];
+    if (engine.defaultPath == nullptr || !engine.SetRegistryString("Path", engine.defaultPath->directory)) {
+        std::fprintf(stderr, "quorvex: the base directory could not be recorded in the registry store\n");
+        return 1;
+    }
+    Printable(engine.defaultPath->directory, directory, sizeof directory);
+    std::printf("quorvex: base directory %s\n", directory);
+    return 0;
+}
+
+void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure)
+{
+    const char* base = engine.appPath != nullptr ? engine.appPath->directory : ".";
+    // The directory the script was looked for in; a missing data path falls back to the
+    // start-up directory in the engine, so name the path it should have been.
+    char looked[MAX_PATH * 2];
+    const PathRecord* scripts = engine.paths;
+    while (scripts != nullptr && scripts->id != kPathScripts) {
+        scripts = scripts->next;
+    }
+    if (scripts != nullptr) {
+        std::snprintf(looked, sizeof looked, "%s/%s", scripts->directory, script);
+    } else {
+        std::snprintf(looked, sizeof looked, "%s/Data/System/%s", base, script);
+    }
+    char origin[MAX_PATH + 64];
+    BaseOrigin(engine, origin, sizeof origin);
+    char log[MAX_PATH * 2 + 16];
+    LogLocation(engine, log, sizeof log);
+
+    char what[160];
+    const bool present = GetFileAttributesA(looked) != INVALID_FILE_ATTRIBUTES;
+    if (failure == StartFailure::GraphicsNotStarted) {
+        std::snprintf(what, sizeof what, "did not start the graphics (no \"Create\" ran)");
+    } else if (!present) {
+        std::snprintf(what, sizeof what, "was not found");
+    } else {
+        char problem[120];
+        Printable(g_messageManager != nullptr ? g_messageManager->LastProblem() : "", problem, sizeof problem);
+        std::snprintf(what, sizeof what, "failed%s%s", problem[0] != '\0' ? ": " : "", problem);
+    }
+    char shownLooked[sizeof looked];
+    char shownBase[MAX_PATH];
+    Printable(looked, shownLooked, sizeof shownLooked);
+    Printable(base, shownBase, sizeof shownBase);
+    std::fprintf(stderr, "quorvex: cannot start: %s %s (base directory %s, %s); %s\n", shownLooked, what, shownBase,
+                 origin, log);
+}
+
+void ReportFailedTool(char letter, const char* fileName, int problemsBefore)
+{
+    char name[MAX_PATH];
+    Printable(fileName, name, sizeof name);
+    char problem[512] = "";
+    if (g_messageManager != nullptr && g_messageManager->ProblemCount() > problemsBefore) {
+        Printable(g_messageManager->LastProblem(), problem, sizeof problem);
+    }
+    std::fprintf(stderr, "quorvex: -%c %s failed%s%s (see SystemLog.txt)\n", letter, name,
+                 problem[0] != '\0' ? ": " : "", problem);
+}
+
+void ReportLogHeld(const char* logName)
+{
+    char directory[MAX_PATH];
+    if (_getcwd(directory, (int)sizeof directory) == nullptr) {
+        StrCopyN(directory, ".", sizeof directory);
+    }
+    std::fprintf(stderr, "quorvex: another quorvex is running in %s (it holds %s); not started\n", directory, logName);
+}

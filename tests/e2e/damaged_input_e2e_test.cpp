@@ -1,0 +1,148 @@
+// The real binary against damaged start-up scripts and compiled files: every run ends within
+// seconds, with no signal, and leaves a log of bounded size.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tests/support/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kRunSeconds = 20;
+constexpr size_t kMaxLogBytes = 256 * 1024;
+
+std::string ProjectStartUp()
+{
+    return ReadFile(fs::path(QUORVEX_FIXTURES) / ".." / ".." / "data" / "Data" / "System" / "StartUp.dat");
+}
+
+std::string Fixture(const char* name)
+{
+    return ReadFile(fs::path(QUORVEX_FIXTURES) / "damaged" / name);
+}
+
+// A failed start ends with 1, a finished run with 0; anything else is a signal or a kill.
+void ExpectEndedCleanly(const RunResult& run, const std::string& what)
+{
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << what << ": exit " << run.exitCode << "\n" << run.output;
+    EXPECT_LT(run.log.size(), kMaxLogBytes) << what;
+    EXPECT_LT(run.output.size(), 4096u) << what;
+}
+
+// Runs count cases on a few threads; each case gets its own sandbox.
+template <typename Case>
+void InParallel(int count, Case runCase)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int threads = cores >= 8 ? 4 : 2;
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                runCase(i);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
+{
+    const std::string full = ProjectStartUp();
+    ASSERT_GT(full.size(), 100u);
+    std::mutex reportLock;
+    std::vector<std::string> failures;
+    InParallel(static_cast<int>(full.size()), [&](int length) {
+        Sandbox box;
+        box.WriteStartUp(full.substr(0, static_cast<size_t>(length)));
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        const bool clean =
+            (run.exitCode == 0 || run.exitCode == 1) && run.log.size() < kMaxLogBytes && run.output.size() < 4096u;
+        if (!clean) {
+            std::lock_guard<std::mutex> lock(reportLock);
+            failures.push_back("length " + std::to_string(length) + ": exit " + std::to_string(run.exitCode) +
+                               ", log " + std::to_string(run.log.size()) + " bytes\n" + run.output);
+        }
+    });
+    for (const std::string& failure : failures)
+        ADD_FAILURE() << failure;
+}
+
+// A cache compiled from a cut text must not outlive the text being put right again.
+TEST(DamagedInputE2e, ACompiledCutTextGivesWayToTheRestoredText)
+{
+    const std::string full = ProjectStartUp();
+    Sandbox box;
+    const fs::path text = box.WriteStartUp(full.substr(0, full.find("Create")));
+    const RunResult cut = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+    EXPECT_EQ(cut.exitCode, 1) << cut.output;
+    const fs::path cache = box.Root() / "Data" / "System" / "StartUp.Quib";
+    ASSERT_TRUE(fs::exists(cache)) << cut.log;
+
+    std::ofstream(text, std::ios::binary) << full;
+    fs::last_write_time(text, fs::last_write_time(cache) + std::chrono::seconds(5));
+    const RunResult restored = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+    EXPECT_EQ(restored.exitCode, 0) << restored.output;
+    EXPECT_EQ(CountLines(restored.log, "} End"), 1) << restored.log;
+}
+
+TEST(DamagedInputE2e, CraftedScriptsAndCompiledFiles)
+{
+    const std::string full = ProjectStartUp();
+    struct Case {
+        std::string what;
+        std::string text;  // StartUp.dat
+        std::string quib;  // StartUp.Quib beside it, older than the text; empty: none
+        bool starts;       // the game runs and its log ends with "} End"
+    };
+    std::string defines;
+    std::string ifdefs;
+    std::string braces;
+    for (int i = 0; i < 20000; ++i) {
+        defines += "#define ";
+        ifdefs += "#ifdef ";
+    }
+    for (int i = 0; i < 100000; ++i)
+        braces += "Graphics {\n";
+    const Case cases[] = {
+        {"cut after a statement word", Fixture("startup_cut_after_resoloution.dat"), "", false},
+        {"a chain of #define", defines, "", false},
+        {"a chain of #ifdef", ifdefs, "", false},
+        // "Cannot Find File" is an error: it closes the log and the run ends at its first frame.
+        {"an include of a directory", "#include \".\"\n#include \"/\"\n" + full, "", false},
+        {"100,000 nested blocks", braces, "", false},
+        {"a compiled file whose seed never moves", full, Fixture("fixed_point_seed.Quib"), true},
+        {"a compiled file cut short", full, Fixture("fixed_point_seed.Quib").substr(0, 40), true},
+        // A control byte ends the text: it is the end of the script, and never reaches the terminal.
+        {"control bytes", std::string("Graphics {\n\x1b[2J\x07\x01\n") + "Create\n}\n", "", false},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const Case& c = cases[index];
+        Sandbox box;
+        const fs::path text = box.WriteStartUp(c.text);
+        if (!c.quib.empty()) {
+            const fs::path quib = text.parent_path() / "StartUp.Quib";
+            std::ofstream(quib, std::ios::binary) << c.quib;
+            fs::last_write_time(text, fs::last_write_time(quib) - std::chrono::hours(1));
+        }
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        ExpectEndedCleanly(run, c.what);
+        if (c.starts) {
+            EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+        }
+        EXPECT_EQ(CountLines(run.log, "} End") == 1, c.starts) << c.what;
+        for (char byte : run.output)
+            EXPECT_FALSE(byte == '\x1b' || byte == '\x07' || byte == '\x01') << c.what << ": raw control byte";
+    });
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,35 @@
+#pragma once
+// Reads the generated data set back for the tests: where it lies, whole files, TGA images.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace data_test {
+
+namespace fs = std::filesystem;
+
+// The data set the build generated (the run directory's "Data" tree lies below it).
+fs::path DataSet();
+// Intermediate files: every texture as its own TGA file.
+fs::path TextureSources();
+
+std::vector<uint8_t> ReadBytes(const fs::path& path);
+
+struct TgaImage {
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int imageType = 0;
+    std::vector<uint8_t> pixels;  // blue, green, red, alpha; rows bottom-up as stored
+    // Pixel (x, y) counted from the image's top-left.
+    const uint8_t* At(int x, int y) const
+    {
+        return &pixels[((size_t)(height - 1 - y) * (size_t)width + (size_t)x) * 4];
+    }
+};
+
+// False unless the file is a complete uncompressed 32-bit TGA.
+bool ReadTga(const fs::path& path, TgaImage* image);
+
+}  // namespace data_test
