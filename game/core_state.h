@@ -93,6 +93,7 @@ public:
         kLoadNoFile,
         kLoadRead,
         kLoadFailed,
+        kLoadFailedInPlace,  // a file that failed and could not be moved aside: never overwritten
     };
     LoadResult LastLoadResult() const { return lastLoad; }
 

@@ -9,13 +9,13 @@
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "game/core_state.h"
+#include "platform/win32/atomic_file.h"
 #include "platform/win32/files.h"
 
 namespace {
 
 constexpr const char* kSaveGamePath = "Scripts";
 constexpr const char* kSaveGameFile = "SaveGame.Dat";
-constexpr const char* kSaveGameKept = "SaveGame.Dat.bad";
 constexpr uint32_t kEndIdentBytes = 3;
 
 bool SaveGameExists()
@@ -110,11 +110,14 @@ void CoreState::LoadHighScores()
     // A file that is there but does not load is set aside, never overwritten by this run.
     ArchiveChangeDir(kSaveGamePath);
     if (SaveGameExists()) {
-        lastLoad = kLoadFailed;
-        if (PlatformRenameFile(kSaveGameFile, kSaveGameKept) == 0) {
-            LogWarningLine("High-score table cannot be read, kept as %s", kSaveGameKept);
+        char kept[MAX_PATH];
+        if (KeepDamagedFile(kSaveGameFile, kept, sizeof kept)) {
+            lastLoad = kLoadFailed;
+            LogWarningLine("High-score table cannot be read, kept as %s", kept);
         } else {
-            LogWarningLine("High-score table cannot be read, nor kept aside : %s", kSaveGameFile);
+            lastLoad = kLoadFailedInPlace;
+            LogWarningLine("High-score table cannot be read, nor kept aside; it will not be replaced : %s",
+                           kSaveGameFile);
         }
     } else {
         lastLoad = kLoadNoFile;
@@ -124,6 +127,10 @@ void CoreState::LoadHighScores()
 
 bool CoreState::SaveHighScores()
 {
+    if (lastLoad == kLoadFailedInPlace) {
+        LogWarningLine("High-score table not saved over the unreadable file : %s", kSaveGameFile);
+        return false;
+    }
     if (!BeginSaveGameFile(true, false)) {
         LogWarningLine("High-score table cannot be saved : %s", kSaveGameFile);
         return false;
