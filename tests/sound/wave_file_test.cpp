@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sound/wave_file.h"
-#include "tests/sound/wav_builder.h"
+#include "tests/support/wav_builder.h"
 
 namespace sound_test {
 namespace {

@@ -12,8 +12,8 @@
 #include "script/script_manager.h"
 #include "sound/sound_joins.h"
 #include "sound/sound_manager.h"
-#include "tests/sound/wav_builder.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace sound_test {
 

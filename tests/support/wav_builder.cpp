@@ -1,4 +1,4 @@
-#include "tests/sound/wav_builder.h"
+#include "tests/support/wav_builder.h"
 
 #include <cmath>
 #include <cstdio>
