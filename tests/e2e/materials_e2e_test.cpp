@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace e2e {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/engine_fixture.h"
 #include "engine/manager_joins.h"
 #include "foundation/tree_view.h"
 #include "input/action_def.h"
@@ -16,6 +15,7 @@
 #include "platform/win32/window.h"
 #include "platform/win32/windows.h"
 #include "recording_drawing.h"
+#include "tests/support/engine_fixture.h"
 
 namespace input_test {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture.h"
 #include "engine/manager_joins.h"
 #include "platform/dsound8/dsound8.h"
 #include "platform/dsound8/mixer.h"
 #include "script/script_manager.h"
 #include "sound/sound_joins.h"
 #include "sound/sound_manager.h"
-#include "sound/wav_builder.h"
+#include "tests/sound/wav_builder.h"
+#include "tests/support/engine_fixture.h"
 
 namespace sound_test {
 

@@ -4,8 +4,8 @@
 
 #include "foundation/message_manager.h"
 #include "platform/dshow/dshow.h"
-#include "platform/dshow/mp3_fixture.h"
-#include "sound/sound_fixture.h"
+#include "tests/platform/dshow/mp3_fixture.h"
+#include "tests/sound/sound_fixture.h"
 
 namespace sound_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/host/host.h"
-#include "sound/sound_fixture.h"
+#include "tests/sound/sound_fixture.h"
 
 namespace sound_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "foundation/vector3.h"
 #include "sound/sound_buffer.h"
-#include "sound/sound_fixture.h"
+#include "tests/sound/sound_fixture.h"
 
 namespace sound_test {
 namespace {

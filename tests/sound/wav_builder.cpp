@@ -1,4 +1,4 @@
-#include "sound/wav_builder.h"
+#include "tests/sound/wav_builder.h"
 
 #include <cmath>
 #include <cstdio>

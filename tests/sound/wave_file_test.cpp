@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "sound/wav_builder.h"
 #include "sound/wave_file.h"
+#include "tests/sound/wav_builder.h"
 
 namespace sound_test {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/mp3_decoder.h"
-#include "platform/dshow/mp3_fixture.h"
 #include "platform/dsound8/mixer.h"
+#include "tests/platform/dshow/mp3_fixture.h"
 
 namespace {
 
