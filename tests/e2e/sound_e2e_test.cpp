@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "e2e_support.h"
-#include "platform/dshow/mp3_fixture.h"
+#include "tests/platform/dshow/mp3_fixture.h"
 
 namespace e2e {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "engine/manager_joins.h"
 #include "foundation/tree_view.h"
 #include "input/action_def.h"

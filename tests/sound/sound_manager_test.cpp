@@ -4,7 +4,7 @@
 
 #include "foundation/message_manager.h"
 #include "platform/dshow/dshow.h"
-#include "platform/dshow/mp3_fixture.h"
+#include "tests/platform/dshow/mp3_fixture.h"
 #include "sound/sound_fixture.h"
 
 namespace sound_test {

@@ -12,7 +12,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/mp3_decoder.h"
-#include "platform/dshow/mp3_fixture.h"
+#include "tests/platform/dshow/mp3_fixture.h"
 #include "platform/dsound8/mixer.h"
 
 namespace {
