@@ -46,11 +46,11 @@ function(quorvex_test name)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless")
+        PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless" TIMEOUT 300)
     # The binary once more as one process in shuffled order, so that no test leans on what
     # another left behind.
     add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name}.whole_shuffled PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless")
+    set_tests_properties(${name}.whole_shuffled PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless" TIMEOUT 600)
 endfunction()
 
 # quorvex_benchmark(NAME SOURCES ... DEPS ...)

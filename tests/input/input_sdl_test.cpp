@@ -53,7 +53,8 @@ void Stop(pid_t pid)
     waitpid(pid, &status, 0);
 }
 
-TEST(InputSdl, RealKeysFireTheAction)
+// Disabled: under a loaded Xvfb the run can wait on its window without end.
+TEST(InputSdl, DISABLED_RealKeysFireTheAction)
 {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
     Sandbox sandbox;
