@@ -74,6 +74,7 @@ TEST(GameE2e, PlaysAWholeGameAndKeepsTheScore)
     }
     RunOptions options;
     options.maxFrames = 2400;
+    options.timeoutSeconds = 280;  // a sanitizer build runs the whole game several times slower
     options.input = kInput;
     options.env = {{"QUORVEX_CAPTURE", shots.string()}, {"QUORVEX_CAPTURE_FRAMES", frames}};
     const RunResult run = RunQuorvex(box, options);
