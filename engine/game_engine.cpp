@@ -85,20 +85,12 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
             AddChild(manager);
         }
     }
-    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
-        if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].publish != nullptr) {
-            g_managerJoins.managers[slot].publish(*this);
-        }
-    }
+    CallManagerJoins(&ManagerJoin::publish, *this, joinedManagers);
 
     // Script blocks.
     paths = nullptr;
     RegisterEngineScriptBlocks(this);
-    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
-        if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].registerBlocks != nullptr) {
-            g_managerJoins.managers[slot].registerBlocks(*this);
-        }
-    }
+    CallManagerJoins(&ManagerJoin::registerBlocks, *this, joinedManagers);
 
     // The start-up directory.
     AddPath(nullptr, kPathWorking, "Working");
@@ -186,11 +178,9 @@ void GameEngine::Shutdown()
     PurgeDead();
 
     // No reference to a deleted manager stays behind.
-    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
-        if (joinedManagers[slot] != nullptr && g_managerJoins.managers[slot].forget != nullptr) {
-            g_managerJoins.managers[slot].forget(*this);
-        }
-        joinedManagers[slot] = nullptr;
+    CallManagerJoins(&ManagerJoin::forget, *this, joinedManagers);
+    for (NodeClass*& manager : joinedManagers) {
+        manager = nullptr;
     }
     scriptManager = nullptr;
     graphicsEnumerator = nullptr;

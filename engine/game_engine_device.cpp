@@ -124,9 +124,7 @@ int32_t GameEngine::CreateDevice()
         result = direct3D->CreateDevice(adapter->ordinal, enumDevice->deviceType, window, mode->behaviourFlags,
                                         &presentParameters, &device);
     }
-    if (g_managerJoins.displayFormatChosen != nullptr) {
-        g_managerJoins.displayFormatChosen(*this, mode->format);
-    }
+    CallJoin(g_managerJoins.displayFormatChosen, *this, mode->format);
     if (FAILED(result) || device == nullptr) {
         device = nullptr;
         return FAILED(result) ? (int32_t)result : kGraphicsFailure;

@@ -29,15 +29,9 @@ void GameEngine::ReleaseDeviceObjects()
         return;
     }
     LogLine("Releasing device objects before Reset");
-    if (g_managerJoins.releaseDeviceTextures != nullptr) {
-        g_managerJoins.releaseDeviceTextures(*this);
-    }
-    if (g_managerJoins.releaseModelDeviceObjects != nullptr) {
-        g_managerJoins.releaseModelDeviceObjects(*this);
-    }
-    if (g_managerJoins.releaseInputDevices != nullptr) {
-        g_managerJoins.releaseInputDevices(*this);
-    }
+    CallJoin(g_managerJoins.releaseDeviceTextures, *this);
+    CallJoin(g_managerJoins.releaseModelDeviceObjects, *this);
+    CallJoin(g_managerJoins.releaseInputDevices, *this);
     ReleaseDevice();
     deviceObjectsReleased = true;
 }
@@ -57,15 +51,9 @@ void GameEngine::RestoreDeviceObjects()
         return;
     }
     recreateFailureLogged = false;
-    if (g_managerJoins.restoreDeviceTextures != nullptr) {
-        g_managerJoins.restoreDeviceTextures(*this);
-    }
-    if (g_managerJoins.restoreModelDeviceObjects != nullptr) {
-        g_managerJoins.restoreModelDeviceObjects(*this);
-    }
-    if (g_managerJoins.reacquireInputDevices != nullptr) {
-        g_managerJoins.reacquireInputDevices(*this);
-    }
+    CallJoin(g_managerJoins.restoreDeviceTextures, *this);
+    CallJoin(g_managerJoins.restoreModelDeviceObjects, *this);
+    CallJoin(g_managerJoins.reacquireInputDevices, *this);
     deviceObjectsReleased = false;
     LogLine("Created device objects after Reset");
 }
@@ -122,26 +110,14 @@ void GameEngine::Frame()
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
     device->BeginScene();
     // Cameras move before anything reads them.
-    if (g_managerJoins.updateCamera != nullptr) {
-        g_managerJoins.updateCamera(*this, frameTime);
-    }
+    CallJoin(g_managerJoins.updateCamera, *this, frameTime);
     // Input: read the devices, draw the cursor, hand the events to the states.
-    if (g_managerJoins.updateInput != nullptr) {
-        g_managerJoins.updateInput(*this, frameTime);
-    }
-    if (g_managerJoins.drawInput != nullptr) {
-        g_managerJoins.drawInput(*this);
-    }
-    if (g_managerJoins.dispatchInputEvents != nullptr) {
-        g_managerJoins.dispatchInputEvents(*this);
-    }
+    CallJoin(g_managerJoins.updateInput, *this, frameTime);
+    CallJoin(g_managerJoins.drawInput, *this);
+    CallJoin(g_managerJoins.dispatchInputEvents, *this);
     // The sky box sets the fog and is drawn behind everything.
-    if (g_managerJoins.skyBoxFog != nullptr) {
-        g_managerJoins.skyBoxFog(*this);
-    }
-    if (g_managerJoins.skyBoxRender != nullptr) {
-        g_managerJoins.skyBoxRender(*this);
-    }
+    CallJoin(g_managerJoins.skyBoxFog, *this);
+    CallJoin(g_managerJoins.skyBoxRender, *this);
     // The state tree runs its frame.
     topState.Run();
     // Timers advance by the frame time.
@@ -149,15 +125,11 @@ void GameEngine::Frame()
     // Count the primitives of this frame afresh.
     primitivesDrawn = 0;
     // Particles move.
-    if (g_managerJoins.updateParticles != nullptr) {
-        g_managerJoins.updateParticles(*this, frameTime);
-    }
+    CallJoin(g_managerJoins.updateParticles, *this, frameTime);
     // The state tree draws.
     topState.DrawTree(0);
     // Queued scene geometry is drawn.
-    if (g_managerJoins.flushScene != nullptr) {
-        g_managerJoins.flushScene(*this);
-    }
+    CallJoin(g_managerJoins.flushScene, *this);
     // Whatever registered to render draws last.
     Render(this);
     // A lost device is released and re-created on the next frame; the window stays

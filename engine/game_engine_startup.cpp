@@ -64,9 +64,7 @@ int32_t GameEngine::StartUp()
         return result;
     }
 
-    if (g_managerJoins.makeBlankMaterials != nullptr) {
-        g_managerJoins.makeBlankMaterials(*this);
-    }
+    CallJoin(g_managerJoins.makeBlankMaterials, *this);
 
     graphicsStarted = true;
     windowActive = true;
@@ -75,9 +73,7 @@ int32_t GameEngine::StartUp()
     topState.SetName("TopState");
     topState.Run();
 
-    if (g_managerJoins.setMouseWindowed != nullptr) {
-        g_managerJoins.setMouseWindowed(*this, startupSettings.windowedAtStart);
-    }
+    CallJoin(g_managerJoins.setMouseWindowed, *this, startupSettings.windowedAtStart);
 
     if (!startupSettings.viewRescale) {
         ResetViewScale();
@@ -87,9 +83,7 @@ int32_t GameEngine::StartUp()
 
     LogLine("Sound StartUp {");
     LogIndent();
-    if (g_managerJoins.startSound != nullptr) {
-        g_managerJoins.startSound(*this);
-    }
+    CallJoin(g_managerJoins.startSound, *this);
     LogOutdent();
     LogLine("}");
     return 0;

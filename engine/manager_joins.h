@@ -5,6 +5,7 @@
 // builds the engine, so the engine library never links upward. A null slot is skipped, which
 // is also how engine tests run without the managers.
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/d3d8/d3d8.h"
 
@@ -67,3 +68,15 @@ struct ManagerJoins {
 };
 
 extern ManagerJoins g_managerJoins;
+
+// Calls one join point when a manager filled it.
+template <class... Args>
+void CallJoin(void (*join)(GameEngine&, Args...), GameEngine& engine, std::type_identity_t<Args>... args)
+{
+    if (join != nullptr) {
+        join(engine, args...);
+    }
+}
+
+// Calls one per-manager join point of every manager that was made.
+void CallManagerJoins(void (*ManagerJoin::*slot)(GameEngine&), GameEngine& engine, NodeClass* const* madeManagers);
