@@ -38,13 +38,13 @@ CoreState::~CoreState()
 
 void CoreState::ClearFields()
 {
-    // 2.
+    // Reset the screen stage, flags and background timing.
     screenStage = kStageStartup;
     smallLogoOn = backgroundOn = spinnerOneOn = spinnerTwoOn = 0;
     firstGame = 1;
     smallLogoAlpha = 0;
     backgroundTime = backgroundTarget = 0.0f;
-    // 3.
+    // Empty the layers, effects, sounds, scores and player name.
     for (BackgroundLayer*& layer : layers) {
         layer = nullptr;
     }
@@ -65,12 +65,12 @@ void CoreState::ClearFields()
 
 void CoreState::EnterOnce()
 {
-    // 1.
+    // Register as the core state.
     g_coreState = this;
     // 2-3. Layers left from an earlier entry go first, so that none is lost.
     DeleteLayers();
     ClearFields();
-    // 4.
+    // Load the saved high scores.
     LoadHighScores();
 }
 
@@ -100,15 +100,15 @@ void CoreState::LeaveOnce()
 
 void CoreState::UpdateBackground()
 {
-    // 2.
+    // Update every background layer.
     for (BackgroundLayer* layer : layers) {
         if (layer != nullptr) {
             layer->Update(backgroundTime);
         }
     }
-    // 3.
+    // Update the effect sprites.
     UpdateEffects();
-    // 4.
+    // Move the background time towards its target by at most one frame's time.
     const float dt = GameFrameTime();
     if (backgroundTarget > backgroundTime) {
         backgroundTime = std::fmin(backgroundTime + dt, backgroundTarget);
@@ -164,17 +164,17 @@ void CoreState::PlaySound(int32_t sound)
 
 void CoreState::LoadGameResources()
 {
-    // 1.
+    // Find the game's sound samples.
     for (int32_t sound = 0; sound < kGameSoundCount; ++sound) {
         samples[sound] = FindGameSample(kGameSoundFiles[sound]);
     }
-    // 2.
+    // Find the logo and spinner materials.
     smallLogo = FindGameMaterial("SmallLogo.tga");
     spinner = FindGameMaterial("Spinner1.tga");
     // 3. A second call replaces the layers rather than adding twelve more.
     DeleteLayers();
     CreateGameLayers(*this);
-    // 4.
+    // Order the layers by depth.
     SortLayers();
 }
 
@@ -241,7 +241,7 @@ void CoreState::UpdateEffects()
         if (effect.active == 0) {
             continue;
         }
-        // 1-3.
+        // Accelerate towards the target, fading out on arrival; without a target, just fade.
         float acceleration[3] = {0.0f, 0.0f, 0.0f};
         if (effect.target[0] > 0.0f) {
             float d[3];
@@ -265,7 +265,7 @@ void CoreState::UpdateEffects()
                 effect.active = 0;
             }
         }
-        // 4.
+        // Apply the acceleration with drag and move.
         for (int axis = 0; axis < 3; ++axis) {
             effect.velocity[axis] += acceleration[axis] - 0.02f * effect.velocity[axis];
             effect.position[axis] += effect.velocity[axis];

@@ -48,7 +48,7 @@ GameField::~GameField()
 
 void GameField::Reset()
 {
-    // 1.
+    // Clear the ring, head motion and pickups.
     for (float& entry : ring) {
         entry = 0.0f;
     }
@@ -59,12 +59,12 @@ void GameField::Reset()
     for (Pickup& p : pickups) {
         p = Pickup{};
     }
-    // 2.
+    // Find the materials and fill the weight table.
     FindMaterials();
     FillWeightTable();
-    // 3.
+    // Free the trail history.
     FreeAllHistory();
-    // 4.
+    // Reset the trail, view, energy, score, level and bonus values.
     scoreToLevel = 0.0f;
     width = 0.1f;
     radius = 0.0f;
@@ -87,7 +87,7 @@ void GameField::Reset()
     scrollOffsets[0] = scrollOffsets[1] = 0.0f;
     blinkTime = 0.0f;
     currentDepth = 0.0f;
-    // 5.
+    // Start running and unpaused, with a trail node due.
     paused = 0;
     gameOver = 0;
     finished = 0;
@@ -156,31 +156,31 @@ void GameField::RefreshTurnAngle()
 void GameField::Update()
 {
     const float dt = GameFrameTime();
-    // 1.
+    // The ring entry under the head.
     const int32_t frameIndex = (int32_t)(turnAngle + 0.5) % kRingDegrees;
-    // 2.
+    // A paused, stopped or finished field does nothing.
     if (paused != 0 || running == 0 || finished != 0) {
         command = kFieldAdvance;
         return;
     }
-    // 3.
+    // Count the play time.
     playTime += dt;
     // 4: truncating the product in single precision would put 5,000 points at level 1.
     const double unrounded = (double)score * (double)scoreToLevel * kLevelFactor;
     level = (int32_t)unrounded;
     levelValue = (float)unrounded;
-    // 5.
+    // Update the active pickups.
     for (Pickup& p : pickups) {
         if (p.active != 0) {
             UpdatePickup(&p);
         }
     }
-    // 6.
+    // After game over only the death sequence runs.
     if (gameOver != 0) {
         RunDeathSequence();
         return;
     }
-    // 7.
+    // When the bonus timer runs out, pay the bonus.
     if (bonusTimer > 0.0f) {
         bonusTimer -= dt;
         if (bonusTimer <= 0.0f) {
@@ -190,15 +190,15 @@ void GameField::Update()
             bonusCount = 1;
         }
     }
-    // 8.
+    // The background follows the level.
     if (g_coreState != nullptr) {
         g_coreState->SetBackgroundTarget(levelValue, 0);
     }
-    // 9.
+    // Ease the view and the shown energy towards their targets.
     viewOffset += (viewTarget - viewOffset) * 0.2f;
     cutOff = viewOffset;
     shownEnergy += (energy - shownEnergy) * 0.05f;
-    // 10.
+    // Carry out this frame's command.
     switch (command) {
     case kFieldAdvance:
         Advance(frameIndex, dt);
@@ -220,23 +220,23 @@ void GameField::Update()
     default:
         break;
     }
-    // 11.
+    // Keep the head in view.
     if (radius - 200.0f > viewOffset) {
         viewTarget = radius - 200.0f;
     }
-    // 12.
+    // Drop trail history below the view.
     if (viewOffset > 0.0f) {
         PopHistoryBelow(viewOffset);
     } else {
         viewOffset = 0.0f;
     }
-    // 13.
+    // Advance is the default for the next frame.
     command = kFieldAdvance;
 }
 
 void GameField::Advance(int32_t frameIndex, float dt)
 {
-    // 1.
+    // Raise the ring under the head to its radius and add a trail node if due.
     if (ring[frameIndex] < radius) {
         ring[frameIndex] = radius;
     }
@@ -249,7 +249,7 @@ void GameField::Advance(int32_t frameIndex, float dt)
         }
         needTrailNode = 0;
     }
-    // 2.
+    // Move the head round the centre in steps of at most one degree.
     double rest = speed;
     while (rest > 1.0) {
         if (gameOver == 0) {
@@ -264,7 +264,7 @@ void GameField::Advance(int32_t frameIndex, float dt)
         RefreshTurnAngle();
         CheckCollisions();
     }
-    // 3.
+    // Now and then spawn a random pickup.
     if (activePickups < kRandomSpawnLimit) {
         const double u = Random::Unit(0);
         if (u < (1.0 - 0.05 * activePickups) * dt) {
@@ -272,7 +272,7 @@ void GameField::Advance(int32_t frameIndex, float dt)
             SpawnRandomPickup(200.0f);
         }
     }
-    // 4.
+    // Reset the radial steps.
     outwardStep = width;
     inwardStep = width;
 }
@@ -305,37 +305,37 @@ void GameField::MoveRadially(bool outward)
 
 void GameField::RunDeathSequence()
 {
-    // 1.
+    // Return the background to its start.
     if (g_coreState != nullptr) {
         g_coreState->SetBackgroundTarget(0.0f, 0);
     }
-    // 2.
+    // Sweep the cut-off outward, collecting the pickups under it.
     cutOff += 5.0f;
     for (Pickup& p : pickups) {
         if (p.active != 0 && p.radius < cutOff) {
             MarkCollected(&p);
         }
     }
-    // 3.
+    // Remove the oldest trail node.
     PopOldestHistory();
-    // 4.
+    // Finished once the trail and pickups are gone.
     if (histOldest == nullptr && activePickups == 0) {
         finished = 1;
     }
-    // 5.
+    // Advance is the default for the next frame.
     command = kFieldAdvance;
 }
 
 void GameField::CheckCollisions()
 {
-    // 1.
+    // Hitting the trail ends the game.
     const int32_t index = (int32_t)(turnAngle + 0.5) % kRingDegrees;
     if (ring[index] + width > radius) {
         gameOver = 1;
         PlayRootSound(kSoundBadhit);
         return;
     }
-    // 2.
+    // Collect the pickups the head touches.
     const float reach = (width + 16.0f) * 0.5f;
     for (Pickup& p : pickups) {
         if (p.active == 0 || p.collected != 0) {

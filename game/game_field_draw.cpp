@@ -104,20 +104,20 @@ void GameField::Draw()
         return;
     }
     const float dt = GameFrameTime();
-    // 1.
+    // Draw the score bands, bonus popup and trail.
     scene->SetTextFlags(kTextFlagLeft);
     scene->SetTextColour(0, 0, 0, 64);
     scene->OverlayDepth = 500.0f;
     DrawBands();
     DrawBonusPopup();
     DrawTrail();
-    // 6.
+    // Draw the active pickups.
     for (Pickup& p : pickups) {
         if (p.active != 0) {
             DrawPickup(&p);
         }
     }
-    // 7.
+    // Draw the player, then the centre and energy gauge.
     DrawPlayer();
     DrawCentreAndGauge(dt);
 }
@@ -131,7 +131,7 @@ void GameField::DrawBands()
     if (bandWidths[1] <= 0.0f) {
         bandWidths[1] = (float)scene->GetTextWidth(10.0f, 1.0f, "score", false) + 20.0f;
     }
-    // 2.
+    // Scroll the band of scores.
     char text[32];
     std::snprintf(text, sizeof text, "%d - ", score);
     bandWidths[0] = std::fmax(bandWidths[0], (float)scene->GetTextWidth(24.0f, 1.0f, text, false));
@@ -145,7 +145,7 @@ void GameField::DrawBands()
             scene->DrawTextLiteral(x, 288.0f, 24.0f, text);
         }
     }
-    // 3.
+    // Scroll the band of "score" labels.
     scrollOffsets[1] += 2.4f;
     if (scrollOffsets[1] > bandWidths[1]) {
         scrollOffsets[1] -= bandWidths[1];
@@ -269,7 +269,7 @@ void GameField::DrawPickup(Pickup* p)
 void GameField::DrawCentreAndGauge(float dt)
 {
     SceneManager* scene = g_sceneManager;
-    // 8.
+    // Draw the centre, blinking while the energy is low.
     if (paused == 0 && gameOver == 0 && energy < 30.0f) {
         const uint8_t c = Wrap8((int32_t)((std::cos(16.0f * blinkTime) + 1.0f) * 64.0f) + 127);
         scene->DrawRotatedSprite(400.0f, 300.0f, 20.0f, centreMaterial, 0.0f, 1.0f, 255, c, c, 255, -1.0f);
@@ -281,7 +281,7 @@ void GameField::DrawCentreAndGauge(float dt)
     if (paused != 0) {
         return;
     }
-    // 9.
+    // Draw the energy gauge and its value.
     shownEnergy = std::clamp(shownEnergy, 0.0f, 10000.0f);
     scene->OverlayDepth = 10.0f;
     DrawArc(400.0f, 300.0f, 40.0f, 60.0f, 0.0f, 180.0f + shownEnergy / 36.0f, 241, 169, 167);

@@ -76,7 +76,7 @@ int32_t GameField::Weight(int32_t levelRow, uint32_t type) const
 
 Pickup* GameField::SpawnRandomPickup(float spread)
 {
-    // 1-3.
+    // Draw a pickup type by the weights of the current level.
     const int32_t* row = weights[std::clamp(level, 0, kWeightLevels - 1)];
     int32_t total = 0;
     for (int type = 0; type < (int)kPickupTypeCount; ++type) {
@@ -97,7 +97,7 @@ Pickup* GameField::SpawnRandomPickup(float spread)
     // 4: the draws go Int, Unit, Int, then the drift's Unit.
     const float placedRadius = (float)Random::Unit(0) * spread + radius + width + 50.0f;
     const int32_t angleDeg = (int32_t)Random::Int(360);
-    // 5.
+    // Place the pickup.
     return AddPickup((uint32_t)chosen, placedRadius, angleDeg);
 }
 
@@ -108,7 +108,7 @@ Pickup* GameField::AddPickup(uint32_t type, float pickupRadius, int32_t angleDeg
     if (!PolarToScreen(pickupRadius, angleDeg, &x, &y)) {
         return nullptr;
     }
-    // 2.
+    // Refuse a place too near another pickup.
     for (Pickup& other : pickups) {
         float ox, oy;
         if (other.active == 0 || !PolarToScreen(other.radius, other.angle, &ox, &oy)) {
@@ -120,7 +120,7 @@ Pickup* GameField::AddPickup(uint32_t type, float pickupRadius, int32_t angleDeg
             return nullptr;
         }
     }
-    // 3.
+    // Take a free slot.
     Pickup* slot = nullptr;
     for (Pickup& candidate : pickups) {
         if (candidate.active == 0) {
@@ -131,7 +131,7 @@ Pickup* GameField::AddPickup(uint32_t type, float pickupRadius, int32_t angleDeg
     if (slot == nullptr) {
         return nullptr;
     }
-    // 4.
+    // Fill in the new pickup.
     *slot = Pickup{};
     slot->active = 1;
     slot->type = type;
@@ -139,7 +139,7 @@ Pickup* GameField::AddPickup(uint32_t type, float pickupRadius, int32_t angleDeg
     slot->angle = angleDeg;
     slot->timer = 0.5f;
     ++activePickups;
-    // 5.
+    // From level two pickups drift.
     if (level > 1) {
         slot->drift = Random::Unit(0) * std::min(level, 10) * 0.2;
     }
@@ -151,7 +151,7 @@ void GameField::UpdatePickup(Pickup* p)
     if (p == nullptr || p->active == 0) {
         return;
     }
-    // 1-2.
+    // Count the timer down and drift the angle, kept in [0, 360).
     p->timer -= GameFrameTime();
     p->angle += p->drift;
     if (p->angle < 0.0) {
@@ -159,7 +159,7 @@ void GameField::UpdatePickup(Pickup* p)
     } else if (p->angle >= 360.0) {
         p->angle -= 360.0;
     }
-    // 3.
+    // A collected pickup goes once its timer runs out.
     if (p->timer <= 0.0f) {
         p->timer = 0.0f;
         if (p->collected != 0) {
@@ -167,7 +167,7 @@ void GameField::UpdatePickup(Pickup* p)
             --activePickups;
         }
     }
-    // 4.
+    // A pickup under the cut-off is collected.
     if (p->radius < cutOff) {
         MarkCollected(p);
     }

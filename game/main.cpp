@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     static char commandLine[8192];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
-    // 1-2.
+    // Create the engine; an install run only sets up the base directory and ends.
     GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
     if (IsInstallOption(argc, argv)) {
         const int installed = InstallBaseDirectory(*engine);
@@ -76,25 +76,25 @@ int main(int argc, char** argv)
     char startUpScript[32];
     StrCopyN(startUpScript, "StartUp.dat", (int32_t)sizeof startUpScript);
 
-    // 3.
+    // Read the command line.
     if (!complete) {
         LogWarningLine("Some command-line arguments could not be read and were left out");
     }
     engine->startupSettings.launchMode = kLaunchGame;
     engine->ParseCommandLine(OnCommandSwitch, commandLine);
 
-    // 4.
+    // Register the script file types with their tools.
     engine->RegisterFileType("File Type", ".Quib", 1, "View", " -A \"%1\"");
     engine->RegisterFileType("File Type", ".Dat", 1, "Quorvex", " -T \"%1\"");
 
-    // 5.
+    // Add the data paths.
     engine->AddPath("Data\\System", kPathScripts, "Scripts");
     engine->AddPath("Data\\System", kPathParticles, "Particles");
     engine->AddPath("Data\\Graphics\\Textures", kPathTextures, "Textures");
     engine->AddPath("Data\\Sound", kPathSound, "Sound");
     engine->AddPath("Data\\Music", kPathMusic, "Music");
 
-    // 6-7.
+    // Run the requested tool, or the start-up script for a game.
     bool runGame = false;
     bool failed = false;  // a failed tool or start ends the program with a non-zero code
     const uint32_t mode = engine->startupSettings.launchMode;
@@ -121,29 +121,29 @@ int main(int argc, char** argv)
     }
 
     if (runGame) {
-        // 8.
+        // Save scores at shutdown and create the game's actions.
         engine->shutdownHook = SaveScoresOnShutdown;
         CreateGameActions();
-        // 9.
+        // Put the core state on top.
         CoreState* core = new (std::nothrow) CoreState;
         if (core != nullptr) {
             engine->SetTopState(core, false);
         } else {
             LogErrorLine("Game state cannot be allocated");
         }
-        // 10.
+        // Run the game until it ends.
         if (engine->Run() == kGraphicsNotStarted) {
             ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);
             failed = true;
         }
         engine->Cleanup();
     } else {
-        // 11.
+        // Nothing to run: shut the engine down from the application directory.
         engine->ChangeDirById(kPathApp);
         engine->Shutdown();
     }
 
-    // 12.
+    // Free the engine; any failure gives a non-zero exit code.
     delete engine;
     return failed ? 1 : 0;
 }

@@ -39,7 +39,7 @@ PlayState::~PlayState()
 
 void PlayState::EnterOnce()
 {
-    // 1.
+    // Find the materials and reset the pause and help display.
     centre = FindGameMaterial("Centre.tga");
     controls = FindGameMaterial("Controls.tga");
     for (uint32_t type = 0; type < kPickupTypeCount; ++type) {
@@ -49,7 +49,7 @@ void PlayState::EnterOnce()
     pauseSelection = 2;
     helpShown = 0;
     helpSlide = 0.0f;
-    // 2.
+    // Create and start the game field.
     field = new (std::nothrow) GameField;
     if (field == nullptr) {
         LogErrorLine("Game field cannot be allocated");
@@ -57,13 +57,13 @@ void PlayState::EnterOnce()
     }
     field->SetRates(1.0f, 10.0f);
     field->Start(50.0f, 1.0, 500.0f);
-    // 3.
+    // Show the help, paused, on the first game.
     if (g_coreState != nullptr && g_coreState->firstGame != 0) {
         g_coreState->firstGame = 0;
         field->TogglePause();
         helpShown = 1;
     }
-    // 4-5.
+    // Clear the game-over state and fade the music out.
     gameOverHandled = 0;
     newScorePosition = -1;
     FadeMusicTo(0.0f);
@@ -84,14 +84,14 @@ int32_t PlayState::Main()
     if (field == nullptr) {
         return 0;
     }
-    // 1-2.
+    // Update the field; a running child state holds the rest.
     field->Update();
     if (HasRunningChild()) {
         return -1;
     }
-    // 3.
+    // Slide the help panel in or out.
     helpSlide += ((helpShown != 0 ? 512.0f : 0.0f) - helpSlide) * 0.2f;
-    // 4.
+    // On game over, fade the music, then record any high score.
     if (field->IsGameOver()) {
         if (gameOverHandled != 0) {
             return 0;
@@ -121,7 +121,7 @@ int32_t PlayState::Main()
         }
         return -1;
     }
-    // 5.
+    // Hide the help once play resumes.
     if (field->IsPaused() == 0) {
         helpShown = 0;
     }

@@ -296,11 +296,12 @@ void Camera::FollowTarget(float dt)
 
 void Camera::Update(float dt)
 {
-    // 1.
+    // Nothing to do without a device.
     if (Device() == nullptr) {
         return;
     }
-    // 2. Stiffness and damping act once per update, whatever dt is.
+    // Spring the eye velocity towards the desired eye. Stiffness and damping act once per
+    // update, whatever dt is.
     Vector3 d = desiredEye;
     d.Subtract(eye);
     Vector3 v = eyeVelocity;
@@ -314,12 +315,12 @@ void Camera::Update(float dt)
         v.Scale(eyeMaxSpeed);
     }
     eyeVelocity = v;
-    // 3.
+    // Move the eye by its velocity.
     Vector3 e = eye;
     Vector3 step = v;
     step.Scale(dt);
     e.Add(step);
-    // 4.
+    // Keep the eye at least the minimum gap from the target.
     if (e.Distance(target) < kMinimumEyeGap) {
         Vector3 back = d;
         back.Normalize();
@@ -328,25 +329,25 @@ void Camera::Update(float dt)
         e.Subtract(back);
     }
     eye = e;
-    // 5.
+    // Follow the target once the follow timer runs out.
     followTimer -= dt;
     if (followTimer <= 0.0f) {
         followTimer = 0.0f;
         FollowTarget(dt);
     }
-    // 6.
+    // Ease the field of view towards the desired one.
     fov += (desiredFov - fov) * fovRate * dt;
-    // 7-8.
+    // Look direction and the eye plane through the eye.
     lookDir = target;
     lookDir.Subtract(eye);
     lookDir.Normalize();
     eyePlane.SetNormalD(lookDir, (float)-lookDir.Dot(eye));
-    // 9.
+    // View matrix.
     view.LookAt(eye, target);
-    // 10.
+    // Projection from the field of view.
     fovCot = 1.0f / std::tan(fov * kDegreesToRadians);
     RebuildProjection();
-    // 11-12.
+    // Refresh the view vectors and hand the transforms to the device.
     RefreshViewVectors();
     SetDeviceTransforms();
 }

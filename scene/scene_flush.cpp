@@ -178,11 +178,11 @@ void SceneManager::SortWorld(uint16_t first, uint16_t last)
 
 int32_t SceneManager::Frame()
 {
-    // 1.
+    // Find the glow material once.
     if (glowMaterial == nullptr) {
         glowMaterial = FindMaterialByName("glow1.tga");
     }
-    // 2-4.
+    // Animate, light and render the instances.
     UpdateAnimations();
     SetInstanceLights();
     const int32_t rendered = RenderInstances();
@@ -199,7 +199,7 @@ int32_t SceneManager::Frame()
         return rendered;
     }
     IDirect3DDevice8* device = Device();
-    // 5-8.
+    // Flush the batches without fog, then turn fog back on.
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FOGENABLE, FALSE);
     }
@@ -210,7 +210,7 @@ int32_t SceneManager::Frame()
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     }
-    // 9.
+    // Advance the pulse used for glowing materials.
     const float frameTime = g_gameEngine != nullptr ? g_gameEngine->frameTime : 0.0f;
     pulsePhase += frameTime * pulseSpeed;
     pulseSine = std::sin(pulsePhase);

@@ -143,19 +143,19 @@ bool SoundManager::SetMusicVolumeNow(float volume)
 
 bool SoundManager::PlayNextFile()
 {
-    // 1.
+    // Music needs its graph.
     if (mediaControl == nullptr || graph == nullptr) {
         return false;
     }
-    // 2.
+    // Move to the next entry, wrapping to the first.
     if (playlistHead == nullptr) {
         return false;
     }
     playlistCursor =
         (playlistCursor == nullptr || playlistCursor->next == nullptr) ? playlistHead : playlistCursor->next;
     PlaylistEntry* entry = playlistCursor;
-    // 3-4. A name too long for the full path is refused, never cut: a cut name could open
-    // another file.
+    // Build the full path and check the file is there. A name too long for the path is refused,
+    // never cut: a cut name could open another file.
     const char* directory = g_gameEngine != nullptr ? g_gameEngine->GetPathById(kPathMusic) : nullptr;
     char fullName[kMusicPathMax + 1];
     const int written =
@@ -174,7 +174,7 @@ bool SoundManager::PlayNextFile()
         return false;
     }
     missesInRow = 0;
-    // 5.
+    // Add the new file's source and find its output pin.
     WCHAR wideName[kMusicPathMax + 1];
     MultiByteToWideCharSimple(fullName, wideName, kMusicPathMax + 1);
     IPin* pin = nullptr;
@@ -184,7 +184,7 @@ bool SoundManager::PlayNextFile()
     }
     bool found = added && SUCCEEDED(newSourceFilter->FindPin(L"Output", &pin)) && pin != nullptr;
     bool rendered = false;
-    // 6.
+    // Stop the music before the graph is rebuilt.
     bool stopped = true;
     if (musicState != kMusicStopped) {
         stopped = SUCCEEDED(mediaControl->Stop());
@@ -194,8 +194,8 @@ bool SoundManager::PlayNextFile()
     }
     bool listed = true;
     if (stopped) {
-        // 7. Every connection is dropped and the old source leaves; the decoder and renderer
-        // stay for the next track.
+        // Drop every connection and take the old source out; the decoder and renderer stay for
+        // the next track.
         IEnumFilters* filters = nullptr;
         listed = SUCCEEDED(graph->EnumFilters(&filters)) && filters != nullptr;
         if (listed) {
@@ -217,7 +217,7 @@ bool SoundManager::PlayNextFile()
             }
         }
     }
-    // 8.
+    // Render the new source and keep it in place of the old one.
     if (listed && added) {
         if (sourceFilter != nullptr) {
             sourceFilter->Release();
@@ -226,7 +226,7 @@ bool SoundManager::PlayNextFile()
         sourceFilter = newSourceFilter;
         newSourceFilter = nullptr;
     }
-    // 9.
+    // Release what this call still holds.
     if (pin != nullptr) {
         pin->Release();
     }
@@ -234,7 +234,7 @@ bool SoundManager::PlayNextFile()
         newSourceFilter->Release();
         newSourceFilter = nullptr;
     }
-    // 10.
+    // Rewind the new track and read its length.
     if (added && found && rendered && mediaSeeking != nullptr) {
         LONGLONG start = 0;
         if (SUCCEEDED(mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
@@ -248,7 +248,7 @@ bool SoundManager::PlayNextFile()
             musicState = kMusicStopped;
         }
     }
-    // 11.
+    // The next file is in place, or was tried and logged.
     return true;
 }
 

@@ -89,11 +89,11 @@ void SoundManager::ReleaseMusic()
 
 bool SoundManager::Init(uint32_t cooperativeLevel)
 {
-    // 1.
+    // Sound needs the engine.
     if (g_gameEngine == nullptr) {
         return false;
     }
-    // 2.
+    // Register the sound script blocks.
     if (ScriptManager* scripts = g_gameEngine->scriptManager) {
         const struct {
             ScriptHandler handler;
@@ -112,7 +112,7 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
             }
         }
     }
-    // 3.
+    // Create the sound device, dropping any earlier one.
     if (listener != nullptr) {
         listener->Release();
         listener = nullptr;
@@ -126,12 +126,12 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
         LogErrorLine("Failed to create Direct Sound");
         return false;
     }
-    // 4.
+    // Set the cooperative level for the game window.
     if (FAILED(directSound->SetCooperativeLevel(g_gameEngine->window, cooperativeLevel))) {
         LogErrorLine("Failed to set Cooperative Level");
         return false;
     }
-    // 5.
+    // Create the primary buffer with 3D control.
     DSBUFFERDESC desc{};
     desc.dwSize = kDsBufferDescSize32;
     desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
@@ -140,7 +140,7 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
         LogErrorLine("Primary sound buffer creation failed");
         return false;
     }
-    // 6. The listener's reference keeps the primary buffer for the device's life.
+    // Take the 3D listener; its reference keeps the primary buffer for the device's life.
     void* object = nullptr;
     if (FAILED(primary->QueryInterface(IID_IDirectSound3DListener, &object)) || object == nullptr) {
         primary->Release();
@@ -149,12 +149,12 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
     }
     listener = static_cast<IDirectSound3DListener*>(object);
     primary->Release();
-    // 7.
+    // Start COM for the music graph.
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         LogErrorLine("Failed to Initialise Music COM");
         return false;
     }
-    // 8.
+    // Create a fresh music graph.
     ReleaseMusic();
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                 IID_IGraphBuilder, reinterpret_cast<void**>(&graph))) ||
@@ -163,7 +163,7 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
         LogErrorLine("Failed to create DirectShow Graph");
         return false;
     }
-    // 9.
+    // Take the graph's control, seeking and volume interfaces.
     if (FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mediaControl)))) {
         mediaControl = nullptr;
         LogErrorLine("Failed to get the Media Control Interface");
@@ -179,7 +179,7 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
         LogErrorLine("Failed to get the Audio Control Interface");
         return false;
     }
-    // 10.
+    // Report success.
     LogLine("Done - Success");
     return true;
 }
@@ -221,9 +221,10 @@ void SoundManager::SetGraphVolume(float volume)
 
 void SoundManager::Update(float frameTime, NodeClass* context)
 {
-    // 1.
+    // Update every sound.
     NodeListClass::Update(frameTime, context);
-    // 2. The fade moves whether or not anything is heard: the game waits on it.
+    // Fade the music towards its target volume. The fade moves whether or not anything is
+    // heard: the game waits on it.
     if (musicVolumeNow != musicVolumeTarget) {
         if (musicVolumeNow < musicVolumeTarget) {
             musicVolumeNow += fadeStep;
@@ -238,14 +239,14 @@ void SoundManager::Update(float frameTime, NodeClass* context)
         }
         SetGraphVolume(musicVolumeNow);
     }
-    // 3.
+    // Commit the listener's deferred 3D settings.
     if (listenerCommit != 0) {
         listenerCommit = 0;
         if (listener != nullptr) {
             listener->CommitDeferredSettings();
         }
     }
-    // 4.
+    // Track the music's position; at the end of a track start the next one.
     if (musicState == kMusicRunning && mediaSeeking != nullptr) {
         LONGLONG now = 0;
         if (SUCCEEDED(mediaSeeking->GetCurrentPosition(&now))) {
