@@ -67,7 +67,7 @@ void CoreState::EnterOnce()
 {
     // Register as the core state.
     g_coreState = this;
-    // 2-3. Layers left from an earlier entry go first, so that none is lost.
+    // Layers left from an earlier entry go first, so that none is lost.
     DeleteLayers();
     ClearFields();
     // Load the saved high scores.
@@ -171,7 +171,7 @@ void CoreState::LoadGameResources()
     // Find the logo and spinner materials.
     smallLogo = FindGameMaterial("SmallLogo.tga");
     spinner = FindGameMaterial("Spinner1.tga");
-    // 3. A second call replaces the layers rather than adding twelve more.
+    // A second call replaces the layers rather than adding twelve more.
     DeleteLayers();
     CreateGameLayers(*this);
     // Order the layers by depth.
@@ -180,7 +180,7 @@ void CoreState::LoadGameResources()
 
 void CoreState::SortLayers()
 {
-    // 1. Compaction.
+    // Drop the killed layers.
     bool changed = true;
     while (changed) {
         changed = false;
@@ -192,7 +192,7 @@ void CoreState::SortLayers()
             }
         }
     }
-    // 2. A stable bubble sort, the deepest first.
+    // A stable bubble sort, the deepest first.
     changed = true;
     while (changed) {
         changed = false;

@@ -165,7 +165,7 @@ void GameField::Update()
     }
     // Count the play time.
     playTime += dt;
-    // 4: truncating the product in single precision would put 5,000 points at level 1.
+    // Truncating the product in single precision would put 5,000 points at level 1.
     const double unrounded = (double)score * (double)scoreToLevel * kLevelFactor;
     level = (int32_t)unrounded;
     levelValue = (float)unrounded;

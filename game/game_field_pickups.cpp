@@ -94,7 +94,7 @@ Pickup* GameField::SpawnRandomPickup(float spread)
     if (chosen < 0) {
         return nullptr;
     }
-    // 4: the draws go Int, Unit, Int, then the drift's Unit.
+    // The draws go Int, Unit, Int, then the drift's Unit.
     const float placedRadius = (float)Random::Unit(0) * spread + radius + width + 50.0f;
     const int32_t angleDeg = (int32_t)Random::Int(360);
     // Place the pickup.
@@ -103,7 +103,7 @@ Pickup* GameField::SpawnRandomPickup(float spread)
 
 Pickup* GameField::AddPickup(uint32_t type, float pickupRadius, int32_t angleDeg)
 {
-    // 1. A place under the cut-off would be swept at once; it is refused.
+    // A place under the cut-off would be swept at once; it is refused.
     float x, y;
     if (!PolarToScreen(pickupRadius, angleDeg, &x, &y)) {
         return nullptr;
