@@ -180,7 +180,7 @@ void CoreState::LoadGameResources()
 
 void CoreState::SortLayers()
 {
-    // Drop the killed layers.
+    // Close the gaps: every empty slot moves behind the layers.
     bool changed = true;
     while (changed) {
         changed = false;
