@@ -54,9 +54,10 @@ function(quorvex_test name)
 endfunction()
 
 # quorvex_benchmark(NAME SOURCES ... DEPS ...)
+# A Google Benchmark binary, with the summary reporter of bench/support at hand.
 function(quorvex_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} quorvex_bench_summary benchmark::benchmark)
 endfunction()

@@ -3,31 +3,17 @@
 // buffer. Ends with "play frame: N us" (the median).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
-#include <map>
-#include <string>
-#include <vector>
-
+#include "bench/support/bench_engine.h"
+#include "bench/support/median_summary_reporter.h"
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
 #include "materials/material_class.h"
-#include "materials/material_joins.h"
 #include "materials/material_manager.h"
-#include "scene/camera.h"
-#include "scene/camera_manager.h"
-#include "scene/scene_joins.h"
 #include "scene/scene_manager.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kTextures[] = {
     "Background1.tga", "Background2.tga", "Background3.tga", "Background4.tga", "Background5.tga", "Background6.tga",
@@ -39,41 +25,14 @@ const char* const kTextures[] = {
 GameEngine* Engine()
 {
     static GameEngine* engine = [] {
-        const fs::path root = fs::temp_directory_path() / "quorvex-bench-game";
-        fs::create_directories(root / "config");
-        setenv("QUORVEX_CONFIG_DIR", (root / "config").c_str(), 1);
-        setenv("QUORVEX_HOST", "headless", 1);
-        fs::current_path(root);
-        InstallMaterialJoins(g_managerJoins);
-        InstallSceneJoins(g_managerJoins);
-        GameEngine* e = new GameEngine(reinterpret_cast<HINSTANCE>(1), false, "Bench");
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.BackBufferWidth = 800;
-        pp.BackBufferHeight = 600;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)),
-                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &e->device);
-        e->direct3D = d3d;
-        e->device->GetDeviceCaps(&e->deviceCaps);
-        e->device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        const BenchEngine bench = CreateBenchEngine("quorvex-bench-game");
+        GameEngine* e = bench.engine;
         e->frameTime = 1.0f / 60.0f;
-        MaterialManager* materials = e->materialManager;
-        materials->MakeBlank();
-        TextureClass* glyphs = materials->CreateSolidTexture(128, 192, "font.tga", 255, 255, 255, 200);
-        MaterialClass* font = materials->CreateMaterial(glyphs);
-        font->SetFontGrid(16.0f, 16.0f);
-        e->sceneManager->SetFont(font);
+        e->sceneManager->SetFont(bench.font);
         for (const char* name : kTextures) {
-            MaterialClass* m = materials->CreateSolidMaterial(64, 64, name, 200, 180, 160, 160);
+            MaterialClass* m = e->materialManager->CreateSolidMaterial(64, 64, name, 200, 180, 160, 160);
             if (m != nullptr) m->blendMode = kBlendAlpha;
         }
-        e->cameraManager->currentCamera->Update(0.016f);
         Random::Init();
         return e;
     }();
@@ -118,45 +77,10 @@ void PlayFrame(benchmark::State& state)
 
 BENCHMARK(PlayFrame)->Name("play")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
-// Keeps each repetition's time per frame so the summary can print medians.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const std::string key = run.run_name.function_name;
-            times_[key].push_back(run.GetAdjustedRealTime());
-            if (std::find(order_.begin(), order_.end(), key) == order_.end()) order_.push_back(key);
-        }
-    }
-
-    void PrintSummary()
-    {
-        std::cout << std::flush;
-        for (const std::string& key : order_) {
-            std::vector<double> v = times_[key];
-            std::sort(v.begin(), v.end());
-            const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-            std::printf("%s frame: %.0f us\n", key.c_str(), median);
-        }
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-    std::vector<std::string> order_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    return 0;
+    FrameTimeReporter reporter;
+    return RunWithSummary(argc, argv, reporter);
 }

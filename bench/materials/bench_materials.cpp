@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/support/bench_device.h"
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
 #include "materials/material_joins.h"
@@ -39,17 +40,7 @@ PackBench& Bench()
         setenv("QUORVEX_HOST", "headless", 1);
         InstallMaterialJoins(g_managerJoins);
         b.engine = new GameEngine(reinterpret_cast<HINSTANCE>(1), false, "Velnor");
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-        pp.Windowed = TRUE;
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)),
-                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &b.engine->device);
-        b.engine->direct3D = d3d;
+        CreateBenchDevice(b.engine, 64, 64, false);
         b.engine->backBufferFormat = D3DFMT_X8R8G8B8;
         MaterialManager* manager = b.engine->materialManager;
         uint32_t state = 1;

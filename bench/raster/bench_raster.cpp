@@ -3,13 +3,9 @@
 // median over its repetitions, in the form the benchmark script collects.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <iostream>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/median_summary_reporter.h"
 #include "platform/d3d8/raster/pipeline.h"
 
 namespace {
@@ -164,53 +160,10 @@ BENCHMARK(FillTexturedBlend)->Name("fill textured-blend")->Repetitions(5)->Unit(
 BENCHMARK(FillAdditiveSprite)->Name("fill additive-sprite")->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallTriangles)->Name("small-triangles")->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// Keeps each repetition's rate so the summary can print medians.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    // Plain text: the summary lines must read exactly as printed, with no colour codes.
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            for (const auto& [name, counter] : run.counters) {
-                if (name == "Mpix/s" || name == "Mtri/s") {
-                    std::string key = run.run_name.function_name;
-                    rates_[key].push_back(counter.value);
-                    units_[key] = name;
-                    if (std::find(order_.begin(), order_.end(), key) == order_.end()) order_.push_back(key);
-                }
-            }
-        }
-    }
-
-    void PrintSummary()
-    {
-        std::cout << std::flush;
-        for (const std::string& key : order_) {
-            std::vector<double> v = rates_[key];
-            std::sort(v.begin(), v.end());
-            double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-            std::printf("%s: %.1f %s\n", key.c_str(), median, units_[key].c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::vector<double>> rates_;
-    std::map<std::string, std::string> units_;
-    std::vector<std::string> order_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
-    return 0;
+    RateReporter reporter;
+    return RunWithSummary(argc, argv, reporter);
 }
