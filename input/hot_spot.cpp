@@ -38,6 +38,14 @@ float AlignOffset(int32_t align, float size, float imageSize)
     return 0.0f;
 }
 
+void PlaceRect(HotSpotRect& placed, float x, float y)
+{
+    placed.x = x;
+    placed.y = y;
+    placed.centreX = x + placed.w * 0.5f;
+    placed.centreY = y + placed.h * 0.5f;
+}
+
 }  // namespace
 
 HotSpot::HotSpot()
@@ -245,27 +253,30 @@ void HotSpot::Disable()
     SetVisualState(kHotSpotOff);
 }
 
+// The lower limits win where the rectangle is wider or taller than the room between them.
+void HotSpot::ClampToLimits(float& x, float& y, float w, float h) const
+{
+    if (x + w > xMax) {
+        x = xMax - w;
+    }
+    if (x < xMin) {
+        x = xMin;
+    }
+    if (y + h > yMax) {
+        y = yMax - h;
+    }
+    if (y < yMin) {
+        y = yMin;
+    }
+}
+
 void HotSpot::MoveTo(float x, float y, bool unclamped)
 {
     if (!unclamped) {
-        if (x + rect.w > xMax) {
-            x = xMax - rect.w;
-        }
-        if (x < xMin) {
-            x = xMin;
-        }
-        if (y + rect.h > yMax) {
-            y = yMax - rect.h;
-        }
-        if (y < yMin) {
-            y = yMin;
-        }
+        ClampToLimits(x, y, rect.w, rect.h);
     }
     moveDelta = Vector3{x - rect.x, y - rect.y, 0.0f};
-    rect.x = x;
-    rect.y = y;
-    rect.centreX = x + rect.w * 0.5f;
-    rect.centreY = y + rect.h * 0.5f;
+    PlaceRect(rect, x, y);
     const float spanX = xMax - xMin - rect.w;
     const float spanY = yMax - yMin - rect.h;
     valueX = spanX > 0.001f ? (x - xMin) / spanX : 0.0f;
@@ -291,10 +302,7 @@ void HotSpot::MoveFree(float x, float y)
     yMin += dy;
     yMax += dy;
     moveDelta = Vector3{dx, dy, 0.0f};
-    rect.x = x;
-    rect.y = y;
-    rect.centreX = x + rect.w * 0.5f;
-    rect.centreY = y + rect.h * 0.5f;
+    PlaceRect(rect, x, y);
     if (!grabbed) {
         previousRect = rect;
     }
@@ -303,23 +311,9 @@ void HotSpot::MoveFree(float x, float y)
 void HotSpot::MoveHome(float x, float y, bool unclamped)
 {
     if (!unclamped) {
-        if (x + initialRect.w > xMax) {
-            x = xMax - initialRect.w;
-        }
-        if (x < xMin) {
-            x = xMin;
-        }
-        if (y + initialRect.h > yMax) {
-            y = yMax - initialRect.h;
-        }
-        if (y < yMin) {
-            y = yMin;
-        }
+        ClampToLimits(x, y, initialRect.w, initialRect.h);
     }
-    initialRect.x = x;
-    initialRect.y = y;
-    initialRect.centreX = x + initialRect.w * 0.5f;
-    initialRect.centreY = y + initialRect.h * 0.5f;
+    PlaceRect(initialRect, x, y);
 }
 
 void HotSpot::SetLimits(float newXMin, float newYMin, float newXMax, float newYMax)

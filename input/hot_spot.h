@@ -121,6 +121,7 @@ public:
     uint8_t inert;
 
 private:
+    void ClampToLimits(float& x, float& y, float w, float h) const;
     void DrawTooltip();
     void ZeroFields();
 };

@@ -4,13 +4,16 @@
 
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "input/button_set.h"
 #include "input/input_drawing.h"
 #include "input/input_event.h"
 #include "input/key_tables.h"
 
 namespace {
 
-constexpr HRESULT kNoDevice = static_cast<HRESULT>(0x80004005);
+constexpr InputDeviceTexts kKeyboardTexts = {
+    "failed to get system keyboard device", "failed to get system keyboard device",
+    "failed to set keyboard coorerative level", "unable to acquire keyboard input", "unable to get keyboard state"};
 constexpr int32_t kKeyEscape = 1;
 constexpr int32_t kKeyBackspace = 14;
 constexpr int32_t kKeyReturn = 28;
@@ -26,49 +29,24 @@ KeyboardClass::KeyboardClass(IDirectInput8* input, HWND window)
     : doublePressed{}, down{}, pressed{}, released{}, single{}, repeat{}, anyKeyPressed(0), heldTime{}, editText{},
       finished(0), accepted(0), restoreText{}, active(0), replaceOnFirstKey(0), maxLength(0), maxPixelWidth(0),
       lastWidth(0.0f), textSize(0.0f), length(0), shift(0), lastPressedKey(-1), doublePressTimer(0.0f),
-      doublePressWindow(0.2f), repeatInterval(0.03f), repeatDelay(0.4f), repeatTimer{}, deviceState{}, device(nullptr)
+      doublePressWindow(0.2f), repeatInterval(0.03f), repeatDelay(0.4f), repeatTimer{}, deviceState{},
+      device(kKeyboardTexts)
 {
     typeId = kTypeIdKeyboard;
     SetName("Keyboard");
     std::memset(released, 1, sizeof released);
 
-    // A device that could not be set up is dropped, so that nothing is called on it and
-    // Update reports the failure.
-    if (input == nullptr || input->CreateDevice(GUID_SysKeyboard, &device, nullptr) < 0 || device == nullptr) {
-        device = nullptr;
-        LogErrorLine("failed to get system keyboard device");
-        return;
-    }
-    if (device->SetDataFormat(&c_dfDIKeyboard) < 0) {
-        LogErrorLine("failed to get system keyboard device");
-        device->Release();
-        device = nullptr;
-        return;
-    }
-    if (device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND) < 0) {
-        LogErrorLine("failed to set keyboard coorerative level");
-        device->Release();
-        device = nullptr;
-        return;
-    }
-    device->Acquire();
-    if (device->GetDeviceState(sizeof deviceState, deviceState) < 0) {
+    if (device.Open(input, GUID_SysKeyboard, &c_dfDIKeyboard, window) &&
+        device.GetState(sizeof deviceState, deviceState) < 0) {
         LogLine("failed to get current keyboard state");
     }
 }
 
-KeyboardClass::~KeyboardClass()
-{
-    if (device != nullptr) {
-        device->Unacquire();
-        device->Release();
-        device = nullptr;
-    }
-}
+KeyboardClass::~KeyboardClass() = default;
 
 HRESULT KeyboardClass::Acquire()
 {
-    return device != nullptr ? device->Acquire() : kNoDevice;
+    return device.Acquire();
 }
 
 const char* KeyboardClass::GetKeyName(int32_t code)
@@ -78,22 +56,13 @@ const char* KeyboardClass::GetKeyName(int32_t code)
 
 int32_t KeyboardClass::Update(float dt)
 {
-    if (device == nullptr) {
-        return kNoDevice;
+    if (!device.IsOpen()) {
+        return InputDevice::kNoDevice;
     }
     accepted = 0;
 
-    HRESULT result = device->GetDeviceState(sizeof deviceState, deviceState);
-    for (int tries = 0; result == DIERR_INPUTLOST && tries < kLostInputRetries; ++tries) {
-        const HRESULT acquired = device->Acquire();
-        if (acquired < 0) {
-            LogWarningLine("unable to acquire keyboard input");
-            return acquired;
-        }
-        result = device->GetDeviceState(sizeof deviceState, deviceState);
-    }
+    const HRESULT result = device.ReadState(sizeof deviceState, deviceState);
     if (result < 0) {
-        LogWarningLine("unable to get keyboard state");
         return result;
     }
 
@@ -107,55 +76,19 @@ int32_t KeyboardClass::Update(float dt)
     // Judged from the previous frame, so a shift pressed with a letter does not change it.
     shift = (down[kKeyCapsLock] || down[kKeyLeftShift] || down[kKeyRightShift]) ? 1 : 0;
 
+    ButtonSet<int32_t> keys = {down,   pressed,     released,       single,           doublePressed,
+                               repeat, heldTime,    repeatTimer,    doublePressTimer, lastPressedKey,
+                               -1,     repeatDelay, repeatInterval, doublePressWindow};
     for (int32_t i = 0; i < kKeyCount; ++i) {
-        const uint8_t now = (deviceState[i] & 0x80) != 0 ? 1 : 0;
-        if (!now && down[i]) {
-            released[i] = 1;
-        }
-        if (now && !down[i]) {
-            pressed[i] = 1;
+        keys.Step(i, (deviceState[i] & 0x80) != 0 ? 1 : 0, dt);
+        if (pressed[i]) {
             anyKeyPressed = 1;
         }
-        down[i] = now;
-
-        if (!down[i]) {
-            heldTime[i] = 0.0f;
-            repeatTimer[i] = 0.0f;
-        } else {
-            heldTime[i] += dt;
-            if (heldTime[i] > repeatDelay) {
-                repeatTimer[i] += dt;
-                if (repeatTimer[i] > repeatInterval) {
-                    repeatTimer[i] -= repeatInterval;
-                    repeat[i] = 1;
-                }
-            }
-        }
-
-        if (pressed[i]) {
-            if (doublePressTimer >= 0.001f) {
-                if (lastPressedKey == i) {
-                    doublePressed[i] = 1;
-                    doublePressTimer = 0.0f;
-                    lastPressedKey = -1;
-                }
-            } else {
-                single[i] = 1;
-                repeat[i] = 1;
-                lastPressedKey = i;
-                doublePressTimer = doublePressWindow;
-            }
-        }
-
         if (active && i < static_cast<int32_t>(kKeyCodeCount) && (repeat[i] || pressed[i])) {
             TypeKey(i);
         }
     }
-
-    doublePressTimer -= dt;
-    if (doublePressTimer < 0.0f) {
-        doublePressTimer = 0.0f;
-    }
+    keys.EndFrame(dt);
     return 0;
 }
 

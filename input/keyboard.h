@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "foundation/node_class.h"
+#include "input/input_device.h"
 #include "platform/dinput8/dinput8.h"
 
 class KeyboardClass : public NodeClass {
 public:
     static constexpr int kKeyCount = 256;
     static constexpr int kTextSize = 512;
-    // A device that keeps reporting lost input is given up on after this many tries a frame.
-    static constexpr int kLostInputRetries = 4;
+    static constexpr int kLostInputRetries = InputDevice::kLostInputRetries;
 
     KeyboardClass(IDirectInput8* input, HWND window);
     ~KeyboardClass() override;
@@ -23,7 +23,7 @@ public:
     // Starts a line of entry and returns null; in the frame the entry ended it returns the
     // text (check accepted); null while an entry runs.
     char* BeginTextEntry(const char* initial, int32_t maxLen, int32_t maxPixelWidth, float textSize);
-    bool HasDevice() const { return device != nullptr; }
+    bool HasDevice() const { return device.IsOpen(); }
 
     // Per-key flags, indexed by key code; read directly by the actions and the game.
     uint8_t doublePressed[kKeyCount];
@@ -59,5 +59,5 @@ public:
 
 private:
     void TypeKey(int32_t code);
-    IDirectInputDevice8* device;
+    InputDevice device;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/message_manager.h"
+#include "input/button_set.h"
 #include "input/input_screen.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/window.h"
@@ -11,8 +12,15 @@ namespace {
 
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x80004005);
 
+constexpr InputDeviceTexts kMouseTexts = {"failed to get system mouse device", "failed to set mouse data format",
+                                          "Failed to set mouse cooperative levels", "unable to acquire mouse input",
+                                          "unable to get mouse state"};
+
 // The device orders its buttons left, right, middle; ours are left, middle, right.
 constexpr int kDeviceButton[MouseClass::kButtonCount] = {0, 2, 1};
+
+// A held button repeats from its first frame.
+constexpr float kRepeatAtOnce = -1.0f;
 
 }  // namespace
 
@@ -22,7 +30,7 @@ MouseClass::MouseClass(IDirectInput8* input, HWND window)
       lastClickedButton(kNoButton), doubleClicked{}, down{}, pressed{}, released{}, single{}, repeat{}, heldTime{},
       wrap(0), visible(1), windowedMode(0), inWindow(0), cursorSize(10.0f), cursorColour(0xFFFFFFFFu), cursorUVMode(0),
       cursorSet(0), doubleClickWindow(0.2f), doubleClickTimer(0.0f), repeatInterval(0.33f), repeatTimer{},
-      device(nullptr)
+      device(kMouseTexts)
 {
     typeId = kTypeIdMouse;
     SetName("Mouse");
@@ -36,38 +44,14 @@ MouseClass::MouseClass(IDirectInput8* input, HWND window)
                                   screen.viewScaleY != 0.0f ? position.y / screen.viewScaleY : position.y, 0.0f};
     previousVirtualPosition = virtualPosition;
 
-    if (input == nullptr || input->CreateDevice(GUID_SysMouse, &device, nullptr) < 0 || device == nullptr) {
-        device = nullptr;
-        LogErrorLine("failed to get system mouse device");
-        return;
-    }
-    if (device->SetDataFormat(&c_dfDIMouse) < 0) {
-        LogErrorLine("failed to set mouse data format");
-        device->Release();
-        device = nullptr;
-        return;
-    }
-    if (device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND) < 0) {
-        LogErrorLine("Failed to set mouse cooperative levels");
-        device->Release();
-        device = nullptr;
-        return;
-    }
-    device->Acquire();
+    device.Open(input, GUID_SysMouse, &c_dfDIMouse, window);
 }
 
-MouseClass::~MouseClass()
-{
-    if (device != nullptr) {
-        device->Unacquire();
-        device->Release();
-        device = nullptr;
-    }
-}
+MouseClass::~MouseClass() = default;
 
 HRESULT MouseClass::Acquire()
 {
-    return device != nullptr ? device->Acquire() : kFailure;
+    return device.Acquire();
 }
 
 const char* MouseClass::GetButtonName(int32_t index)
@@ -88,7 +72,7 @@ void MouseClass::Smooth()
 
 int32_t MouseClass::Update(float dt)
 {
-    if (device == nullptr || !cursorSet) {
+    if (!device.IsOpen() || !cursorSet) {
         return 0;
     }
     std::memset(doubleClicked, 0, sizeof doubleClicked);
@@ -98,17 +82,8 @@ int32_t MouseClass::Update(float dt)
     std::memset(pressed, 0, sizeof pressed);
 
     DIMOUSESTATE state = {};
-    HRESULT result = device->GetDeviceState(sizeof state, &state);
-    for (int tries = 0; result == DIERR_INPUTLOST && tries < kLostInputRetries; ++tries) {
-        const HRESULT acquired = device->Acquire();
-        if (acquired < 0) {
-            LogWarningLine("unable to acquire mouse input");
-            return acquired;
-        }
-        result = device->GetDeviceState(sizeof state, &state);
-    }
+    const HRESULT result = device.ReadState(sizeof state, &state);
     if (result < 0) {
-        LogWarningLine("unable to get mouse state");
         return result;
     }
 
@@ -168,45 +143,13 @@ int32_t MouseClass::Update(float dt)
     virtualPosition.z = position.z;
 
     if (readButtons) {
+        ButtonSet<uint8_t> buttons = {down,      pressed,       released,       single,           doubleClicked,
+                                      repeat,    heldTime,      repeatTimer,    doubleClickTimer, lastClickedButton,
+                                      kNoButton, kRepeatAtOnce, repeatInterval, doubleClickWindow};
         for (int i = 0; i < kButtonCount; ++i) {
-            const uint8_t now = (state.rgbButtons[kDeviceButton[i]] & 0x80) != 0 ? 1 : 0;
-            if (down[i] && !now) {
-                released[i] = 1;
-            }
-            if (now && !down[i]) {
-                pressed[i] = 1;
-            }
-            down[i] = now;
-            if (!down[i]) {
-                heldTime[i] = 0.0f;
-                repeatTimer[i] = 0.0f;
-            } else {
-                heldTime[i] += dt;
-                repeatTimer[i] += dt;
-                if (repeatTimer[i] > repeatInterval) {
-                    repeatTimer[i] -= repeatInterval;
-                    repeat[i] = 1;
-                }
-            }
-            if (pressed[i]) {
-                if (doubleClickTimer >= 0.001f) {
-                    if (lastClickedButton == i) {
-                        doubleClicked[i] = 1;
-                        doubleClickTimer = 0.0f;
-                        lastClickedButton = kNoButton;
-                    }
-                } else {
-                    single[i] = 1;
-                    repeat[i] = 1;
-                    lastClickedButton = static_cast<uint8_t>(i);
-                    doubleClickTimer = doubleClickWindow;
-                }
-            }
+            buttons.Step(i, (state.rgbButtons[kDeviceButton[i]] & 0x80) != 0 ? 1 : 0, dt);
         }
-        doubleClickTimer -= dt;
-        if (doubleClickTimer < 0.0f) {
-            doubleClickTimer = 0.0f;
-        }
+        buttons.EndFrame(dt);
     }
     return 0;
 }

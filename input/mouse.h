@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/node_class.h"
+#include "input/input_device.h"
 #include "input/material_ref.h"
 #include "platform/dinput8/dinput8.h"
 
@@ -18,7 +19,7 @@ struct MouseVector {
 class MouseClass : public NodeClass {
 public:
     static constexpr int kButtonCount = 3;
-    static constexpr int kLostInputRetries = 4;
+    static constexpr int kLostInputRetries = InputDevice::kLostInputRetries;
     static constexpr uint8_t kNoButton = 3;
 
     MouseClass(IDirectInput8* input, HWND window);
@@ -36,7 +37,7 @@ public:
     bool IsWithin(float x, float y, float r) const;
     bool IsInRect(float x, float y, float w, float h) const;
     static const char* GetButtonName(int32_t index);
-    bool HasDevice() const { return device != nullptr; }
+    bool HasDevice() const { return device.IsOpen(); }
     MaterialClass* CursorMaterial() { return cursorMaterial.Get(); }
 
     MouseVector moveScale;
@@ -70,5 +71,5 @@ public:
 private:
     void Smooth();
     MaterialRef cursorMaterial;
-    IDirectInputDevice8* device;
+    InputDevice device;
 };
