@@ -85,43 +85,18 @@ FilterGraph::~FilterGraph()
 
 HRESULT FilterGraph::QueryInterface(REFIID riid, void** object)
 {
-    if (object == nullptr) {
-        return E_POINTER;
-    }
-    *object = nullptr;
+    void* found = nullptr;
     if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IGraphBuilder) ||
         IsEqualGUID(riid, IID_IFilterGraph)) {
-        *object = static_cast<IGraphBuilder*>(this);
+        found = static_cast<IGraphBuilder*>(this);
     } else if (IsEqualGUID(riid, IID_IMediaControl)) {
-        *object = static_cast<IMediaControl*>(this);
+        found = static_cast<IMediaControl*>(this);
     } else if (IsEqualGUID(riid, IID_IMediaSeeking)) {
-        *object = static_cast<IMediaSeeking*>(this);
+        found = static_cast<IMediaSeeking*>(this);
     } else if (IsEqualGUID(riid, IID_IBasicAudio)) {
-        *object = static_cast<IBasicAudio*>(this);
-    } else {
-        return E_NOINTERFACE;
+        found = static_cast<IBasicAudio*>(this);
     }
-    AddRef();
-    return S_OK;
-}
-
-ULONG FilterGraph::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG FilterGraph::Release()
-{
-    ULONG now = refs_.load();
-    do {
-        if (now == 0) {
-            return 0;
-        }
-    } while (!refs_.compare_exchange_weak(now, now - 1));
-    if (now == 1) {
-        delete this;
-    }
-    return now - 1;
+    return AnswerQuery(found, object);
 }
 
 int FilterGraph::IndexOf(IBaseFilter* filter) const

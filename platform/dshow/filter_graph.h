@@ -1,18 +1,14 @@
 #pragma once
 // The music graph: holds its filters, plays the rendered source into the sound mixer, and
 // answers the control, seeking and audio interfaces of one object.
-#include <atomic>
-
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/filters.h"
 #include "platform/dsound8/mixer.h"
+#include "platform/types/ref_counted.h"
 
 namespace dshow {
 
-class FilterGraph : public IGraphBuilder,
-                    public IMediaControl,
-                    public IMediaSeeking,
-                    public IBasicAudio,
+class FilterGraph : public RefCountedObject<IGraphBuilder, IMediaControl, IMediaSeeking, IBasicAudio>,
                     public dsound8::MixerInput {
 public:
     static constexpr int kMaxFilters = 16;
@@ -20,8 +16,6 @@ public:
     FilterGraph();
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override;
     HRESULT RemoveFilter(IBaseFilter* filter) override;
@@ -52,7 +46,6 @@ private:
     bool HasRole(FilterRole role) const;
     HRESULT AddNewFilter(Filter* filter);
 
-    std::atomic<ULONG> refs_{1};
     IBaseFilter* filters_[kMaxFilters] = {};
     int filterCount_ = 0;
     Mp3SourceFilter* playing_ = nullptr;  // the rendered source, while it is connected

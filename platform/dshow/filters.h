@@ -2,52 +2,26 @@
 // The filters of the music graph: the MP3 source with its "Output" pin, and the decoder and
 // audio renderer that rendering adds (they carry no work of their own: the graph decodes
 // through the source and mixes through itself).
-#include <atomic>
-
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/mp3_decoder.h"
+#include "platform/types/ref_counted.h"
 
 namespace dshow {
 
 // IUnknown for one interface, with an identifier that QueryInterface accepts.
 template <class Interface>
-class ComObject : public Interface {
+class ComObject : public RefCountedObject<Interface> {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, Identifier())) {
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<Interface*>(this);
-        this->AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG now = refs_.load();
-        do {
-            if (now == 0) {
-                return 0;
-            }
-        } while (!refs_.compare_exchange_weak(now, now - 1));
-        if (now == 1) {
-            delete this;
-        }
-        return now - 1;
+        const bool known = IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, Identifier());
+        return this->AnswerQuery(known ? static_cast<Interface*>(this) : nullptr, object);
     }
 
 protected:
     ComObject() = default;
     ~ComObject() override = default;
     virtual const GUID& Identifier() const = 0;
-
-private:
-    std::atomic<ULONG> refs_{1};
 };
 
 enum class FilterRole {

@@ -43,14 +43,6 @@ namespace {
 
 typedef std::lock_guard<std::mutex> MixLock;
 
-bool PlayableFormat(const WAVEFORMATEX& format)
-{
-    return format.wFormatTag == WAVE_FORMAT_PCM && (format.nChannels == 1 || format.nChannels == 2) &&
-           (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) && format.nSamplesPerSec >= DSBFREQUENCY_MIN &&
-           format.nSamplesPerSec <= DSBFREQUENCY_MAX &&
-           format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
-}
-
 }  // namespace
 
 ListenerState DefaultListener()
@@ -76,35 +68,8 @@ DirectSoundDevice::~DirectSoundDevice()
 
 HRESULT DirectSoundDevice::QueryInterface(REFIID riid, void** object)
 {
-    if (object == nullptr) {
-        return E_POINTER;
-    }
-    *object = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IDirectSound8)) {
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IDirectSound8*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG DirectSoundDevice::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG DirectSoundDevice::Release()
-{
-    ULONG now = refs_.load();
-    do {
-        if (now == 0) {
-            return 0;
-        }
-    } while (!refs_.compare_exchange_weak(now, now - 1));
-    if (now == 1) {
-        delete this;
-    }
-    return now - 1;
+    const bool known = IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirectSound8);
+    return AnswerQuery(known ? static_cast<IDirectSound8*>(this) : nullptr, object);
 }
 
 HRESULT DirectSoundDevice::SetCooperativeLevel(HWND window, DWORD level)

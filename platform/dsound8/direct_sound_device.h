@@ -1,9 +1,8 @@
 #pragma once
 // The sound device: makes the primary buffer and secondary buffers, duplicates buffers, and
 // holds the 3D listener that every 3D buffer of the device is heard by.
-#include <atomic>
-
 #include "platform/dsound8/dsound8.h"
+#include "platform/types/ref_counted.h"
 
 namespace dsound8 {
 
@@ -21,13 +20,11 @@ struct ListenerState {
 };
 ListenerState DefaultListener();
 
-class DirectSoundDevice : public IDirectSound8 {
+class DirectSoundDevice : public RefCountedObject<IDirectSound8> {
 public:
     DirectSoundDevice();
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** buffer, IUnknown* outer) override;
     HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override;
     HRESULT SetCooperativeLevel(HWND window, DWORD level) override;
@@ -44,7 +41,6 @@ public:
 private:
     ~DirectSoundDevice() override;
 
-    std::atomic<ULONG> refs_{1};
     DWORD level_ = 0;
     PrimaryBuffer* primary_ = nullptr;  // not referenced: it references the device
     ListenerState listener_;

@@ -1,7 +1,6 @@
 #include "platform/dsound8/primary_buffer.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/dsound8/direct_sound_device.h"
 #include "platform/dsound8/mixer.h"
@@ -17,71 +16,28 @@ bool Finite(float a, float b, float c)
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
+// The device's output until a format is set: 8-bit mono at 22,050 Hz, as on a fresh device; the
+// mix itself always runs at the host's rate.
+WAVEFORMATEX FreshOutputFormat()
+{
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = 22050;
+    format.wBitsPerSample = 8;
+    format.nBlockAlign = 1;
+    format.nAvgBytesPerSec = 22050;
+    return format;
+}
+
 }  // namespace
 
-PrimaryBuffer::PrimaryBuffer(DirectSoundDevice* device, DWORD caps) : device_(device), caps_(caps), format_{}
-{
-    // The device's output until a format is set: 8-bit mono at 22,050 Hz, as on a fresh
-    // device; the mix itself always runs at the host's rate.
-    format_.wFormatTag = WAVE_FORMAT_PCM;
-    format_.nChannels = 1;
-    format_.nSamplesPerSec = 22050;
-    format_.wBitsPerSample = 8;
-    format_.nBlockAlign = 1;
-    format_.nAvgBytesPerSec = 22050;
-    device_->AddRef();
-}
+PrimaryBuffer::PrimaryBuffer(DirectSoundDevice* device, DWORD caps) : SoundBuffer(device, caps, FreshOutputFormat()) {}
 
 PrimaryBuffer::~PrimaryBuffer()
 {
     device_->PrimaryGone(this);
     Mixer::Get().SetMasterGain(1.0f);
-    device_->Release();
-}
-
-HRESULT PrimaryBuffer::QueryInterface(REFIID riid, void** object)
-{
-    if (object == nullptr) {
-        return E_POINTER;
-    }
-    *object = nullptr;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirectSoundBuffer)) {
-        *object = static_cast<IDirectSoundBuffer*>(this);
-    } else if (IsEqualGUID(riid, IID_IDirectSound3DListener) && (caps_ & DSBCAPS_CTRL3D) != 0) {
-        *object = static_cast<IDirectSound3DListener*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG PrimaryBuffer::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG PrimaryBuffer::Release()
-{
-    ULONG now = refs_.load();
-    do {
-        if (now == 0) {
-            return 0;
-        }
-    } while (!refs_.compare_exchange_weak(now, now - 1));
-    if (now == 1) {
-        delete this;
-    }
-    return now - 1;
-}
-
-HRESULT PrimaryBuffer::GetCaps(DWORD* flags)
-{
-    if (flags == nullptr) {
-        return DSERR_INVALIDPARAM;
-    }
-    *flags = caps_;
-    return DS_OK;
 }
 
 HRESULT PrimaryBuffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor)
@@ -92,37 +48,6 @@ HRESULT PrimaryBuffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor)
     if (writeCursor != nullptr) {
         *writeCursor = 0;
     }
-    return DS_OK;
-}
-
-HRESULT PrimaryBuffer::GetFormat(WAVEFORMATEX* format, DWORD sizeAllocated, DWORD* sizeWritten)
-{
-    if (format == nullptr) {
-        if (sizeWritten == nullptr) {
-            return DSERR_INVALIDPARAM;
-        }
-        *sizeWritten = sizeof(WAVEFORMATEX);
-        return DS_OK;
-    }
-    if (sizeAllocated < sizeof(WAVEFORMATEX)) {
-        return DSERR_INVALIDPARAM;
-    }
-    std::memcpy(format, &format_, sizeof(WAVEFORMATEX));
-    if (sizeWritten != nullptr) {
-        *sizeWritten = sizeof(WAVEFORMATEX);
-    }
-    return DS_OK;
-}
-
-HRESULT PrimaryBuffer::GetVolume(LONG* volume)
-{
-    if (volume == nullptr) {
-        return DSERR_INVALIDPARAM;
-    }
-    if ((caps_ & DSBCAPS_CTRLVOLUME) == 0) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    *volume = volume_;
     return DS_OK;
 }
 
@@ -169,11 +94,7 @@ HRESULT PrimaryBuffer::SetFormat(const WAVEFORMATEX* format)
     if (format == nullptr) {
         return DSERR_INVALIDPARAM;
     }
-    const bool valid = format->wFormatTag == WAVE_FORMAT_PCM && (format->nChannels == 1 || format->nChannels == 2) &&
-                       (format->wBitsPerSample == 8 || format->wBitsPerSample == 16) &&
-                       format->nSamplesPerSec >= DSBFREQUENCY_MIN && format->nSamplesPerSec <= DSBFREQUENCY_MAX &&
-                       format->nBlockAlign == format->nChannels * format->wBitsPerSample / 8;
-    if (!valid) {
+    if (!PlayableFormat(*format)) {
         return DSERR_BADFORMAT;
     }
     format_ = *format;
@@ -184,11 +105,9 @@ HRESULT PrimaryBuffer::SetFormat(const WAVEFORMATEX* format)
 
 HRESULT PrimaryBuffer::SetVolume(LONG volume)
 {
-    if ((caps_ & DSBCAPS_CTRLVOLUME) == 0) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT allowed = CheckVolume(volume);
+    if (allowed != DS_OK) {
+        return allowed;
     }
     volume_ = volume;
     Mixer::Get().SetMasterGain(GainOfHundredthsDb(volume));
@@ -215,11 +134,6 @@ HRESULT PrimaryBuffer::Stop()
 HRESULT PrimaryBuffer::Unlock(void*, DWORD, void*, DWORD)
 {
     return DSERR_INVALIDCALL;
-}
-
-HRESULT PrimaryBuffer::Restore()
-{
-    return DS_OK;
 }
 
 HRESULT PrimaryBuffer::GetAllParameters(DS3DLISTENER* parameters)

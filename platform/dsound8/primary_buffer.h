@@ -1,25 +1,15 @@
 #pragma once
 // The primary buffer: the output's format and master volume, and the device's 3D listener.
-#include <atomic>
-
 #include "platform/dsound8/dsound8.h"
+#include "platform/dsound8/sound_buffer.h"
 
 namespace dsound8 {
 
-class DirectSoundDevice;
-
-class PrimaryBuffer : public IDirectSoundBuffer, public IDirectSound3DListener {
+class PrimaryBuffer : public PrimaryBufferBase {
 public:
     PrimaryBuffer(DirectSoundDevice* device, DWORD caps);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
-    HRESULT GetCaps(DWORD* flags) override;
     HRESULT GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor) override;
-    HRESULT GetFormat(WAVEFORMATEX* format, DWORD sizeAllocated, DWORD* sizeWritten) override;
-    HRESULT GetVolume(LONG* volume) override;
     HRESULT GetPan(LONG* pan) override;
     HRESULT GetFrequency(DWORD* frequency) override;
     HRESULT GetStatus(DWORD* status) override;
@@ -33,7 +23,6 @@ public:
     HRESULT SetFrequency(DWORD frequency) override;
     HRESULT Stop() override;
     HRESULT Unlock(void* part1, DWORD bytes1, void* part2, DWORD bytes2) override;
-    HRESULT Restore() override;
 
     HRESULT GetAllParameters(DS3DLISTENER* parameters) override;
     HRESULT SetAllParameters(const DS3DLISTENER* parameters, DWORD apply) override;
@@ -48,12 +37,6 @@ public:
 
 private:
     ~PrimaryBuffer() override;
-
-    std::atomic<ULONG> refs_{1};
-    DirectSoundDevice* device_;
-    DWORD caps_;
-    WAVEFORMATEX format_;
-    LONG volume_ = 0;
 };
 
 }  // namespace dsound8

@@ -94,25 +94,22 @@ void PlacementGains(const ListenerState& listener, const DS3DBUFFER& parameters,
 }
 
 SecondaryBuffer::SecondaryBuffer(DirectSoundDevice* device, SoundData* data, const WAVEFORMATEX& format, DWORD caps)
-    : device_(device), data_(data), format_(format), caps_(caps), frameCount_(0), frequency_(format.nSamplesPerSec),
+    : SoundBuffer(device, caps, format), data_(data), frameCount_(0), frequency_(format.nSamplesPerSec),
       parameters_(DefaultParameters()), pending_(DefaultParameters())
 {
-    format_.cbSize = 0;
     data_->AddRef();
-    device_->AddRef();
     frameCount_ = format_.nBlockAlign != 0 ? data_->Size() / format_.nBlockAlign : 0;
     MixLock lock(Mixer::Get().Lock());
     device_->LinkBuffer(this);
 }
 
 SecondaryBuffer::SecondaryBuffer(const SecondaryBuffer& original)
-    : IDirectSoundBuffer(), IDirectSound3DBuffer(), MixerInput(), device_(original.device_), data_(original.data_),
-      format_(original.format_), caps_(original.caps_), frameCount_(original.frameCount_), volume_(original.volume_),
-      pan_(original.pan_), frequency_(original.frequency_), parameters_(original.parameters_),
-      pending_(original.parameters_)
+    : SoundBuffer(original.device_, original.caps_, original.format_), MixerInput(), data_(original.data_),
+      frameCount_(original.frameCount_), pan_(original.pan_), frequency_(original.frequency_),
+      parameters_(original.parameters_), pending_(original.parameters_)
 {
+    volume_ = original.volume_;
     data_->AddRef();
-    device_->AddRef();
     MixLock lock(Mixer::Get().Lock());
     device_->LinkBuffer(this);
 }
@@ -125,52 +122,6 @@ SecondaryBuffer::~SecondaryBuffer()
         device_->UnlinkBuffer(this);
     }
     data_->Release();
-    device_->Release();
-}
-
-HRESULT SecondaryBuffer::QueryInterface(REFIID riid, void** object)
-{
-    if (object == nullptr) {
-        return E_POINTER;
-    }
-    *object = nullptr;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirectSoundBuffer)) {
-        *object = static_cast<IDirectSoundBuffer*>(this);
-    } else if (IsEqualGUID(riid, IID_IDirectSound3DBuffer) && Is3D()) {
-        *object = static_cast<IDirectSound3DBuffer*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG SecondaryBuffer::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG SecondaryBuffer::Release()
-{
-    ULONG now = refs_.load();
-    do {
-        if (now == 0) {
-            return 0;  // an extra Release must not free twice
-        }
-    } while (!refs_.compare_exchange_weak(now, now - 1));
-    if (now == 1) {
-        delete this;
-    }
-    return now - 1;
-}
-
-HRESULT SecondaryBuffer::GetCaps(DWORD* flags)
-{
-    if (flags == nullptr) {
-        return DSERR_INVALIDPARAM;
-    }
-    *flags = caps_;
-    return DS_OK;
 }
 
 HRESULT SecondaryBuffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor)
@@ -183,38 +134,6 @@ HRESULT SecondaryBuffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCurso
     if (writeCursor != nullptr) {
         *writeCursor = play;
     }
-    return DS_OK;
-}
-
-HRESULT SecondaryBuffer::GetFormat(WAVEFORMATEX* format, DWORD sizeAllocated, DWORD* sizeWritten)
-{
-    if (format == nullptr) {
-        if (sizeWritten == nullptr) {
-            return DSERR_INVALIDPARAM;
-        }
-        *sizeWritten = sizeof(WAVEFORMATEX);
-        return DS_OK;
-    }
-    if (sizeAllocated < sizeof(WAVEFORMATEX)) {
-        return DSERR_INVALIDPARAM;
-    }
-    std::memcpy(format, &format_, sizeof(WAVEFORMATEX));
-    if (sizeWritten != nullptr) {
-        *sizeWritten = sizeof(WAVEFORMATEX);
-    }
-    return DS_OK;
-}
-
-HRESULT SecondaryBuffer::GetVolume(LONG* volume)
-{
-    if (volume == nullptr) {
-        return DSERR_INVALIDPARAM;
-    }
-    if ((caps_ & DSBCAPS_CTRLVOLUME) == 0) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    MixLock lock(Mixer::Get().Lock());
-    *volume = volume_;
     return DS_OK;
 }
 
@@ -338,11 +257,9 @@ HRESULT SecondaryBuffer::SetFormat(const WAVEFORMATEX* format)
 
 HRESULT SecondaryBuffer::SetVolume(LONG volume)
 {
-    if ((caps_ & DSBCAPS_CTRLVOLUME) == 0) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT allowed = CheckVolume(volume);
+    if (allowed != DS_OK) {
+        return allowed;
     }
     MixLock lock(Mixer::Get().Lock());
     volume_ = volume;
@@ -383,11 +300,6 @@ HRESULT SecondaryBuffer::Stop()
     MixLock lock(Mixer::Get().Lock());
     playing_ = false;
     return DS_OK;
-}
-
-HRESULT SecondaryBuffer::Restore()
-{
-    return DS_OK;  // software buffers are never lost
 }
 
 HRESULT SecondaryBuffer::GetAllParameters(DS3DBUFFER* parameters)

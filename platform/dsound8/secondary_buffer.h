@@ -1,31 +1,23 @@
 #pragma once
 // A secondary buffer: PCM data (shared with its duplicates), its controls and play state,
 // and, for 3D buffers, the 3D parameters it is heard with. It mixes itself into the output.
-#include <atomic>
-
 #include "platform/dsound8/direct_sound_device.h"
 #include "platform/dsound8/dsound8.h"
 #include "platform/dsound8/mixer.h"
+#include "platform/dsound8/sound_buffer.h"
 
 namespace dsound8 {
 
 class SoundData;
 
-class SecondaryBuffer : public IDirectSoundBuffer, public IDirectSound3DBuffer, public MixerInput {
+class SecondaryBuffer : public SecondaryBufferBase, public MixerInput {
 public:
     // Takes a reference to data and to the device.
     SecondaryBuffer(DirectSoundDevice* device, SoundData* data, const WAVEFORMATEX& format, DWORD caps);
     // A duplicate: the same data, format, caps, controls and 3D parameters, stopped at 0.
     explicit SecondaryBuffer(const SecondaryBuffer& original);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
-    HRESULT GetCaps(DWORD* flags) override;
     HRESULT GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor) override;
-    HRESULT GetFormat(WAVEFORMATEX* format, DWORD sizeAllocated, DWORD* sizeWritten) override;
-    HRESULT GetVolume(LONG* volume) override;
     HRESULT GetPan(LONG* pan) override;
     HRESULT GetFrequency(DWORD* frequency) override;
     HRESULT GetStatus(DWORD* status) override;
@@ -39,7 +31,6 @@ public:
     HRESULT SetFrequency(DWORD frequency) override;
     HRESULT Stop() override;
     HRESULT Unlock(void* part1, DWORD bytes1, void* part2, DWORD bytes2) override;
-    HRESULT Restore() override;
 
     HRESULT GetAllParameters(DS3DBUFFER* parameters) override;
     HRESULT SetAllParameters(const DS3DBUFFER* parameters, DWORD apply) override;
@@ -61,17 +52,11 @@ public:
 
 private:
     ~SecondaryBuffer() override;
-    bool Is3D() const { return (caps_ & DSBCAPS_CTRL3D) != 0; }
     void Fetch(uint32_t frame, float* left, float* right) const;
     HRESULT Change3D(const DS3DBUFFER& parameters, DWORD apply);
 
-    std::atomic<ULONG> refs_{1};
-    DirectSoundDevice* device_;
     SoundData* data_;
-    WAVEFORMATEX format_;
-    DWORD caps_;
     uint32_t frameCount_;
-    LONG volume_ = 0;
     LONG pan_ = 0;
     DWORD frequency_;  // the rate it plays at, in Hz
     bool playing_ = false;
