@@ -13,6 +13,7 @@
 #include "game/game_input.h"
 #include "game/install_managers.h"
 #include "game/start_report.h"
+#include "platform/host/host.h"
 #include "platform/win32/files.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
@@ -51,6 +52,8 @@ constexpr const char kLogName[] = "SystemLog.txt";
 
 int main(int argc, char** argv)
 {
+    // A stop signal sent while the program starts ends the run at its first frame.
+    host::CatchStopSignals();
     int informationExit = 0;
     if (HandleInformationOption(argc, argv, &informationExit)) {
         return informationExit;

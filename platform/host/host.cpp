@@ -37,15 +37,6 @@ void OnStopSignal(int signal)
     sigaction(signal, &plain, nullptr);
 }
 
-void CatchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 Kind ChosenKind()
 {
     if (gKind != Kind::Unknown) return gKind;
@@ -87,6 +78,15 @@ Host* Current()
     // After the sdl host's start, which would put handlers of its own in place.
     CatchStopSignals();
     return gHost.get();
+}
+
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool TakeStopRequest()

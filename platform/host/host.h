@@ -91,6 +91,10 @@ Host* Started();
 // process at once). True once per signal.
 bool TakeStopRequest();
 
+// Puts the stop handlers in place. A program calls it first thing, so that a signal sent while it
+// starts is kept for the first poll rather than ending it; a host's start calls it again.
+void CatchStopSignals();
+
 // The clocks the platform reads. Neither starts the host.
 bool VirtualClock();         // headless without QUORVEX_CLOCK=real
 int64_t VirtualFrames();     // frames begun under the virtual clock

@@ -87,7 +87,8 @@ TEST(FirstRunE2e, ALogThatCannotBeWrittenIsReportedOnce)
 const std::string kWaitForTheLoop =
     "for i in $(seq 300); do grep -q 'Start {' SystemLog.txt 2>/dev/null && break; sleep 0.1; done; ";
 
-// Runs the binary in the background, then signals it; the run must end like a close.
+// Runs the binary in the background, then signals it; the run must end like a close. The
+// timeout runs in the foreground so that it hands the signal on once, not to the group too.
 TEST(FirstRunE2e, StopSignalsEndTheRunLikeAClose)
 {
     for (const char* signal : {"INT", "TERM"}) {
@@ -96,7 +97,7 @@ TEST(FirstRunE2e, StopSignalsEndTheRunLikeAClose)
         const fs::path rc = box.Root() / "rc.txt";
         const std::string command = "cd '" + box.Root().string() +
                                     "' && (env QUORVEX_HOST=headless QUORVEX_CLOCK=real" + " QUORVEX_CONFIG_DIR='" +
-                                    box.Config().string() + "' timeout -s KILL 60 '" + QUORVEX_BINARY +
+                                    box.Config().string() + "' timeout --foreground -s KILL 60 '" + QUORVEX_BINARY +
                                     "' > out.txt 2>&1 & pid=$!; " + kWaitForTheLoop + "kill -" + signal +
                                     " $pid; wait $pid; echo $? > '" + rc.string() + "')";
         std::system(command.c_str());
@@ -106,17 +107,17 @@ TEST(FirstRunE2e, StopSignalsEndTheRunLikeAClose)
     }
 }
 
-// Disabled for now: it fails on the merged tree and is being looked into.
-TEST(FirstRunE2e, DISABLED_ASecondInstanceInTheSameDirectoryIsRefused)
+// The second run finds the first one's lock and ends before it writes anything.
+TEST(FirstRunE2e, ASecondInstanceInTheSameDirectoryIsRefused)
 {
     Sandbox box;
     box.WriteStartUp(StartUpScript("        Windowed 1"));
-    const std::string command = "cd '" + box.Root().string() + "' && (env QUORVEX_HOST=headless QUORVEX_CLOCK=real" +
-                                " QUORVEX_CONFIG_DIR='" + box.Config().string() + "' timeout -s KILL 60 '" +
-                                QUORVEX_BINARY + "' > first.txt 2>&1 & pid=$!; " + kWaitForTheLoop +
-                                "env QUORVEX_HOST=headless QUORVEX_CONFIG_DIR='" + box.Config().string() +
-                                "' QUORVEX_MAX_FRAMES=2 '" + QUORVEX_BINARY +
-                                "' > second.txt 2>&1; echo $? > second-rc.txt; kill -TERM $pid; wait $pid)";
+    const std::string command =
+        "cd '" + box.Root().string() + "' && (env QUORVEX_HOST=headless QUORVEX_CLOCK=real" + " QUORVEX_CONFIG_DIR='" +
+        box.Config().string() + "' timeout --foreground -s KILL 60 '" + QUORVEX_BINARY +
+        "' > first.txt 2>&1 & pid=$!; " + kWaitForTheLoop + "env QUORVEX_HOST=headless QUORVEX_CONFIG_DIR='" +
+        box.Config().string() + "' QUORVEX_MAX_FRAMES=2 '" + QUORVEX_BINARY +
+        "' > second.txt 2>&1; echo $? > second-rc.txt; kill -TERM $pid; wait $pid)";
     std::system(command.c_str());
     EXPECT_EQ(std::atoi(ReadFile(box.Root() / "second-rc.txt").c_str()), 1);
     EXPECT_NE(ReadFile(box.Root() / "second.txt").find("another quorvex is running"), std::string::npos)
