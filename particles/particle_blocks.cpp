@@ -233,10 +233,7 @@ QuibClass* ParticleSpawnBegin(void* context, QuibClass* token)
         return token;
     }
     // Only the trigger words name a trigger, although they share the table with the rest.
-    const int32_t id = ParticleWordId(token->value.TextOrNull());
-    const bool isTrigger =
-        id == (int32_t)kSpawnTriggerNormal || id == (int32_t)kSpawnTriggerDeath || id == (int32_t)kSpawnTriggerHit;
-    spawn->trigger = (uint32_t)(isTrigger ? id : kParticleWordUnknown);
+    spawn->trigger = (uint32_t)SpawnTriggerId(token->value.TextOrNull());
     return token->next;
 }
 

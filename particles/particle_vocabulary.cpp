@@ -1,5 +1,6 @@
 #include "particles/particle_vocabulary.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -37,22 +38,37 @@ constexpr ParticleWord kParticleWords[] = {
     {"dir_source_force", kDirSourceForce},
     {"dir_source_dir", kDirSourceDir},
     {"dir_source_targ", kDirSourceTarg},
+};
+
+constexpr ParticleWord kTriggerWords[] = {
     {"Normal", kSpawnTriggerNormal},
     {"Death", kSpawnTriggerDeath},
     {"Hit", kSpawnTriggerHit},
 };
 
-}  // namespace
-
-int32_t ParticleWordId(const char* word)
+template <size_t N>
+int32_t LookUp(const ParticleWord (&table)[N], const char* word)
 {
     if (word == nullptr) {
         return kParticleWordUnknown;
     }
-    for (const ParticleWord& entry : kParticleWords) {
+    for (const ParticleWord& entry : table) {
         if (std::strcmp(entry.word, word) == 0) {
             return entry.id;
         }
     }
     return kParticleWordUnknown;
+}
+
+}  // namespace
+
+int32_t ParticleWordId(const char* word)
+{
+    const int32_t id = LookUp(kParticleWords, word);
+    return id != kParticleWordUnknown ? id : LookUp(kTriggerWords, word);
+}
+
+int32_t SpawnTriggerId(const char* word)
+{
+    return LookUp(kTriggerWords, word);
 }

@@ -42,3 +42,5 @@ enum SpawnTrigger : uint32_t {
 };
 
 int32_t ParticleWordId(const char* word);
+// Only the three trigger words name a trigger; any other text is -1.
+int32_t SpawnTriggerId(const char* word);
