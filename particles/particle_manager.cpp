@@ -24,40 +24,6 @@ Record* RecordsOf(void* block)
     return reinterpret_cast<Record*>(static_cast<char*>(block) + kBlockHeader);
 }
 
-// Links a fresh block's records onto a free list, the first record on top.
-template <typename Record>
-void PushRecords(Record* records, uint32_t n, Record** freeList)
-{
-    for (uint32_t i = n; i > 0; --i) {
-        records[i - 1].next = *freeList;
-        *freeList = &records[i - 1];
-    }
-}
-
-template <typename Record>
-void UnlinkRecord(Record* record, Record** head)
-{
-    if (record->previous != nullptr) {
-        record->previous->next = record->next;
-    } else {
-        *head = record->next;
-    }
-    if (record->next != nullptr) {
-        record->next->previous = record->previous;
-    }
-}
-
-template <typename Record>
-void LinkAtHead(Record* record, Record** head)
-{
-    record->previous = nullptr;
-    record->next = *head;
-    if (*head != nullptr) {
-        (*head)->previous = record;
-    }
-    *head = record;
-}
-
 Vector3 VectorOr(const Vector3* v)
 {
     return v != nullptr ? *v : Vector3{0.0f, 0.0f, 0.0f};
@@ -83,93 +49,121 @@ ParticleManager::~ParticleManager()
     }
 }
 
+template <typename Record>
+struct ParticleManager::Pool {
+    Record*& live;
+    Record*& free;
+    uint32_t& capacity;
+    uint32_t& count;
+    PoolBlock*& blocks;
+    uint32_t limit;
+    const char* tag;
+
+    // Up to n more records, as far as the limit allows; false when none could be added.
+    bool Grow(uint32_t n)
+    {
+        const uint32_t room = capacity < limit ? limit - capacity : 0;
+        n = n < room ? n : room;
+        if (n == 0) {
+            return false;
+        }
+        void* block = MemAlloc((uint32_t)(kBlockHeader + n * sizeof(Record)), tag, kTrackLineBuffer);
+        if (block == nullptr) {
+            LogWarningLine("%s failed", tag);
+            return false;
+        }
+        static_cast<PoolBlock*>(block)->next = blocks;
+        blocks = static_cast<PoolBlock*>(block);
+        Record* records = RecordsOf<Record>(block);
+        for (uint32_t i = n; i > 0; --i) {  // the block's first record on top
+            records[i - 1].next = free;
+            free = &records[i - 1];
+        }
+        capacity += n;
+        return true;
+    }
+
+    Record* Take()
+    {
+        Record* record = free;
+        if (record == nullptr) {
+            return nullptr;
+        }
+        free = record->next;
+        record->previous = nullptr;
+        record->next = live;
+        if (live != nullptr) {
+            live->previous = record;
+        }
+        live = record;
+        ++count;
+        return record;
+    }
+
+    void Give(Record* record)
+    {
+        if (record == nullptr) {
+            return;
+        }
+        if (record->previous != nullptr) {
+            record->previous->next = record->next;
+        } else {
+            live = record->next;
+        }
+        if (record->next != nullptr) {
+            record->next->previous = record->previous;
+        }
+        record->next = free;
+        free = record;
+        --count;
+    }
+
+    // Every record back to the heap.
+    void Release()
+    {
+        while (live != nullptr) {
+            Give(live);
+        }
+        for (PoolBlock* block = blocks; block != nullptr;) {
+            PoolBlock* older = block->next;
+            MemFree(block);
+            block = older;
+        }
+        blocks = nullptr;
+        free = nullptr;
+        capacity = 0;
+    }
+};
+
+ParticleManager::Pool<Particle> ParticleManager::ParticlePool()
+{
+    return {liveParticles,  freeParticles,  particleCapacity,    liveParticleCount,
+            particleBlocks, kParticleLimit, "Particle expansion"};
+}
+
+ParticleManager::Pool<Blast> ParticleManager::BlastPool()
+{
+    return {liveBlasts, freeBlasts, blastCapacity, liveBlastCount, blastBlocks, kBlastLimit, "Blast expansion"};
+}
+
 void ParticleManager::Clear()
 {
     ClearDefinitions();
-    ReleasePools();
+    ParticlePool().Release();
+    BlastPool().Release();
     limitWarned = false;
-}
-
-void ParticleManager::ReleasePools()
-{
-    FreeAllParticles();
-    FreeAllBlasts();
-    for (PoolBlock* block = particleBlocks; block != nullptr;) {
-        PoolBlock* older = block->next;
-        MemFree(block);
-        block = older;
-    }
-    for (PoolBlock* block = blastBlocks; block != nullptr;) {
-        PoolBlock* older = block->next;
-        MemFree(block);
-        block = older;
-    }
-    particleBlocks = nullptr;
-    blastBlocks = nullptr;
-    freeParticles = nullptr;
-    freeBlasts = nullptr;
-    particleCapacity = 0;
-    blastCapacity = 0;
-}
-
-void ParticleManager::FreeAllParticles()
-{
-    while (liveParticles != nullptr) {
-        FreeParticle(liveParticles);
-    }
-}
-
-void ParticleManager::FreeAllBlasts()
-{
-    while (liveBlasts != nullptr) {
-        FreeBlast(liveBlasts);
-    }
 }
 
 bool ParticleManager::GrowParticles(uint32_t n)
 {
-    const uint32_t room = kParticleLimit - (particleCapacity < kParticleLimit ? particleCapacity : kParticleLimit);
-    if (n > room) {
-        n = room;
+    if (ParticlePool().Grow(n)) {
+        return true;
     }
-    if (n == 0) {
-        if (!limitWarned) {
-            limitWarned = true;
-            LogWarningLine("Particle limit of %u reached, no further particles", (unsigned)kParticleLimit);
-        }
-        return false;
+    if (particleCapacity >= kParticleLimit && !limitWarned) {
+        limitWarned = true;
+        LogWarningLine("Particle limit of %u reached, no further particles", (unsigned)kParticleLimit);
     }
-    void* block = MemAlloc((uint32_t)(kBlockHeader + n * sizeof(Particle)), "Particle expansion", kTrackLineBuffer);
-    if (block == nullptr) {
-        LogWarningLine("Particle expansion failed");
-        return false;
-    }
-    static_cast<PoolBlock*>(block)->next = particleBlocks;
-    particleBlocks = static_cast<PoolBlock*>(block);
-    PushRecords(RecordsOf<Particle>(block), n, &freeParticles);
-    particleCapacity += n;
-    return true;
-}
-
-bool ParticleManager::GrowBlasts(uint32_t n)
-{
-    const uint32_t room = kBlastLimit - (blastCapacity < kBlastLimit ? blastCapacity : kBlastLimit);
-    if (n > room) {
-        n = room;
-    }
-    if (n == 0) {
-        return false;
-    }
-    void* block = MemAlloc((uint32_t)(kBlockHeader + n * sizeof(Blast)), "Blast expansion", kTrackLineBuffer);
-    if (block == nullptr) {
-        LogWarningLine("Blast expansion failed");
-        return false;
-    }
-    static_cast<PoolBlock*>(block)->next = blastBlocks;
-    blastBlocks = static_cast<PoolBlock*>(block);
-    PushRecords(RecordsOf<Blast>(block), n, &freeBlasts);
-    blastCapacity += n;
-    return true;
+    return false;
 }
 
 void ParticleManager::ReserveParticles(int32_t n)
@@ -182,7 +176,7 @@ void ParticleManager::ReserveParticles(int32_t n)
 void ParticleManager::ReserveBlasts(int32_t n)
 {
     if (n > 0) {
-        GrowBlasts((uint32_t)n);
+        BlastPool().Grow((uint32_t)n);
     }
 }
 
@@ -191,51 +185,25 @@ Particle* ParticleManager::NewParticle()
     if (liveParticleCount >= particleCapacity && !GrowParticles(kParticleBlock)) {
         return nullptr;
     }
-    Particle* particle = freeParticles;
-    if (particle == nullptr) {
-        return nullptr;
-    }
-    freeParticles = particle->next;
-    LinkAtHead(particle, &liveParticles);
-    ++liveParticleCount;
-    return particle;
+    return ParticlePool().Take();
 }
 
 void ParticleManager::FreeParticle(Particle* particle)
 {
-    if (particle == nullptr) {
-        return;
-    }
-    UnlinkRecord(particle, &liveParticles);
-    particle->next = freeParticles;
-    freeParticles = particle;
-    --liveParticleCount;
+    ParticlePool().Give(particle);
 }
 
 Blast* ParticleManager::NewBlast()
 {
-    if (liveBlastCount >= blastCapacity && !GrowBlasts(kBlastBlock)) {
+    if (liveBlastCount >= blastCapacity && !BlastPool().Grow(kBlastBlock)) {
         return nullptr;
     }
-    Blast* blast = freeBlasts;
-    if (blast == nullptr) {
-        return nullptr;
-    }
-    freeBlasts = blast->next;
-    LinkAtHead(blast, &liveBlasts);
-    ++liveBlastCount;
-    return blast;
+    return BlastPool().Take();
 }
 
 void ParticleManager::FreeBlast(Blast* blast)
 {
-    if (blast == nullptr) {
-        return;
-    }
-    UnlinkRecord(blast, &liveBlasts);
-    blast->next = freeBlasts;
-    freeBlasts = blast;
-    --liveBlastCount;
+    BlastPool().Give(blast);
 }
 
 Particle* ParticleManager::Emit(ParticleDef* def, const Vector3* position, const Vector3* direction, float amount,
@@ -364,7 +332,9 @@ ParticleDef* ParticleManager::NewDefinition()
 
 void ParticleManager::ClearDefinitions()
 {
-    FreeAllParticles();
+    while (liveParticles != nullptr) {
+        FreeParticle(liveParticles);
+    }
     currentDefinition = nullptr;
     currentSpawn = nullptr;
     while (NodeClass* def = FindChildByType(kTypeIdParticleDef)) {

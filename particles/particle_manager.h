@@ -80,12 +80,13 @@ private:
     struct PoolBlock {
         PoolBlock* next;
     };
+    // One pool's lists, counts and blocks, seen together (the two pools work alike).
+    template <typename Record>
+    struct Pool;
 
+    Pool<Particle> ParticlePool();
+    Pool<Blast> BlastPool();
     bool GrowParticles(uint32_t n);
-    bool GrowBlasts(uint32_t n);
-    void FreeAllParticles();
-    void FreeAllBlasts();
-    void ReleasePools();
     void ApplyBlasts(Particle* particle) const;
 
     PoolBlock* particleBlocks;
