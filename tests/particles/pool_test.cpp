@@ -207,5 +207,20 @@ TEST_F(PoolTest, TargetsOfAnInstanceThatGoesAreCleared)
     EXPECT_EQ(c->target, nullptr);
 }
 
+TEST_F(PoolTest, TheEngineMakesPublishesAndForgetsTheManager)
+{
+    EXPECT_EQ(particles_->typeId, kTypeIdParticleManager);
+    EXPECT_STREQ(particles_->GetName(), "Particle Manager");
+    EXPECT_EQ(particles_->parent, engine_);
+    EXPECT_FLOAT_EQ(particles_->scale, 1.0f);
+    ParticleDef* def = Define("spark");
+    EXPECT_EQ(def->typeId, kTypeIdParticleDef);
+    EXPECT_EQ(def->parent, particles_);
+    EXPECT_EQ(def->run, &DefaultParticleUpdate);
+    EmitAt(def, 0, 0, 0);
+    DestroyEngine();
+    EXPECT_EQ(g_particleManager, nullptr);
+}
+
 }  // namespace
 }  // namespace particles_test
