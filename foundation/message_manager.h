@@ -6,6 +6,7 @@
 //
 // Pass outside text (names, file names, typed text) as an argument ("%s"), never as the
 // format. Lines longer than an entry are cut and still end with a line feed.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -111,6 +112,15 @@ public:
     int32_t sectionCount;
 
 private:
+    struct LineKind {
+        uint32_t type;
+        char* scratch;      // each kind formats into a scratch of its own
+        const char* infix;  // after the indent, before the text
+        bool indented;
+        bool problem;  // remembered as the first problem when it is one
+    };
+    MessageEntry* QueueLine(const LineKind& kind, int32_t priority, MessageCallback callback, const char* format,
+                            va_list args);
     MessageEntry* NextEntry();
     void SetIndentWidth(int32_t width);
     bool Dropped() const;  // an inactive current section drops plain lines
