@@ -46,6 +46,7 @@ DeviceClass::DeviceClass(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, D
 
 DeviceClass::~DeviceClass()
 {
+    FlushDrawing();
     DetachBuffers();
     direct3D_->Release();
 }
@@ -71,6 +72,9 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
         device->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
+    raster::ThreadingOptions threading;
+    threading.threads = raster::RasterThreadsFromEnvironment();
+    device->pipeline_->SetThreading(threading);
     device->params_ = pp;
     device->ResetState();
     ReportBack(pp, presentationParameters);
@@ -84,9 +88,20 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
 // hold the device in turn, are let go under a guard so the device cannot vanish half-way.
 void DeviceClass::LastReferenceGone()
 {
+    FlushDrawing();
     ++internalRefs_;
     DropBindings();
     ReleaseInternal();
+}
+
+void DeviceClass::FlushDrawing()
+{
+    if (pipeline_) pipeline_->Flush();
+}
+
+void DeviceClass::SetRasterThreading(const raster::ThreadingOptions& options)
+{
+    if (pipeline_) pipeline_->SetThreading(options);
 }
 
 void DeviceClass::RetainInternal()
@@ -264,6 +279,7 @@ HRESULT DeviceClass::GetDisplayMode(D3DDISPLAYMODE* mode)
 HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
 {
     if (presentationParameters == nullptr) return D3DERR_INVALIDCALL;
+    FlushDrawing();
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = NormalisePresentParameters(*presentationParameters, &pp);
     if (SUCCEEDED(hr) && !pp.Windowed && focusWindow_ == nullptr && pp.hDeviceWindow == nullptr)
@@ -283,6 +299,7 @@ HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
 
 HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
 {
+    FlushDrawing();
     if (lost_) return D3DERR_DEVICELOST;
     const UINT width = backBuffer_->Width();
     const UINT height = backBuffer_->Height();
@@ -332,6 +349,7 @@ HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface)
     if (destSurface == nullptr) return D3DERR_INVALIDCALL;
     SurfaceClass* dest = static_cast<SurfaceClass*>(destSurface);
     if (dest->Format() != D3DFMT_A8R8G8B8 || dest->Bits() == nullptr) return D3DERR_INVALIDCALL;
+    FlushDrawing();
     const UINT frontWidth = backBuffer_->Width();
     const UINT frontHeight = backBuffer_->Height();
     // The front buffer is opaque; what falls outside it reads as opaque black.
@@ -398,6 +416,7 @@ HRESULT DeviceClass::EndScene()
 {
     if (!inScene_) return D3DERR_INVALIDCALL;
     inScene_ = false;
+    FlushDrawing();
     return D3D_OK;
 }
 

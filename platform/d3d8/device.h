@@ -89,6 +89,13 @@ public:
     // The state the rasterizer reads, for tests and the loader.
     const raster::PipelineState& State() const { return *state_; }
 
+    // Draws what the rasterizer has queued, so the back buffer and the depth buffer hold it
+    // and no queued draw reads a texture any more. Called before anything reads or changes
+    // those pixels: Present, Clear, Reset, EndScene, a lock of any surface, a texture's end.
+    void FlushDrawing();
+    // How the rasterizer spreads its work (from QUORVEX_RASTER_THREADS at creation).
+    void SetRasterThreading(const raster::ThreadingOptions& options);
+
 private:
     DeviceClass(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, DWORD behaviorFlags);
     ~DeviceClass() override;

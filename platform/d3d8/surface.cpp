@@ -139,6 +139,8 @@ HRESULT SurfaceClass::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWO
     lockedRect->pBits = nullptr;
     lockedRect->Pitch = 0;
     if (!spec_.lockable || !bits_ || locked_) return D3DERR_INVALIDCALL;
+    // Queued draws may still write this surface or read it as a texture.
+    device_->FlushDrawing();
     size_t offset = 0;
     if (rect != nullptr) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
