@@ -16,6 +16,8 @@ MessageManager* g_messageManager = nullptr;
 namespace {
 
 QuitHook g_quitHook = nullptr;
+// Outlives the log, which an error closes and the engine then deletes.
+char g_firstLoggedError[MessageManager::kTextSize] = "";
 void* g_quitContext = nullptr;
 
 const char kDefaultLogName[] = "SystemLog.txt";
@@ -46,6 +48,11 @@ void FormatInto(char* scratch, const char* format, va_list args)
 
 }  // namespace
 
+const char* FirstLoggedError()
+{
+    return g_firstLoggedError;
+}
+
 void SetQuitHook(QuitHook hook, void* context)
 {
     g_quitHook = hook;
@@ -70,6 +77,7 @@ MessageManager::MessageManager()
     SetIndentWidth(1);
     Reset();
     g_messageManager = this;
+    g_firstLoggedError[0] = '\0';
 }
 
 MessageManager::~MessageManager()
@@ -256,6 +264,9 @@ void MessageManager::LogError(const char* format, ...)
     va_start(args, format);
     MessageEntry* entry = QueueLine({kMessageError, scratchError, "ERROR : ", false, true}, 0, nullptr, format, args);
     va_end(args);
+    if (g_firstLoggedError[0] == '\0') {
+        StrCopyN(g_firstLoggedError, scratchError[0] != '\0' ? scratchError : "error", sizeof g_firstLoggedError);
+    }
     if (entry != nullptr) {
         Flush();
     }

@@ -41,6 +41,9 @@ struct MessageSection {
 typedef void (*QuitHook)(void* context);
 void SetQuitHook(QuitHook hook, void* context);
 void RequestEngineQuit();  // calls the hook when one is installed
+// The first error logged since the last log was created, empty when none. An error closes
+// the log and ends the engine, so a run that logged one has failed.
+const char* FirstLoggedError();
 
 class MessageManager : public NodeListClass {
 public:
