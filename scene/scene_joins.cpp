@@ -7,6 +7,7 @@
 #include "foundation/memory_hooks.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
+#include "scene/scene_blocks.h"
 #include "scene/scene_manager.h"
 #include "scene/sky_box_manager.h"
 
@@ -136,7 +137,7 @@ void RestoreModelDeviceObjects(GameEngine& engine)
 void InstallSceneJoins(ManagerJoins& joins)
 {
     joins.managers[kCameraSlot] = {CreateCameraManager, PublishCameraManager, nullptr, ForgetCameraManager};
-    joins.managers[kSceneSlot] = {CreateSceneManager, PublishSceneManager, nullptr, ForgetSceneManager};
+    joins.managers[kSceneSlot] = {CreateSceneManager, PublishSceneManager, RegisterSceneBlocks, ForgetSceneManager};
     joins.managers[kSkyBoxSlot] = {CreateSkyBoxManager, PublishSkyBoxManager, nullptr, ForgetSkyBoxManager};
     joins.clearColour = ClearColour;
     joins.updateCamera = UpdateCamera;
