@@ -46,6 +46,7 @@ DeviceClass::DeviceClass(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, D
 
 DeviceClass::~DeviceClass()
 {
+    FlushDrawing();
     DetachBuffers();
     direct3D_->Release();
 }
@@ -71,6 +72,9 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
         device->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
+    raster::ThreadingOptions threading;
+    threading.threads = raster::RasterThreadsFromEnvironment();
+    device->pipeline_->SetThreading(threading);
     device->params_ = pp;
     device->ResetState();
     ReportBack(pp, presentationParameters);
@@ -80,27 +84,24 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
 
 // ---- Reference counting ----
 
-HRESULT DeviceClass::QueryInterface(REFIID, void** object)
+// The callers' references are the counted ones; when the last goes, bound resources, which
+// hold the device in turn, are let go under a guard so the device cannot vanish half-way.
+void DeviceClass::LastReferenceGone()
 {
-    if (object != nullptr) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG DeviceClass::AddRef()
-{
-    return ++externalRefs_;
-}
-
-ULONG DeviceClass::Release()
-{
-    if (externalRefs_ == 0) return 0;  // an extra Release must not free twice
-    if (--externalRefs_ != 0) return externalRefs_;
-    // Bound resources hold the device in turn: let them go, under a guard so the device
-    // cannot vanish half-way.
+    FlushDrawing();
     ++internalRefs_;
     DropBindings();
     ReleaseInternal();
-    return 0;
+}
+
+void DeviceClass::FlushDrawing()
+{
+    if (pipeline_) pipeline_->Flush();
+}
+
+void DeviceClass::SetRasterThreading(const raster::ThreadingOptions& options)
+{
+    if (pipeline_) pipeline_->SetThreading(options);
 }
 
 void DeviceClass::RetainInternal()
@@ -111,7 +112,7 @@ void DeviceClass::RetainInternal()
 void DeviceClass::ReleaseInternal()
 {
     if (internalRefs_ > 0) --internalRefs_;
-    if (externalRefs_ == 0 && internalRefs_ == 0) delete this;
+    if (References() == 0 && internalRefs_ == 0) delete this;
 }
 
 void DeviceClass::DropBindings()
@@ -278,6 +279,7 @@ HRESULT DeviceClass::GetDisplayMode(D3DDISPLAYMODE* mode)
 HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
 {
     if (presentationParameters == nullptr) return D3DERR_INVALIDCALL;
+    FlushDrawing();
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = NormalisePresentParameters(*presentationParameters, &pp);
     if (SUCCEEDED(hr) && !pp.Windowed && focusWindow_ == nullptr && pp.hDeviceWindow == nullptr)
@@ -297,6 +299,7 @@ HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
 
 HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
 {
+    FlushDrawing();
     if (lost_) return D3DERR_DEVICELOST;
     const UINT width = backBuffer_->Width();
     const UINT height = backBuffer_->Height();
@@ -346,6 +349,7 @@ HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface)
     if (destSurface == nullptr) return D3DERR_INVALIDCALL;
     SurfaceClass* dest = static_cast<SurfaceClass*>(destSurface);
     if (dest->Format() != D3DFMT_A8R8G8B8 || dest->Bits() == nullptr) return D3DERR_INVALIDCALL;
+    FlushDrawing();
     const UINT frontWidth = backBuffer_->Width();
     const UINT frontHeight = backBuffer_->Height();
     // The front buffer is opaque; what falls outside it reads as opaque black.
@@ -412,6 +416,7 @@ HRESULT DeviceClass::EndScene()
 {
     if (!inScene_) return D3DERR_INVALIDCALL;
     inScene_ = false;
+    FlushDrawing();
     return D3D_OK;
 }
 

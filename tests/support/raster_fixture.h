@@ -1,7 +1,9 @@
 #pragma once
 // A small render target with a depth buffer and helpers that draw pre-transformed
 // primitives, shared by the rasterizer tests.
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d8/raster/pipeline.h"
@@ -31,6 +33,26 @@ inline DWORD FloatBits(float f)
     return d;
 }
 
+// Test targets are tiny, so with more than one thread every draw is queued and the bands
+// are a few rows high: the threaded path runs even for a single small triangle.
+inline raster::ThreadingOptions TestThreading(int threads)
+{
+    raster::ThreadingOptions options;
+    options.threads = threads;
+    options.bandRows = 3;
+    options.inlinePixels = 0;
+    return options;
+}
+
+// QUORVEX_RASTER_THREADS picks the thread count of every Target (one when unset), so the
+// whole suite can be run again on several threads.
+inline int TestThreadCount()
+{
+    const char* setting = std::getenv("QUORVEX_RASTER_THREADS");
+    if (setting == nullptr) return 1;
+    return raster::RasterThreadsFor(setting, std::thread::hardware_concurrency(), nullptr);
+}
+
 class Target {
 public:
     Target(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8)
@@ -53,11 +75,28 @@ public:
         state.stageStates[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
         state.stageStates[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
         state.stageStates[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+        pipeline.SetThreading(TestThreading(TestThreadCount()));
     }
+    ~Target() { pipeline.Flush(); }  // before the buffers go
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
 
-    uint32_t& Pixel(int x, int y) { return colour_[static_cast<size_t>(y) * width_ + x]; }
-    float& Depth(int x, int y) { return depth_[static_cast<size_t>(y) * width_ + x]; }
-    void Fill(uint32_t c) { std::fill(colour_.begin(), colour_.end(), c); }
+    // Pixel access draws what is queued first.
+    uint32_t& Pixel(int x, int y)
+    {
+        pipeline.Flush();
+        return colour_[static_cast<size_t>(y) * width_ + x];
+    }
+    float& Depth(int x, int y)
+    {
+        pipeline.Flush();
+        return depth_[static_cast<size_t>(y) * width_ + x];
+    }
+    void Fill(uint32_t c)
+    {
+        pipeline.Flush();
+        std::fill(colour_.begin(), colour_.end(), c);
+    }
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
 

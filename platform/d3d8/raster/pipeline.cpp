@@ -4,15 +4,19 @@
 #include <vector>
 
 #include "platform/d3d8/raster/clipper.h"
+#include "platform/d3d8/raster/draw_queue.h"
 #include "platform/d3d8/raster/pixel_pipeline.h"
 #include "platform/d3d8/raster/rasterizer.h"
 #include "platform/d3d8/raster/vertex_format.h"
 #include "platform/d3d8/raster/vertex_processor.h"
+#include "platform/d3d8/raster/worker_pool.h"
 
 namespace raster {
 
 struct PipelineScratch {
     std::vector<ClipVertex> vertices;
+    ThreadingOptions options;
+    DrawQueue queue;
 };
 
 namespace {
@@ -65,10 +69,75 @@ uint64_t PrimitivesIn(D3DPRIMITIVETYPE type, uint64_t available)
     }
 }
 
+// Where a draw's screen-space primitives go: straight to the rasterizer, or to the queue.
+class ImmediateSink {
+public:
+    explicit ImmediateSink(const RasterContext& raster) : raster_(raster) {}
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat)
+    {
+        RasterizeTriangle(raster_, a, b, c, flat);
+    }
+    void Line(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat) { RasterizeLine(raster_, a, b, flat); }
+    void Point(const ClipVertex& p, const ClipVertex* flat) { RasterizePoint(raster_, p, flat); }
+
+private:
+    const RasterContext& raster_;
+};
+
+// Queues a draw's primitives; when the queue fills up part way, what is queued is drawn
+// and the draw starts over in an empty queue (or, without memory for that, is drawn here).
+class QueueSink {
+public:
+    QueueSink(Pipeline* pipeline, DrawQueue* queue, const RasterContext& raster, const PixelSetup& pixel,
+              int targetHeight)
+        : pipeline_(pipeline), queue_(queue), raster_(raster), pixel_(pixel), targetHeight_(targetHeight)
+    {
+    }
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat)
+    {
+        if (Direct())
+            RasterizeTriangle(raster_, a, b, c, flat);
+        else
+            queue_->AddTriangle(a, b, c, flat);
+    }
+    void Line(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
+    {
+        if (Direct())
+            RasterizeLine(raster_, a, b, flat);
+        else
+            queue_->AddLine(a, b, flat);
+    }
+    void Point(const ClipVertex& p, const ClipVertex* flat)
+    {
+        if (Direct())
+            RasterizePoint(raster_, p, flat);
+        else
+            queue_->AddPoint(p, flat);
+    }
+
+private:
+    bool Direct()
+    {
+        if (!direct_ && queue_->Full()) {
+            pipeline_->Flush();
+            direct_ = !queue_->BeginDraw(raster_, pixel_, targetHeight_);
+        }
+        return direct_;
+    }
+
+    Pipeline* pipeline_;
+    DrawQueue* queue_;
+    const RasterContext& raster_;
+    const PixelSetup& pixel_;
+    int targetHeight_;
+    bool direct_ = false;
+};
+
+template <typename Sink>
 class DrawContext {
 public:
-    DrawContext(const PipelineState& state, const RasterContext& raster, bool pretransformed)
-        : state_(state), raster_(raster), pretransformed_(pretransformed)
+    DrawContext(const PipelineState& state, const RasterContext& raster, bool pretransformed, Sink& sink)
+        : state_(state), raster_(raster), pretransformed_(pretransformed), sink_(sink)
     {
         cull_ = state.renderStates[D3DRS_CULLMODE];
         fill_ = state.renderStates[D3DRS_FILLMODE];
@@ -104,23 +173,23 @@ public:
     {
         const ClipVertex* flat = raster_.flatShade ? &a : nullptr;
         if (pretransformed_) {
-            RasterizeLine(raster_, a, b, flat);
+            sink_.Line(a, b, flat);
             return;
         }
         ClipVertex p = a, q = b;
         if (!ClipSegment(&p, &q, raster_.attrCount)) return;
-        if (Project(&p) && Project(&q)) RasterizeLine(raster_, p, q, flat);
+        if (Project(&p) && Project(&q)) sink_.Line(p, q, flat);
     }
 
     void Point(const ClipVertex& a)
     {
         if (pretransformed_) {
-            RasterizePoint(raster_, a, nullptr);
+            sink_.Point(a, nullptr);
             return;
         }
         if (OutCode(a.pos)) return;
         ClipVertex p = a;
-        if (Project(&p)) RasterizePoint(raster_, p, nullptr);
+        if (Project(&p)) sink_.Point(p, nullptr);
     }
 
 private:
@@ -153,22 +222,110 @@ private:
         const ClipVertex* flatSource = raster_.flatShade ? &flat : nullptr;
         if (fill_ == D3DFILL_WIREFRAME) {
             for (int i = 0; i < count; ++i)
-                RasterizeLine(raster_, poly[i], poly[(i + 1) % count], flatSource);
+                sink_.Line(poly[i], poly[(i + 1) % count], flatSource);
         } else if (fill_ == D3DFILL_POINT) {
             for (int i = 0; i < count; ++i)
-                RasterizePoint(raster_, poly[i], flatSource);
+                sink_.Point(poly[i], flatSource);
         } else {
             for (int i = 1; i + 1 < count; ++i)
-                RasterizeTriangle(raster_, poly[0], poly[i], poly[i + 1], flat);
+                sink_.Triangle(poly[0], poly[i], poly[i + 1], flat);
         }
     }
 
     const PipelineState& state_;
     const RasterContext& raster_;
     bool pretransformed_;
+    Sink& sink_;
     DWORD cull_;
     DWORD fill_;
 };
+
+// Hands each primitive of a draw to `draw`, in order; `vertices` holds the processed
+// vertices first..last (inclusive).
+template <typename Sink>
+void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t primitives, const ClipVertex* vertices,
+                    UINT first, UINT last)
+{
+    // Element i of the draw, or null when its index is out of range.
+    auto vertexAt = [&](uint64_t i) -> const ClipVertex* {
+        UINT index = call.indices ? call.indices[i] : static_cast<UINT>(i);
+        if (index >= call.vertexCount || index < first || index > last) return nullptr;
+        return &vertices[index - first];
+    };
+    for (uint64_t p = 0; p < primitives; ++p) {
+        const ClipVertex* a;
+        const ClipVertex* b;
+        const ClipVertex* c;
+        switch (call.type) {
+        case D3DPT_POINTLIST:
+            if ((a = vertexAt(p))) draw.Point(*a);
+            break;
+        case D3DPT_LINELIST:
+            a = vertexAt(2 * p);
+            b = vertexAt(2 * p + 1);
+            if (a && b) draw.Line(*a, *b);
+            break;
+        case D3DPT_LINESTRIP:
+            a = vertexAt(p);
+            b = vertexAt(p + 1);
+            if (a && b) draw.Line(*a, *b);
+            break;
+        case D3DPT_TRIANGLELIST:
+            a = vertexAt(3 * p);
+            b = vertexAt(3 * p + 1);
+            c = vertexAt(3 * p + 2);
+            if (a && b && c) draw.Triangle(*a, *b, *c);
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            // Odd triangles swap their last two vertices to keep one winding; the first
+            // vertex stays the one flat shading reads.
+            a = vertexAt(p);
+            b = vertexAt(p + ((p & 1) ? 2 : 1));
+            c = vertexAt(p + ((p & 1) ? 1 : 2));
+            if (a && b && c) draw.Triangle(*a, *b, *c);
+            break;
+        default:  // fan
+            a = vertexAt(p + 1);
+            b = vertexAt(p + 2);
+            c = vertexAt(0);
+            if (a && b && c) draw.Triangle(*a, *b, *c);
+            break;
+        }
+    }
+}
+
+// An upper bound on the pixels a draw may touch: the bounds of its vertices on screen,
+// cut to the clip rectangle; the whole rectangle when a vertex lies outside the view volume.
+uint64_t EstimatePixels(const ClipVertex* vertices, size_t count, bool pretransformed, const PipelineState& state,
+                        const Rect& clip)
+{
+    const uint64_t whole = static_cast<uint64_t>(clip.x1 - clip.x0) * static_cast<uint64_t>(clip.y1 - clip.y0);
+    float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
+    const D3DVIEWPORT8& vp = state.viewport;
+    for (size_t i = 0; i < count; ++i) {
+        const float* pos = vertices[i].pos;
+        float x = pos[0], y = pos[1];
+        if (!pretransformed) {
+            if (OutCode(pos) != 0 || !(pos[3] > 1e-30f)) return whole;
+            const float inv = 1.0f / pos[3];
+            x = static_cast<float>(vp.X) + (1.0f + x * inv) * static_cast<float>(vp.Width) * 0.5f;
+            y = static_cast<float>(vp.Y) + (1.0f - y * inv) * static_cast<float>(vp.Height) * 0.5f;
+        }
+        if (!(std::fabs(x) < 4194304.0f && std::fabs(y) < 4194304.0f)) continue;  // dropped when drawn
+        if (i == 0 || x < minX) minX = x;
+        if (i == 0 || x > maxX) maxX = x;
+        if (i == 0 || y < minY) minY = y;
+        if (i == 0 || y > maxY) maxY = y;
+    }
+    int64_t x0 = static_cast<int64_t>(std::floor(minX)) - 1, x1 = static_cast<int64_t>(std::floor(maxX)) + 2;
+    int64_t y0 = static_cast<int64_t>(std::floor(minY)) - 1, y1 = static_cast<int64_t>(std::floor(maxY)) + 2;
+    x0 = x0 > clip.x0 ? x0 : clip.x0;
+    x1 = x1 < clip.x1 ? x1 : clip.x1;
+    y0 = y0 > clip.y0 ? y0 : clip.y0;
+    y1 = y1 < clip.y1 ? y1 : clip.y1;
+    if (x0 >= x1 || y0 >= y1) return 0;
+    return static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
+}
 
 }  // namespace
 
@@ -200,7 +357,49 @@ Pipeline::Pipeline() : scratch_(new PipelineScratch) {}
 
 Pipeline::~Pipeline()
 {
+    Flush();
     delete scratch_;
+}
+
+void Pipeline::SetThreading(const ThreadingOptions& options)
+{
+    Flush();
+    ThreadingOptions& o = scratch_->options;
+    o = options;
+    o.threads = o.threads < 1 ? 1 : (o.threads > kMaxRasterThreads ? kMaxRasterThreads : o.threads);
+    o.bandRows = o.bandRows < 1 ? 1 : o.bandRows;
+    scratch_->queue.SetBandRows(o.bandRows);
+}
+
+const ThreadingOptions& Pipeline::Threading() const
+{
+    return scratch_->options;
+}
+
+bool Pipeline::HasQueuedDraws() const
+{
+    return !scratch_->queue.Empty();
+}
+
+void Pipeline::Flush()
+{
+    DrawQueue& queue = scratch_->queue;
+    if (queue.Empty()) return;
+    const ThreadingOptions& o = scratch_->options;
+    if (queue.HasPrimitives()) {
+        auto band = [](void* context, int index) {
+            static_cast<const DrawQueue*>(context)->RunBand(index);
+        };
+        WorkerPool* pool =
+            o.threads > 1 && queue.PendingPixels() >= o.inlinePixels ? SharedWorkerPool(o.threads) : nullptr;
+        if (pool != nullptr) {
+            pool->Run(queue.BandCount(), band, &queue);
+        } else {
+            for (int i = 0; i < queue.BandCount(); ++i)
+                band(&queue, i);
+        }
+    }
+    queue.Reset();
 }
 
 HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
@@ -208,6 +407,7 @@ HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& targ
 {
     if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
     if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
+    Flush();
     bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && DepthUsable(depth);
     bool clearColour = (flags & D3DCLEAR_TARGET) != 0;
     if (!std::isfinite(z)) z = 1.0f;
@@ -307,53 +507,24 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     raster.flatShade = state.renderStates[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     raster.lastPixel = state.renderStates[D3DRS_LASTPIXEL] != FALSE;
     raster.colourOnly = raster.affineSpan != GeneralSpanFunction(false);
-    DrawContext draw(state, raster, layout.pretransformed);
-
-    // Element i of the draw, or null when its index is out of range.
-    auto vertexAt = [&](uint64_t i) -> const ClipVertex* {
-        UINT index = call.indices ? call.indices[i] : static_cast<UINT>(i);
-        if (index >= call.vertexCount || index < first || index > last) return nullptr;
-        return &vertices[index - first];
-    };
-    for (uint64_t p = 0; p < primitives; ++p) {
-        const ClipVertex* a;
-        const ClipVertex* b;
-        const ClipVertex* c;
-        switch (call.type) {
-        case D3DPT_POINTLIST:
-            if ((a = vertexAt(p))) draw.Point(*a);
-            break;
-        case D3DPT_LINELIST:
-            a = vertexAt(2 * p);
-            b = vertexAt(2 * p + 1);
-            if (a && b) draw.Line(*a, *b);
-            break;
-        case D3DPT_LINESTRIP:
-            a = vertexAt(p);
-            b = vertexAt(p + 1);
-            if (a && b) draw.Line(*a, *b);
-            break;
-        case D3DPT_TRIANGLELIST:
-            a = vertexAt(3 * p);
-            b = vertexAt(3 * p + 1);
-            c = vertexAt(3 * p + 2);
-            if (a && b && c) draw.Triangle(*a, *b, *c);
-            break;
-        case D3DPT_TRIANGLESTRIP:
-            // Odd triangles swap their last two vertices to keep one winding; the first
-            // vertex stays the one flat shading reads.
-            a = vertexAt(p);
-            b = vertexAt(p + ((p & 1) ? 2 : 1));
-            c = vertexAt(p + ((p & 1) ? 1 : 2));
-            if (a && b && c) draw.Triangle(*a, *b, *c);
-            break;
-        default:  // fan
-            a = vertexAt(p + 1);
-            b = vertexAt(p + 2);
-            c = vertexAt(0);
-            if (a && b && c) draw.Triangle(*a, *b, *c);
-            break;
-        }
+    const bool pretransformed = layout.pretransformed;
+    DrawQueue& queue = scratch_->queue;
+    const ThreadingOptions& options = scratch_->options;
+    if (!queue.Empty() && (queue.TargetBits() != raster.colourBase || queue.DepthBits() != raster.depthBase)) Flush();
+    const bool queued = options.threads > 1 &&
+                        (!queue.Empty() ||
+                         EstimatePixels(vertices.data(), span, pretransformed, state, clip) >= options.inlinePixels) &&
+                        queue.BeginDraw(raster, pixel, static_cast<int>(target.height));
+    if (queued) {
+        QueueSink sink(this, &queue, raster, pixel, static_cast<int>(target.height));
+        DrawContext<QueueSink> draw(state, raster, pretransformed, sink);
+        DrawPrimitives(draw, call, primitives, vertices.data(), first, last);
+    } else {
+        // Nothing queued may be drawn over after this one (a failed queue draws it here).
+        Flush();
+        ImmediateSink sink(raster);
+        DrawContext<ImmediateSink> draw(state, raster, pretransformed, sink);
+        DrawPrimitives(draw, call, primitives, vertices.data(), first, last);
     }
     return D3D_OK;
 }

@@ -9,10 +9,12 @@
 // each time (combined matrix, the span routine for the current pixel state), so the
 // device just stores what it is given, with no dirty tracking.
 //
-// Rasterization works on a clip rectangle (the viewport today), so triangles can later be
-// binned to screen tiles and the tiles shaded on several threads.
+// With more than one thread, a draw's primitives are queued after the vertex stage and
+// binned to bands of rows, which a pool of threads rasterizes when the queue is flushed;
+// see Pipeline::Flush for when the owner must flush.
 #include <cstdint>
 
+#include "platform/d3d8/raster/raster_threads.h"
 #include "platform/types/d3d8_types.h"
 
 namespace raster {
@@ -103,25 +105,47 @@ struct DrawCall {
 // unknown type. The device checks its buffers with the same rule the pipeline draws by.
 bool ElementsFor(D3DPRIMITIVETYPE type, uint64_t primitiveCount, uint64_t* elements);
 
-struct PipelineScratch;  // vertex and clip buffers reused between draws
+struct PipelineScratch;  // vertex and clip buffers reused between draws, the queue, the workers
+
+// How a pipeline spreads its work. With one thread every draw is rasterized before Draw
+// returns, on the calling thread.
+struct ThreadingOptions {
+    int threads = 1;
+    int bandRows = 16;  // rows of the target per band
+    // A draw that may touch fewer pixels than this, with nothing queued, is drawn at once on
+    // the calling thread; a flush of fewer pixels in all wakes no worker either.
+    uint64_t inlinePixels = 16384;
+};
 
 // The pipeline: keeps scratch buffers between draws so a draw allocates nothing once warm.
-// Not thread-safe; the device owns one.
+// Called from one thread only; the device owns one.
 class Pipeline {
 public:
     Pipeline();
-    ~Pipeline();
+    ~Pipeline();  // flushes: the views of queued draws must still be valid
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // Clears the viewport, or each rectangle of `rects` clipped to it. flags: D3DCLEAR_TARGET
+    // Flushes, then uses the options from the next draw on. Thread counts are clamped to
+    // 1..kMaxRasterThreads.
+    void SetThreading(const ThreadingOptions& options);
+    const ThreadingOptions& Threading() const;
+
+    // Rasterizes every queued draw and returns when their pixels are written. The owner
+    // flushes before it reads or changes the target or depth buffer, changes or frees a
+    // texture's pixels that a queued draw samples, or frees any of them.
+    void Flush();
+    bool HasQueuedDraws() const;
+
+    // Flushes, then clears the viewport, or each rectangle of `rects` clipped to it. flags: D3DCLEAR_TARGET
     // (colour), D3DCLEAR_ZBUFFER (z, clamped to 0..1), D3DCLEAR_STENCIL (ignored). A null
     // depth view skips the depth part. Returns D3D_OK or D3DERR_INVALIDCALL.
     HRESULT Clear(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
                   DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
 
-    // Draws primitives. A null depth view draws with the depth test and write off.
-    // Returns D3D_OK, or D3DERR_INVALIDCALL for an FVF, stride or type it cannot read.
+    // Draws primitives (or queues them: see Flush). The vertices are read before it returns.
+    // A null depth view draws with the depth test and write off. Returns D3D_OK, or
+    // D3DERR_INVALIDCALL for an FVF, stride or type it cannot read.
     HRESULT Draw(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
                  const DrawCall& call);
 
