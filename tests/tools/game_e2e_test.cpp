@@ -17,9 +17,9 @@
 #include <stb/stb_image.h>
 
 #include "data_set_files.h"
-#include "foundation/random.h"
 #include "game/core_state.h"
 #include "tests/support/e2e_support.h"
+#include "tests/support/saved_scores.h"
 
 namespace data_test {
 namespace {
@@ -232,12 +232,8 @@ TEST(DataSetGameE2e, PlaysFromTheStartUpScreenToTheScoreTable)
     EXPECT_FALSE(IsRim(table.At(50, 320)));
 
     // The name typed at the start is the one the table keeps.
-    const fs::path previous = fs::current_path();
-    fs::current_path(box.Root() / "Data" / "System");
-    Random::Init();  // the archive's scrambler draws from it
     CoreState core;
-    core.LoadHighScores();
-    fs::current_path(previous);
+    e2e::LoadSavedScores(box.Root(), &core);
     ASSERT_EQ(core.LastLoadResult(), CoreState::kLoadRead);
     ASSERT_EQ(core.CountScores(), 1);
     EXPECT_STREQ(core.GetScoreEntry(0)->name, "Ann");
