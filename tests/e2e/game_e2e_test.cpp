@@ -14,9 +14,9 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
-#include "foundation/random.h"
 #include "game/core_state.h"
 #include "tests/support/e2e_support.h"
+#include "tests/support/saved_scores.h"
 
 namespace e2e {
 namespace {
@@ -94,14 +94,9 @@ TEST(GameE2e, PlaysAWholeGameAndKeepsTheScore)
     EXPECT_EQ(run.log.find("ERROR"), std::string::npos) << run.log;
 
     // Read back through the game's own loader.
-    const fs::path saved = box.Root() / "Data" / "System" / "SaveGame.Dat";
-    ASSERT_TRUE(fs::exists(saved));
-    const fs::path previous = fs::current_path();
-    fs::current_path(saved.parent_path());
-    Random::Init();  // the archive's scrambler draws from it
+    ASSERT_TRUE(fs::exists(box.Root() / "Data" / "System" / "SaveGame.Dat"));
     CoreState core;
-    core.LoadHighScores();
-    fs::current_path(previous);
+    LoadSavedScores(box.Root(), &core);
     ASSERT_EQ(core.LastLoadResult(), CoreState::kLoadRead);
     ASSERT_EQ(core.CountScores(), 1);
     EXPECT_STREQ(core.GetScoreEntry(0)->name, "Alice");
@@ -144,12 +139,8 @@ TEST(GameE2e, ClosingTheWindowKeepsTheScores)
     const RunResult run = RunQuorvex(box, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    const fs::path previous = fs::current_path();
-    fs::current_path(box.Root() / "Data" / "System");
-    Random::Init();  // the archive's scrambler draws from it
     CoreState core;
-    core.LoadHighScores();
-    fs::current_path(previous);
+    LoadSavedScores(box.Root(), &core);
     ASSERT_EQ(core.LastLoadResult(), CoreState::kLoadRead);
     ASSERT_EQ(core.CountScores(), 1);
     EXPECT_STREQ(core.GetScoreEntry(0)->name, "Alice");

@@ -2,6 +2,7 @@
 // host, seen in the log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,19 @@ std::vector<std::string> EventLines(const std::string& log)
     return events;
 }
 
-// Disabled for now: it fails on the merged tree and is being looked into.
-TEST(InputE2e, DISABLED_ScriptedKeysAndMouseFireTheActionsOfTheStartUpScript)
+// The program defines the game's own actions after the start-up script, so Space also fires
+// the game's "hold" (id 10, held every frame). The script's actions take ids the game does not
+// use, to tell them apart.
+TEST(InputE2e, ScriptedKeysAndMouseFireTheActionsOfTheStartUpScript)
 {
     Sandbox sandbox;
     const std::string inputBlock =
         "    Messages {\n        Priority 8\n    }\n"
         "    Input {\n"
-        "        Action {\n            Name \"Jump\"\n            ID 1\n            Source Space Single\n        }\n"
-        "        Action {\n            Name \"Letter\"\n            ID 2\n            Source a Repeat\n"
+        "        Action {\n            Name \"Jump\"\n            ID 101\n            Source Space Single\n        }\n"
+        "        Action {\n            Name \"Letter\"\n            ID 102\n            Source a Repeat\n"
         "            Source b Single\n        }\n"
-        "        Action {\n            Name \"Click\"\n            ID 3\n            Type Location\n"
+        "        Action {\n            Name \"Click\"\n            ID 103\n            Type Location\n"
         "            Source Left Double\n        }\n"
         "        Mouse {\n            Cursor \"Arrow.tga\" 8\n        }\n"
         "    }\n";
@@ -49,12 +52,18 @@ TEST(InputE2e, DISABLED_ScriptedKeysAndMouseFireTheActionsOfTheStartUpScript)
     const RunResult run = RunQuorvex(sandbox, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> events = EventLines(run.log);
-    ASSERT_EQ(events.size(), 4u) << run.log;
-    EXPECT_EQ(events[0].rfind("Input event : id 1 type 1 value 1.000", 0), 0u) << events[0];
-    EXPECT_EQ(events[1].rfind("Input event : id 2 type 1 value 1.000", 0), 0u) << events[1];
-    EXPECT_EQ(events[2].rfind("Input event : id 2 type 1 value 1.000", 0), 0u) << events[2];
+    ASSERT_EQ(events.size(), 5u) << run.log;
+    // One frame's events go out newest action first: the game's "hold", then the script's
+    // "Jump". A held action carries the seconds it has been held, at most 1.
+    float held = 0.0f;
+    ASSERT_EQ(std::sscanf(events[0].c_str(), "Input event : id 10 type 1 value %f", &held), 1) << events[0];
+    EXPECT_GT(held, 0.0f);
+    EXPECT_LE(held, 1.0f);
+    EXPECT_EQ(events[1].rfind("Input event : id 101 type 1 value 1.000", 0), 0u) << events[1];
+    EXPECT_EQ(events[2].rfind("Input event : id 102 type 1 value 1.000", 0), 0u) << events[2];
+    EXPECT_EQ(events[3].rfind("Input event : id 102 type 1 value 1.000", 0), 0u) << events[3];
     // The second click inside the double-click window, where the mouse moved to.
-    EXPECT_EQ(events[3], "Input event : id 3 type 3 value 1.000 at 350.0 255.0 0.0");
+    EXPECT_EQ(events[4], "Input event : id 103 type 3 value 1.000 at 350.0 255.0 0.0");
     EXPECT_EQ(CountLines(run.log, "Failed to collect input from keyboard"), 0);
 }
 

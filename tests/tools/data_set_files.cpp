@@ -1,7 +1,10 @@
 #include "data_set_files.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
+
+#include "tests/support/e2e_support.h"
 
 namespace data_test {
 
@@ -19,6 +22,35 @@ std::vector<uint8_t> ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CopyDataSet(const fs::path& root)
+{
+    fs::copy(DataSet() / "Data", root / "Data", fs::copy_options::recursive);
+    std::vector<fs::path> compiled;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "Data")) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension) {
+            c = (char)std::tolower((unsigned char)c);
+        }
+        if (extension == ".quib") {
+            compiled.push_back(entry.path());
+        }
+    }
+    for (const fs::path& path : compiled) {
+        fs::remove(path);
+    }
+}
+
+std::string Complaints(const std::string& log)
+{
+    std::string found;
+    for (const std::string& line : e2e::LogLines(log)) {
+        if (line.rfind("WARNING", 0) == 0 || line.rfind("ERROR", 0) == 0) {
+            found.append(line).append("\n");
+        }
+    }
+    return found;
 }
 
 bool ReadTga(const fs::path& path, TgaImage* image)

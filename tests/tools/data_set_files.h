@@ -16,6 +16,13 @@ fs::path TextureSources();
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);
 
+// Copies the data set's "Data" tree below root, without compiled scripts (a compiled copy
+// would be loaded in place of its text).
+void CopyDataSet(const fs::path& root);
+
+// The log's warnings and errors, one a line.
+std::string Complaints(const std::string& log);
+
 struct TgaImage {
     int width = 0;
     int height = 0;
