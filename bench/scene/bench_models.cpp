@@ -3,13 +3,13 @@
 // buffers. Ends with the line "3ds load: N MB/s" (the median of the repetitions).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_engine.h"
+#include "bench/support/median_summary_reporter.h"
 #include "engine/game_engine.h"
 #include "materials/material_manager.h"
 #include "scene/models/group_class.h"
@@ -109,39 +109,29 @@ void Load3ds(benchmark::State& state)
 
 BENCHMARK(Load3ds)->Name("3ds load")->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// The median of the repetitions' rates.
-class LoadRateReporter : public benchmark::ConsoleReporter {
-public:
-    LoadRateReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
+// "3ds load: N MB/s" from the run's "MB/s" counter.
+class LoadRateReporter : public MedianSummaryReporter {
+protected:
+    bool Measure(const Run& run, double* value, std::string* unit) const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("MB/s");
-            if (run.run_type == Run::RT_Iteration && found != run.counters.end()) {
-                rates.push_back(found->second.value);
-            }
+        const auto found = run.counters.find("MB/s");
+        if (found == run.counters.end()) {
+            return false;
         }
+        *value = found->second.value;
+        *unit = "MB/s";
+        return true;
     }
-    double Median()
+    void PrintLine(const std::string& name, double median, const std::string& unit) const override
     {
-        if (rates.empty()) {
-            return 0.0;
-        }
-        std::sort(rates.begin(), rates.end());
-        return rates[rates.size() / 2];
+        std::printf("%s: %.1f %s\n", name.c_str(), median, unit.c_str());
     }
-    std::vector<double> rates;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     LoadRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("3ds load: %.1f MB/s\n", reporter.Median());
-    benchmark::Shutdown();
-    return 0;
+    return RunWithSummary(argc, argv, reporter);
 }
