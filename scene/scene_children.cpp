@@ -49,6 +49,12 @@ void SceneManager::DestroyAll()
     animInstanceCount = 0;
 }
 
+void SceneManager::Reset()
+{
+    DestroyAll();
+    NodeListClass::Reset();
+}
+
 ModelClass* SceneManager::NewModel()
 {
     ModelClass* model = MakeChild<ModelClass>("ModelClass");

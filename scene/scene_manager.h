@@ -114,7 +114,8 @@ public:
     void FlushLines();
     void SortScreen(uint16_t first, uint16_t last);
 
-    // Children.
+    // Children. A reset destroys them as DestroyAll does, so nothing keeps a reference.
+    void Reset() override;
     void DestroyAll();
     ModelClass* NewModel();
     InstanceClass* NewInstance(ModelClass* model);

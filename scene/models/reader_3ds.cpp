@@ -50,6 +50,12 @@ Input3ds& In()
     return g_reader.input;
 }
 
+// The per-record lines are many: they are formatted only when the log would keep them.
+bool Logs(int32_t priority)
+{
+    return g_messageManager != nullptr && priority <= g_messageManager->Priority();
+}
+
 // ---- Stores ----
 
 void FreeObjects()
@@ -333,7 +339,9 @@ void ReadVertexList(uint32_t start, uint32_t length)
         const float x = In().F32();
         const float y = In().F32();
         const float z = In().F32();
-        LogPriorityLine(7, "Read vertex %5d : %10.3f,%10.3f,%10.3f", (int)i, (double)x, (double)y, (double)z);
+        if (Logs(7)) {
+            LogPriorityLine(7, "Read vertex %5d : %10.3f,%10.3f,%10.3f", (int)i, (double)x, (double)y, (double)z);
+        }
         Vertex3ds& v = o->vertices[i];
         v.x = -x;
         v.y = z;
@@ -355,7 +363,9 @@ void ReadMapCoords(uint32_t start, uint32_t length)
     for (uint32_t i = 0; i < count; ++i) {
         const float u = In().F32();
         const float v = In().F32();
-        LogPriorityLine(8, "Read vertex %5d : %10.3f,%10.3f", (int)i, (double)u, (double)v);
+        if (Logs(8)) {
+            LogPriorityLine(8, "Read vertex %5d : %10.3f,%10.3f", (int)i, (double)u, (double)v);
+        }
         o->vertices[i].u = u;
         o->vertices[i].v = v;
     }
@@ -485,8 +495,10 @@ void ReadFaceList(uint32_t start, uint32_t length)
         const uint16_t b = In().U16();
         const uint16_t c = In().U16();
         const uint16_t flags = In().U16();
-        LogPriorityLine(7, "Read face %5d : %5d,%5d,%5d,%5d,%5d,%5d", (int)i, (int)a, (int)b, (int)c, (flags >> 2) & 1,
-                        (flags >> 1) & 1, flags & 1);
+        if (Logs(7)) {
+            LogPriorityLine(7, "Read face %5d : %5d,%5d,%5d,%5d,%5d,%5d", (int)i, (int)a, (int)b, (int)c,
+                            (flags >> 2) & 1, (flags >> 1) & 1, flags & 1);
+        }
         Poly3ds& p = o->faces[i];
         p.index[0] = c;
         p.index[1] = b;

@@ -148,12 +148,9 @@ ChunkWriter& ChunkWriter::LightObject(const std::string& name, Xyz position, con
 
 std::vector<uint8_t> MinimalFile()
 {
-    const uint8_t ambient[3] = {0x40, 0x40, 0x40};
-    const uint8_t red[3] = {0xFF, 0x00, 0x00};
-    const uint8_t specular[3] = {0x0A, 0x0A, 0x0A};
     const uint8_t orange[3] = {0xFF, 0x80, 0x00};
     return EditorFile([&](ChunkWriter& w) {
-        w.Material("Red", "tex.tga", ambient, red, specular);
+        w.Material("Red", "tex.tga", kGrey, kRed, kSpecular);
         w.Begin(0x4000).Name("Tri").Begin(0x4100);
         w.VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         w.MapCoords({{0, 0}, {1, 0}, {0, 1}});

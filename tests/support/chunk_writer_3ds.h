@@ -9,6 +9,14 @@
 
 namespace chunks_3ds {
 
+// Colours the tests' materials use, as (r, g, b) bytes.
+inline constexpr uint8_t kGrey[3] = {0x40, 0x40, 0x40};
+inline constexpr uint8_t kRed[3] = {0xFF, 0x00, 0x00};
+inline constexpr uint8_t kBlack[3] = {0, 0, 0};
+inline constexpr uint8_t kWhite[3] = {255, 255, 255};
+// Specular enough to set the specular flag.
+inline constexpr uint8_t kSpecular[3] = {10, 10, 10};
+
 class ChunkWriter {
 public:
     ChunkWriter& Begin(uint16_t id);

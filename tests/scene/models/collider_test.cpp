@@ -142,6 +142,14 @@ TEST_F(ColliderTest, InstancesAndModelsThatGoAreForgotten)
     EXPECT_FALSE(probe.hit);
     EXPECT_EQ(again->model, nullptr);
     EXPECT_FALSE(probe.CastXYZ(0, 1, 0, 0, -1, 0));
+
+    // A reset of the whole scene forgets the hit as well.
+    scene_->NewInstance(Floor());
+    ASSERT_TRUE(probe.CastXYZ(0, 1, 0, 0, -1, 0));
+    scene_->Reset();
+    EXPECT_FALSE(probe.hit);
+    EXPECT_EQ(probe.hitInstance, nullptr);
+    EXPECT_FALSE(probe.CastXYZ(0, 1, 0, 0, -1, 0));
 }
 
 TEST(ColliderWithoutScene, CastsFindNothing)

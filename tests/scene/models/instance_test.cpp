@@ -235,5 +235,44 @@ TEST_F(InstanceTest, RenderQueuesAGlowOnEachLight)
     EXPECT_EQ(scene_->worldTriangles->count, 4u);
 }
 
+TEST_F(InstanceTest, RenderDrawsEveryFilledBufferAndNoneThatFailed)
+{
+    MakeDevice(800, 600, true);
+    ModelClass* model = HandModel(scene_, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {0, 1, 1}});
+    model->AddGroup(3, nullptr);
+    model->CreateDeviceObjects();
+    InstanceClass* inst = scene_->NewInstance(model);
+    inst->SetPosition(0.0f, 0.0f, 5.0f);
+    recorder_->calls.clear();
+    inst->Render(false);
+    int draws = 0;
+    bool worldSet = false;
+    for (const scene_test::DeviceCall& call : recorder_->calls) {
+        worldSet = worldSet || (call.name == "Transform" && call.a == D3DTS_WORLD);
+        if (call.name == "Draw") {
+            EXPECT_EQ(call.a, (uint32_t)D3DPT_TRIANGLELIST);
+            EXPECT_EQ(call.b, 0u);
+            EXPECT_EQ(call.c, draws == 0 ? 1u : 2u);  // child order: the newest group first
+            ++draws;
+        }
+    }
+    EXPECT_TRUE(worldSet);
+    EXPECT_EQ(draws, 2);
+
+    // Buffers that cannot be locked are not kept: nothing of them is drawn.
+    model->ReleaseDeviceObjects();
+    recorder_->failVertexBufferLocks = true;
+    model->CreateDeviceObjects();
+    ASSERT_NE(model->groupBuffers, nullptr);
+    EXPECT_EQ(model->groupBuffers[0].vertexBuffer, nullptr);
+    EXPECT_EQ(model->groupBuffers[0].vertexCount, 0);
+    EXPECT_EQ(model->groupBuffers[1].vertexBuffer, nullptr);
+    recorder_->calls.clear();
+    inst->Render(false);
+    for (const scene_test::DeviceCall& call : recorder_->calls) {
+        EXPECT_NE(call.name, "Draw");
+    }
+}
+
 }  // namespace
 }  // namespace models_test

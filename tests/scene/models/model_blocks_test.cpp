@@ -8,10 +8,9 @@ namespace {
 
 using chunks_3ds::ChunkWriter;
 using chunks_3ds::EditorFile;
-
-constexpr uint8_t kGrey[3] = {0x40, 0x40, 0x40};
-constexpr uint8_t kRed[3] = {0xFF, 0x00, 0x00};
-constexpr uint8_t kSpecular[3] = {10, 10, 10};
+using chunks_3ds::kGrey;
+using chunks_3ds::kRed;
+using chunks_3ds::kSpecular;
 
 // One triangle whose file vertex (1, 2, 3) becomes the model vertex (-1, 3, 2) at scale 1.
 std::vector<uint8_t> TriangleFile()

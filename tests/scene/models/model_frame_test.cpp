@@ -46,8 +46,8 @@ TEST_F(ModelFrameTest, ALitTexturedModelShowsWhereTheCameraPutsIt)
     MakeDevice();
     WriteTexture("green.tga", 0, 255, 0);
     WriteTexture("glow1.tga", 255, 255, 255);
-    const uint8_t white[3] = {255, 255, 255};
-    const uint8_t black[3] = {0, 0, 0};
+    const uint8_t* white = chunks_3ds::kWhite;
+    const uint8_t* black = chunks_3ds::kBlack;
     WriteModel("quad.3ds", EditorFile([&](ChunkWriter& w) {
                    w.Material("G", "green.tga", black, white, black);
                    w.Begin(0x4000).Name("Quad").Begin(0x4100);

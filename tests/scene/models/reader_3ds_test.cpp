@@ -18,6 +18,11 @@ namespace {
 
 using chunks_3ds::ChunkWriter;
 using chunks_3ds::EditorFile;
+using chunks_3ds::kBlack;
+using chunks_3ds::kGrey;
+using chunks_3ds::kRed;
+using chunks_3ds::kSpecular;
+using chunks_3ds::kWhite;
 
 // A copy of the stores as the callback saw them (the reader frees them afterwards).
 struct SeenObject {
@@ -60,12 +65,6 @@ void Snapshot()
         g_seen.lights.push_back(*l);
     }
 }
-
-constexpr uint8_t kGrey[3] = {0x40, 0x40, 0x40};
-constexpr uint8_t kRed[3] = {0xFF, 0x00, 0x00};
-constexpr uint8_t kBlack[3] = {0, 0, 0};
-constexpr uint8_t kSpecular[3] = {10, 10, 10};
-constexpr uint8_t kWhite[3] = {255, 255, 255};
 
 // One triangle object with the given name, its faces in one group of material.
 void TriangleObject(ChunkWriter& w, const std::string& name, const std::string& material)
