@@ -180,29 +180,49 @@ int Prepare(int mode, bool scramble, bool compress, bool noScramble)
     }
     s.cursor = 0;
     s.loadedSize = 0;
-    std::memset(s.keyTable, 0, 128);
+    std::memset(s.keyTable, 0, detail::kKeyTableClearedByPrepare);
     ResetHeader();
     return 1;
 }
 
+namespace {
+
+enum FieldKind {
+    kFieldData,
+    kFieldIdent
+};
+
+// The version gate of every field transfer: a field newer than the code is refused, then one
+// with no archive active (with inactiveWarning when it is given), then one newer than the
+// archive's data. The two version refusals name the kind of field in their warnings.
+bool PassesVersionGate(float version, FieldKind kind, const char* inactiveWarning)
+{
+    const State& s = TheState();
+    if (version > s.codeVersion) {
+        LogWarningLine(kind == kFieldData ? "GFS : attempting to serialize data newer than code"
+                                          : "GFS : attempting to serialize ident newer than code");
+        return false;
+    }
+    if (!IsActive()) {
+        if (inactiveWarning != nullptr) LogWarningLine("%s", inactiveWarning);
+        return false;
+    }
+    if (s.header.version < version) {
+        LogWarningLine(kind == kFieldData ? "GFS : Serialize, Old data version"
+                                          : "GFS : SerialIdent, Old data version");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Serialize(void* data, uint32_t size, float version, const void* defaultValue)
 {
     State& s = TheState();
-    if (version > 0.0f) {
-        if (version > s.codeVersion) {
-            LogWarningLine("GFS : attempting to serialize data newer than code");
-            if (IsLoading()) FillDefault(data, size, defaultValue);
-            return;
-        }
-        if (!IsActive()) {
-            LogWarningLine("GFS : Serialize failed, Save/Load is not active");
-            return;
-        }
-        if (s.header.version < version) {
-            if (IsLoading()) FillDefault(data, size, defaultValue);
-            LogWarningLine("GFS : Serialize, Old data version");
-            return;
-        }
+    if (version > 0.0f && !PassesVersionGate(version, kFieldData, "GFS : Serialize failed, Save/Load is not active")) {
+        if (IsLoading()) FillDefault(data, size, defaultValue);
+        return;
     }
     if (!IsActive()) {
         LogWarningLine("GFS : Serialize failed, Save/Load is not active");
@@ -234,15 +254,7 @@ void SerialIdent(const char* text, float version)
 {
     State& s = TheState();
     if (text == nullptr) return;
-    if (version > s.codeVersion) {
-        LogWarningLine("GFS : attempting to serialize ident newer than code");
-        return;
-    }
-    if (!IsActive()) return;
-    if (s.header.version < version) {
-        LogWarningLine("GFS : SerialIdent, Old data version");
-        return;
-    }
+    if (!PassesVersionGate(version, kFieldIdent, nullptr)) return;
     char ident[128];
     std::snprintf(ident, sizeof ident, "%s", text);  // idents hold at most 127 characters
     const uint32_t length = static_cast<uint32_t>(std::strlen(ident));
@@ -266,14 +278,7 @@ void Skip(uint32_t size, float version)
         LogWarningLine("GFS : Skip failed, Save/Load is not active");
         return;
     }
-    if (version > s.codeVersion) {
-        LogWarningLine("GFS : attempting to serialize data newer than code");
-        return;
-    }
-    if (version > 0.0f && s.header.version < version) {
-        LogWarningLine("GFS : Serialize, Old data version");
-        return;
-    }
+    if (!PassesVersionGate(version, kFieldData, nullptr)) return;
     if (s.mode == kModeSave) {
         if (!Fits(s.dataSize, size)) {
             LogWarningLine("GFS ERROR : skip caused stack over-run - SAVE ABORTED");
@@ -295,15 +300,7 @@ void Skip(uint32_t size, float version)
 void SerialCheckSum(float version)
 {
     State& s = TheState();
-    if (version > s.codeVersion) {
-        LogWarningLine("GFS : attempting to serialize ident newer than code");
-        return;
-    }
-    if (!IsActive()) return;
-    if (s.header.version < version) {
-        LogWarningLine("GFS : SerialIdent, Old data version");
-        return;
-    }
+    if (!PassesVersionGate(version, kFieldIdent, nullptr)) return;
     if (s.mode == kModeSave) {
         uint32_t sum = detail::ByteSum(detail::Data(), s.dataSize);
         Serialize(&sum, 4, 0.0f);

@@ -17,6 +17,8 @@ struct Chunk {
 };
 
 constexpr int kKeyTableSize = 512;
+// A new archive clears only the table's start: the rest of a key set before it stays.
+constexpr int kKeyTableClearedByPrepare = 128;
 
 struct State {
     float codeVersion = 1.0f;

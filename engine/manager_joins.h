@@ -11,6 +11,7 @@
 
 class GameEngine;
 class NodeClass;
+class InstanceClass;
 
 // Creation order of the managers that join from above; the engine adds them as children in
 // this order and kills them in this order at shutdown.
@@ -65,6 +66,9 @@ struct ManagerJoins {
     void (*skyBoxRender)(GameEngine& engine);
     void (*updateParticles)(GameEngine& engine, float frameTime);
     void (*flushScene)(GameEngine& engine);
+
+    // A model instance is about to be deleted: whatever still points at it lets go.
+    void (*instanceGone)(GameEngine& engine, InstanceClass* instance);
 };
 
 extern ManagerJoins g_managerJoins;

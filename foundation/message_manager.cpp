@@ -16,6 +16,8 @@ MessageManager* g_messageManager = nullptr;
 namespace {
 
 QuitHook g_quitHook = nullptr;
+// Outlives the log, which an error closes and the engine then deletes.
+char g_firstLoggedError[MessageManager::kTextSize] = "";
 void* g_quitContext = nullptr;
 
 const char kDefaultLogName[] = "SystemLog.txt";
@@ -46,6 +48,11 @@ void FormatInto(char* scratch, const char* format, va_list args)
 
 }  // namespace
 
+const char* FirstLoggedError()
+{
+    return g_firstLoggedError;
+}
+
 void SetQuitHook(QuitHook hook, void* context)
 {
     g_quitHook = hook;
@@ -70,6 +77,7 @@ MessageManager::MessageManager()
     SetIndentWidth(1);
     Reset();
     g_messageManager = this;
+    g_firstLoggedError[0] = '\0';
 }
 
 MessageManager::~MessageManager()
@@ -195,24 +203,40 @@ MessageEntry* MessageManager::NextEntry()
     return &queue[queueCount];
 }
 
+// The body every kind of line shares: the next entry (flushing a full queue first), the
+// format into the kind's own scratch, the entry's text from its parts. A plain line without a
+// format queues nothing; any other kind is still queued (counted as a warning, fatal as an
+// error) with an empty text.
+MessageEntry* MessageManager::QueueLine(const LineKind& kind, int32_t priority, MessageCallback callback,
+                                        const char* format, va_list args)
+{
+    MessageEntry* entry = NextEntry();
+    if (entry == nullptr || (format == nullptr && kind.type == kMessagePlain)) {
+        return nullptr;
+    }
+    FormatInto(kind.scratch, format, args);
+    if (kind.problem && firstProblem[0] == '\0') StrCopyN(firstProblem, kind.scratch, sizeof firstProblem);
+    if (format != nullptr) {
+        ComposeLine(entry->text, kind.indented ? indentText : "", kind.infix, kind.scratch);
+    } else {
+        entry->text[0] = '\0';
+    }
+    entry->type = kind.type;
+    entry->priority = priority;
+    entry->callback = callback;
+    ++queueCount;
+    return entry;
+}
+
 void MessageManager::Log(const char* format, ...)
 {
     if (Dropped() || format == nullptr) {
         return;
     }
-    MessageEntry* entry = NextEntry();
-    if (entry == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    FormatInto(scratchPlain, format, args);
+    QueueLine({kMessagePlain, scratchPlain, "", true, false}, priorityThreshold, nullptr, format, args);
     va_end(args);
-    ComposeLine(entry->text, indentText, "", scratchPlain);
-    entry->type = kMessagePlain;
-    entry->priority = priorityThreshold;
-    entry->callback = nullptr;
-    ++queueCount;
 }
 
 void MessageManager::LogPriority(int32_t priority, const char* format, ...)
@@ -220,85 +244,40 @@ void MessageManager::LogPriority(int32_t priority, const char* format, ...)
     if (Dropped() || priority > priorityThreshold) {
         return;
     }
-    MessageEntry* entry = NextEntry();
-    if (entry == nullptr || format == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    FormatInto(scratchPriority, format, args);
+    QueueLine({kMessagePlain, scratchPriority, "", true, false}, priority, nullptr, format, args);
     va_end(args);
-    ComposeLine(entry->text, indentText, "", scratchPriority);
-    entry->type = kMessagePlain;
-    entry->priority = priority;
-    entry->callback = nullptr;
-    ++queueCount;
 }
 
 void MessageManager::LogWarning(const char* format, ...)
 {
-    MessageEntry* entry = NextEntry();
-    if (entry == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    FormatInto(scratchWarning, format, args);
+    QueueLine({kMessageWarning, scratchWarning, "WARNING : ", true, true}, 0, nullptr, format, args);
     va_end(args);
-    if (firstProblem[0] == '\0') StrCopyN(firstProblem, scratchWarning, sizeof firstProblem);
-    if (format != nullptr) {
-        ComposeLine(entry->text, indentText, "WARNING : ", scratchWarning);
-    } else {
-        entry->text[0] = '\0';  // still counted (warning) or fatal (error), but no text
-    }
-    entry->type = kMessageWarning;
-    entry->priority = 0;
-    entry->callback = nullptr;
-    ++queueCount;
 }
 
 void MessageManager::LogError(const char* format, ...)
 {
-    MessageEntry* entry = NextEntry();
-    if (entry == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    FormatInto(scratchError, format, args);
+    MessageEntry* entry = QueueLine({kMessageError, scratchError, "ERROR : ", false, true}, 0, nullptr, format, args);
     va_end(args);
-    if (firstProblem[0] == '\0') StrCopyN(firstProblem, scratchError, sizeof firstProblem);
-    if (format != nullptr) {
-        ComposeLine(entry->text, "", "ERROR : ", scratchError);
-    } else {
-        entry->text[0] = '\0';  // still counted (warning) or fatal (error), but no text
+    if (g_firstLoggedError[0] == '\0') {
+        StrCopyN(g_firstLoggedError, scratchError[0] != '\0' ? scratchError : "error", sizeof g_firstLoggedError);
     }
-    entry->type = kMessageError;
-    entry->priority = 0;
-    entry->callback = nullptr;
-    ++queueCount;
-    Flush();
+    if (entry != nullptr) {
+        Flush();
+    }
 }
 
 void MessageManager::LogCallback(MessageCallback callback, const char* format, ...)
 {
-    MessageEntry* entry = NextEntry();
-    if (entry == nullptr) {
-        return;
-    }
-    if (format == nullptr) {
-        entry->text[0] = '\0';
-    } else {
-        va_list args;
-        va_start(args, format);
-        FormatInto(scratchCallback, format, args);
-        va_end(args);
-        ComposeLine(entry->text, indentText, "", scratchCallback);
-    }
-    entry->type = kMessageCallback;
-    entry->priority = 0;
-    entry->callback = callback;
-    ++queueCount;
+    va_list args;
+    va_start(args, format);
+    QueueLine({kMessageCallback, scratchCallback, "", true, false}, 0, callback, format, args);
+    va_end(args);
 }
 
 void MessageManager::SetPriority(int32_t priority)

@@ -6,6 +6,7 @@
 //
 // Pass outside text (names, file names, typed text) as an argument ("%s"), never as the
 // format. Lines longer than an entry are cut and still end with a line feed.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -40,6 +41,9 @@ struct MessageSection {
 typedef void (*QuitHook)(void* context);
 void SetQuitHook(QuitHook hook, void* context);
 void RequestEngineQuit();  // calls the hook when one is installed
+// The first error logged since the last log was created, empty when none. An error closes
+// the log and ends the engine, so a run that logged one has failed.
+const char* FirstLoggedError();
 
 class MessageManager : public NodeListClass {
 public:
@@ -111,6 +115,15 @@ public:
     int32_t sectionCount;
 
 private:
+    struct LineKind {
+        uint32_t type;
+        char* scratch;      // each kind formats into a scratch of its own
+        const char* infix;  // after the indent, before the text
+        bool indented;
+        bool problem;  // remembered as the first problem when it is one
+    };
+    MessageEntry* QueueLine(const LineKind& kind, int32_t priority, MessageCallback callback, const char* format,
+                            va_list args);
     MessageEntry* NextEntry();
     void SetIndentWidth(int32_t width);
     bool Dropped() const;  // an inactive current section drops plain lines

@@ -1,5 +1,6 @@
 #pragma once
-// Scalar helpers: clamps, logistic curves, cube root and closed-form equation solvers.
+// Scalar helpers: clamps, wrapping integer arithmetic, logistic curves, cube root and
+// closed-form equation solvers.
 #include <cstdint>
 
 constexpr float kZeroLength = 0.00001f;        // lengths at or below this count as zero
@@ -11,6 +12,21 @@ double ClampD(double v, double lo, double hi);
 int32_t ClampI(int32_t v, int32_t lo, int32_t hi);
 int16_t ClampS(int16_t v, int16_t lo, int16_t hi);
 int8_t ClampC(int8_t v, int8_t lo, int8_t hi);
+
+// 32-bit arithmetic that wraps on overflow, as the integer vectors and script values need,
+// without the undefined behaviour of signed overflow.
+constexpr int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 
 double Sigmoid(double x);                      // 1 / (1 + e^-x)
 double SigmoidScaled(double x, double width);  // slope 1/width at 0

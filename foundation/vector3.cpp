@@ -387,22 +387,6 @@ IntVector3& IntVector3::Zero()
 
 namespace {
 
-// Wrapping 32-bit arithmetic without signed-overflow undefined behaviour.
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t WrapSub(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-int32_t WrapMul(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 // Truncation toward zero, saturating where a float does not fit (a plain cast would be
 // undefined there).
 int32_t Truncate(float f)

@@ -58,6 +58,8 @@ int main(int argc, char** argv)
     if (HandleInformationOption(argc, argv, &informationExit)) {
         return informationExit;
     }
+    // A bad setting ends the run here, before the log, the store or a compiled script is written.
+    host::CheckSettings();
     // One process at a time writes the log (and the files beside it) of a directory.
     if (PlatformLockFileForProcess(kLogName) == kLockHeld) {
         ReportLogHeld(kLogName);
@@ -137,6 +139,10 @@ int main(int argc, char** argv)
         // Run the game until it ends.
         if (engine->Run() == kGraphicsNotStarted) {
             ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);
+            failed = true;
+        } else if (FirstLoggedError()[0] != '\0') {
+            // An error closed the log and ended the run: that is a failure, not a finished game.
+            ReportFailedStart(*engine, startUpScript, StartFailure::ErrorLogged);
             failed = true;
         }
         engine->Cleanup();

@@ -130,6 +130,10 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
     const bool present = GetFileAttributesA(looked) != INVALID_FILE_ATTRIBUTES;
     if (failure == StartFailure::GraphicsNotStarted) {
         std::snprintf(what, sizeof what, "did not start the graphics (no \"Create\" ran)");
+    } else if (failure == StartFailure::ErrorLogged) {
+        char error[120];
+        Printable(FirstLoggedError(), error, sizeof error);
+        std::snprintf(what, sizeof what, "ended on an error: %s", error);
     } else if (!present) {
         std::snprintf(what, sizeof what, "was not found");
     } else {

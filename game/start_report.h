@@ -14,7 +14,8 @@ int InstallBaseDirectory(GameEngine& engine);
 // A start whose script is missing, failed, or never started the graphics.
 enum class StartFailure {
     ScriptFailed,
-    GraphicsNotStarted
+    GraphicsNotStarted,
+    ErrorLogged  // the game ran until an error closed the log
 };
 void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure);
 

@@ -7,8 +7,10 @@
 #include "foundation/memory_hooks.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
+#include "scene/models/model_blocks.h"
 #include "scene/scene_manager.h"
 #include "scene/sky_box_manager.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -51,6 +53,16 @@ NodeClass* CreateSceneManager(GameEngine& engine)
 void PublishSceneManager(GameEngine& engine)
 {
     g_sceneManager = engine.sceneManager;
+}
+
+void RegisterSceneBlocks(GameEngine& engine)
+{
+    if (engine.scriptManager == nullptr || engine.sceneManager == nullptr) {
+        return;
+    }
+    engine.scriptManager->AddCallback(SceneScriptBlock, engine.sceneManager, "Scene", "Graphics");
+    engine.scriptManager->AddCallback(ModelScriptBlock, engine.sceneManager, "Model", "Scene");
+    engine.scriptManager->SetBeginHandler(ModelScriptBlockReset, "Model", "Scene");
 }
 
 void ForgetSceneManager(GameEngine& engine)
@@ -136,7 +148,7 @@ void RestoreModelDeviceObjects(GameEngine& engine)
 void InstallSceneJoins(ManagerJoins& joins)
 {
     joins.managers[kCameraSlot] = {CreateCameraManager, PublishCameraManager, nullptr, ForgetCameraManager};
-    joins.managers[kSceneSlot] = {CreateSceneManager, PublishSceneManager, nullptr, ForgetSceneManager};
+    joins.managers[kSceneSlot] = {CreateSceneManager, PublishSceneManager, RegisterSceneBlocks, ForgetSceneManager};
     joins.managers[kSkyBoxSlot] = {CreateSkyBoxManager, PublishSkyBoxManager, nullptr, ForgetSkyBoxManager};
     joins.clearColour = ClearColour;
     joins.updateCamera = UpdateCamera;

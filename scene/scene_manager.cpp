@@ -55,6 +55,9 @@ SceneManager::SceneManager()
 SceneManager::~SceneManager()
 {
     DestroyAll();
+    while (colliderList != nullptr) {
+        DetachCollider(colliderList);
+    }
     if (g_sceneManager == this) {
         g_sceneManager = nullptr;
     }

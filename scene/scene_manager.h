@@ -19,6 +19,7 @@ class ModelClass;
 class InstanceClass;
 class AnimClass;
 class AnimInstance;
+class Collider;
 
 // Entries per batch; each count runs from 0 to this.
 constexpr uint32_t kSceneBatchSize = 65536;
@@ -127,6 +128,22 @@ public:
     void ReleaseModelDeviceObjects();
     void RestoreModelDeviceObjects();
 
+    // Models, loaded from 3DS files (model names compare without regard to letter case).
+    ModelClass* LoadModel(const char* fileName, float scale, bool collidable, float smoothAngleDeg);
+    ModelClass* FindModel(const char* name) const;
+    // A world point on the 800 x 600 virtual screen; false without a camera, behind it or off
+    // the screen.
+    bool WorldToScreen(const Vector3* position, float* outX, float* outY) const;
+    void SetLoadOffset(float x, float y, float z);
+    // What refers to a model or an instance about to go lets go of it.
+    void ForgetModel(ModelClass* model);
+    void ForgetInstance(InstanceClass* inst);
+
+    // Colliders attach themselves; a sweep detaches those not attached again since the last.
+    void AttachCollider(Collider* c);
+    void DetachCollider(Collider* c);
+    void SweepColliders();
+
     // World batch (world coordinates).
     void AddWorldTriangle(WorldVertex* p0, WorldVertex* p1, WorldVertex* p2, MaterialClass* m, const Matrix4* world);
     // The batch index of the billboard's second triangle, or -1 when it did not fit.
@@ -185,6 +202,17 @@ public:
     float pulseSine;
     uint8_t pulseByte;
     uint8_t pulseHalfByte;
+
+    // Model loading: the offset added to loaded vertices, and the "Model" block's settings.
+    Vector3 loadOffset = {0.0f, 0.0f, 0.0f};
+    uint8_t pendingCollidable = 0;
+    float pendingScale = 1.0f;
+    float pendingSmoothAngle = 50.0f;
+    ModelClass* currentModel = nullptr;
+
+    // Colliders, newest first.
+    Collider* colliderList = nullptr;
+    int32_t attachCount = 0;
 
     // True when the batches could be allocated; without them every queue call drops its work.
     bool HasBatches() const

@@ -9,6 +9,7 @@
 
 #include "archive/gfs.h"
 #include "foundation/message_manager.h"
+#include "foundation/scalar_math.h"
 #include "foundation/strings.h"
 
 int OperateCodeForToken(int tokenOperatorCode)
@@ -67,21 +68,6 @@ int32_t SignedByteSum(const char* text, uint32_t length)
 }
 
 namespace {
-
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t WrapSub(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-int32_t WrapMul(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * b));
-}
 
 // A division by zero gives 0 rather than an infinity that later conversions would trip on.
 float SafeQuotient(float a, float b)

@@ -198,7 +198,7 @@ private:
     const char* ScanDirective(const char* p);
     const char* ScanDirectiveBody(const char* p);
     const char* SkipRegion(const char* p, const char* errorText);
-    void AppendScannedToken();
+    bool AppendScannedToken();  // false when the token cannot be allocated
 
     bool ok;
     IncludeEntry includes[kMaxIncludes];

@@ -1,5 +1,6 @@
 // Token layers, their archive form and their text dump.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "archive/gfs.h"
@@ -9,8 +10,8 @@
 
 QuibClass* ScriptManager::NewToken()
 {
-    QuibClass* token = new QuibClass;  // "QuibClass"
-    AppendToken(currentLayer, token);
+    QuibClass* token = new (std::nothrow) QuibClass;  // "QuibClass"
+    if (token != nullptr) AppendToken(currentLayer, token);
     return token;
 }
 
@@ -101,7 +102,11 @@ bool ScriptManager::SerializeLayer(ScriptLayer* layer)
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        QuibClass* token = new QuibClass;
+        QuibClass* token = new (std::nothrow) QuibClass;
+        if (token == nullptr) {
+            LogWarningLine("GFS : Script tokens do not fit in memory");
+            return false;
+        }
         AppendToken(layer, token);
         if (!token->Serialize()) return false;
     }

@@ -444,9 +444,10 @@ void ScriptManager::ApplyDefine(char* text)
 
 // --- Compile --------------------------------------------------------------------------
 
-void ScriptManager::AppendScannedToken()
+bool ScriptManager::AppendScannedToken()
 {
     QuibClass* token = NewToken();
+    if (token == nullptr) return false;
     switch (scratch.scanKind) {
     case kScanPunct:
         token->kind = TokenTextIs(";") ? kTokenSeparator : kTokenOperator;
@@ -488,6 +489,7 @@ void ScriptManager::AppendScannedToken()
     default:  // left by a directive
         break;
     }
+    return true;
 }
 
 void ScriptManager::Compile(const char* text)
@@ -495,7 +497,10 @@ void ScriptManager::Compile(const char* text)
     if (text == nullptr) return;
     const char* p = ScanToken(text);
     while (p != nullptr) {
-        if (scratch.finished) AppendScannedToken();
+        if (scratch.finished && !AppendScannedToken()) {
+            Error("Script tokens do not fit in memory");
+            break;
+        }
         p = ScanToken(p);
     }
     RemoveDoubleSeparators();

@@ -84,28 +84,14 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
 
 // ---- Reference counting ----
 
-HRESULT DeviceClass::QueryInterface(REFIID, void** object)
+// The callers' references are the counted ones; when the last goes, bound resources, which
+// hold the device in turn, are let go under a guard so the device cannot vanish half-way.
+void DeviceClass::LastReferenceGone()
 {
-    if (object != nullptr) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG DeviceClass::AddRef()
-{
-    return ++externalRefs_;
-}
-
-ULONG DeviceClass::Release()
-{
-    if (externalRefs_ == 0) return 0;  // an extra Release must not free twice
-    if (--externalRefs_ != 0) return externalRefs_;
     FlushDrawing();
-    // Bound resources hold the device in turn: let them go, under a guard so the device
-    // cannot vanish half-way.
     ++internalRefs_;
     DropBindings();
     ReleaseInternal();
-    return 0;
 }
 
 void DeviceClass::FlushDrawing()
@@ -126,7 +112,7 @@ void DeviceClass::RetainInternal()
 void DeviceClass::ReleaseInternal()
 {
     if (internalRefs_ > 0) --internalRefs_;
-    if (externalRefs_ == 0 && internalRefs_ == 0) delete this;
+    if (References() == 0 && internalRefs_ == 0) delete this;
 }
 
 void DeviceClass::DropBindings()

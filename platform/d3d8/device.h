@@ -10,6 +10,7 @@
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/raster/pipeline.h"
+#include "platform/types/ref_counted.h"
 
 namespace d3d8 {
 
@@ -22,7 +23,7 @@ constexpr DWORD kDeviceLightSlots = 64;
 // World matrices addressable through D3DTS_WORLDMATRIX(0..255).
 constexpr UINT kWorldMatrixCount = 256;
 
-class DeviceClass final : public IDirect3DDevice8 {
+class DeviceClass final : public RefCounted<IDirect3DDevice8> {
 public:
     // Creates a device for parameters already checked by the object. Returns D3D_OK,
     // D3DERR_INVALIDCALL or D3DERR_OUTOFVIDEOMEMORY.
@@ -31,11 +32,6 @@ public:
 
     void RetainInternal();
     void ReleaseInternal();
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // Life, buffers, scenes (device.cpp)
     HRESULT TestCooperativeLevel() override;
@@ -103,6 +99,7 @@ public:
 private:
     DeviceClass(IDirect3D8* direct3D, UINT adapter, HWND focusWindow, DWORD behaviorFlags);
     ~DeviceClass() override;
+    void LastReferenceGone() override;
 
     HRESULT CreateBuffers(const D3DPRESENT_PARAMETERS& pp);
     void ResetState();
@@ -114,7 +111,6 @@ private:
     bool DepthView(raster::DepthBufferView* view) const;
     HRESULT Draw(const raster::DrawCall& call);
 
-    ULONG externalRefs_ = 1;
     ULONG internalRefs_ = 0;
     IDirect3D8* direct3D_;
     UINT adapter_;

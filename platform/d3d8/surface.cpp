@@ -9,7 +9,7 @@
 namespace d3d8 {
 
 SurfaceClass::SurfaceClass(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec)
-    : kind_(kind), device_(device), owner_(owner), refs_(kind == Kind::kDeviceBuffer ? 0 : 1), spec_(spec)
+    : RefCounted(kind == Kind::kDeviceBuffer ? 0 : 1), kind_(kind), device_(device), owner_(owner), spec_(spec)
 {
 }
 
@@ -64,7 +64,7 @@ void SurfaceClass::DestroyOwned()
 
 void SurfaceClass::DetachFromDevice()
 {
-    if (refs_ == 0) {
+    if (References() == 0) {
         delete this;
         return;
     }
@@ -73,30 +73,31 @@ void SurfaceClass::DetachFromDevice()
     locked_ = false;
 }
 
-HRESULT SurfaceClass::QueryInterface(REFIID, void** object)
-{
-    if (object != nullptr) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 ULONG SurfaceClass::AddRef()
 {
     if (kind_ == Kind::kTextureLevel) return owner_->AddRef();
-    if (kind_ == Kind::kDeviceBuffer && refs_ == 0) device_->RetainInternal();
-    return ++refs_;
+    return RefCounted::AddRef();
 }
 
 ULONG SurfaceClass::Release()
 {
     if (kind_ == Kind::kTextureLevel) return owner_->Release();
-    if (refs_ == 0) return 0;  // an extra Release must not free twice
-    const ULONG left = --refs_;
-    if (left != 0) return left;
+    return RefCounted::Release();
+}
+
+// A standalone surface counts all its references; a device buffer only the callers', each
+// first of which holds the device for them.
+void SurfaceClass::FirstReferenceTaken()
+{
+    if (kind_ == Kind::kDeviceBuffer) device_->RetainInternal();
+}
+
+void SurfaceClass::LastReferenceGone()
+{
     DeviceClass* device = device_;
     // A buffer its device still holds stays; the device's own release may then destroy it.
     if (kind_ == Kind::kStandalone || !deviceHolds_) delete this;
     device->ReleaseInternal();
-    return 0;
 }
 
 HRESULT SurfaceClass::GetDevice(IDirect3DDevice8** device)

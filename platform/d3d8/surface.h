@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/types/ref_counted.h"
 
 namespace d3d8 {
 
@@ -21,7 +22,7 @@ struct SurfaceSpec {
     UINT storageBytes = 0;
 };
 
-class SurfaceClass final : public IDirect3DSurface8 {
+class SurfaceClass final : public RefCounted<IDirect3DSurface8> {
 public:
     // A surface that counts its own references and keeps its device alive. Null when the
     // memory cannot be had.
@@ -35,7 +36,7 @@ public:
     static SurfaceClass* CreateDeviceBuffer(DeviceClass* device, const SurfaceSpec& spec);
     void DetachFromDevice();
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
+    // A texture level passes its references on to its texture.
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice8** device) override;
@@ -62,13 +63,14 @@ private:
 
     SurfaceClass(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec);
     ~SurfaceClass() override;
+    void FirstReferenceTaken() override;
+    void LastReferenceGone() override;
     static SurfaceClass* Make(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec);
     bool Allocate();
 
     Kind kind_;
     DeviceClass* device_;
     IUnknown* owner_;
-    ULONG refs_;               // standalone: all references; device buffer: the callers' only
     bool deviceHolds_ = true;  // device buffer still in use by its device
     SurfaceSpec spec_;
     INT pitch_ = 0;

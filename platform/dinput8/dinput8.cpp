@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/types/ref_counted.h"
 
 const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), 0, 256, 0, nullptr};
 const DIDATAFORMAT c_dfDIMouse = {
@@ -23,23 +24,9 @@ bool SameGuid(const GUID& a, const GUID& b)
 class InputDevice;
 std::vector<InputDevice*> gDevices;
 
-class InputDevice : public IDirectInputDevice8A {
+class InputDevice : public RefCounted<IDirectInputDevice8A> {
 public:
     explicit InputDevice(bool keyboard) : keyboard_(keyboard) { gDevices.push_back(this); }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        (void)riid;
-        if (object != nullptr) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT format) override
     {
@@ -132,31 +119,16 @@ private:
     }
 
     bool keyboard_;
-    ULONG references_ = 1;
     bool formatSet_ = false;
     bool acquired_ = false;
     bool lost_ = false;
 };
 
-class DirectInput : public IDirectInput8A {
+class DirectInput : public RefCountedObject<IDirectInput8A> {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (object == nullptr) return E_POINTER;
-        if (SameGuid(riid, IID_IDirectInput8A)) {
-            AddRef();
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
+        return AnswerQuery(SameGuid(riid, IID_IDirectInput8A) ? static_cast<IDirectInput8A*>(this) : nullptr, object);
     }
 
     HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, IUnknown* outer) override
@@ -176,7 +148,6 @@ public:
 
 private:
     ~DirectInput() override = default;
-    ULONG references_ = 1;
 };
 
 }  // namespace

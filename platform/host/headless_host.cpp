@@ -17,13 +17,60 @@ bool IsMessage(ScriptAction action)
     return action == ScriptAction::FocusIn || action == ScriptAction::FocusOut || action == ScriptAction::Close;
 }
 
+// True when path names an existing directory.
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The directory a path's last part would be made in: "." for a bare name.
+std::string ParentOf(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return trimmed.substr(0, slash);
+}
+
 }  // namespace
 
 HeadlessHost::HeadlessHost(const HeadlessSettings& settings) : settings_(settings) {}
 
+bool HeadlessHost::Check(char* error, size_t errorSize)
+{
+    if (checked_) return true;
+    if (!settings_.inputFile.empty()) {
+        char scriptError[384];
+        if (!script_.Load(settings_.inputFile.c_str(), scriptError, sizeof(scriptError))) {
+            std::snprintf(error, errorSize, "QUORVEX_INPUT: %s", scriptError);
+            return false;
+        }
+    }
+    const std::string& capture = settings_.captureDir;
+    if (!capture.empty() && !IsDirectory(capture)) {
+        struct stat info {};
+        if (::stat(capture.c_str(), &info) == 0 || !IsDirectory(ParentOf(capture))) {
+            std::snprintf(error, errorSize, "QUORVEX_CAPTURE: \"%s\" is not a directory that can be made",
+                          capture.c_str());
+            return false;
+        }
+    }
+    const std::string& audio = settings_.audioOut;
+    if (!audio.empty() && (IsDirectory(audio) || !IsDirectory(ParentOf(audio)))) {
+        std::snprintf(error, errorSize, "QUORVEX_AUDIO_OUT: \"%s\" is not a file that can be written", audio.c_str());
+        return false;
+    }
+    checked_ = true;
+    return true;
+}
+
 bool HeadlessHost::Start(char* error, size_t errorSize)
 {
-    if (!settings_.inputFile.empty() && !script_.Load(settings_.inputFile.c_str(), error, errorSize)) return false;
+    if (!Check(error, errorSize)) return false;
     if (!settings_.captureDir.empty()) {
         // One level is created; a missing parent is the user's to make.
         if (::mkdir(settings_.captureDir.c_str(), 0755) != 0 && errno != EEXIST) {

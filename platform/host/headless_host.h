@@ -17,8 +17,11 @@ public:
     static constexpr int kDefaultHeight = 480;
     static constexpr int kAudioFramesPerFrame = kAudioRate / 60;
 
-    // Settings come in parsed; Start reads the script and opens the recording.
+    // Settings come in parsed. Check reads the script and checks the output paths without
+    // writing anything; Start checks (once) and then creates the capture directory and
+    // opens the recording.
     explicit HeadlessHost(const HeadlessSettings& settings);
+    bool Check(char* error, size_t errorSize);
     bool Start(char* error, size_t errorSize);
     // Replaces the script (tests feed text without a file).
     bool UseScript(const char* text, char* error, size_t errorSize);
@@ -61,6 +64,7 @@ private:
     bool closeSent_ = false;
     bool deviceLost_ = false;
     bool captureFailed_ = false;
+    bool checked_ = false;
 
     bool windowOpen_ = false;
     int width_ = kDefaultWidth;

@@ -15,6 +15,8 @@ namespace host {
 namespace {
 
 std::unique_ptr<Host> gHost;
+// The headless host checked by CheckSettings, started on the first use.
+std::unique_ptr<HeadlessHost> gChecked;
 
 enum class Kind {
     Unknown,
@@ -53,16 +55,35 @@ Kind ChosenKind()
     return gKind;
 }
 
+// The headless host with its settings read and its script loaded; ends the run on a bad one.
+void CheckHeadless()
+{
+    if (gChecked) return;
+    char error[512] = "";
+    HeadlessSettings settings;
+    if (!ReadHeadlessSettings(&settings, error, sizeof(error))) FailStart(error);
+    auto headless = std::make_unique<HeadlessHost>(settings);
+    if (!headless->Check(error, sizeof(error))) FailStart(error);
+    gChecked = std::move(headless);
+}
+
 }  // namespace
+
+void CheckSettings()
+{
+    const Kind kind = ChosenKind();
+    VirtualClock();
+    VirtualTimeOfDay();
+    if (kind == Kind::Headless) CheckHeadless();
+}
 
 Host* Current()
 {
     if (gHost) return gHost.get();
     char error[512] = "";
     if (ChosenKind() == Kind::Headless) {
-        HeadlessSettings settings;
-        if (!ReadHeadlessSettings(&settings, error, sizeof(error))) FailStart(error);
-        auto headless = std::make_unique<HeadlessHost>(settings);
+        CheckHeadless();
+        std::unique_ptr<HeadlessHost> headless = std::move(gChecked);
         if (!headless->Start(error, sizeof(error))) FailStart(error);
         gHost = std::move(headless);
     } else {
@@ -140,6 +161,7 @@ int64_t VirtualTimeOfDay()
 void ResetForTesting()
 {
     gHost.reset();
+    gChecked.reset();
     gKind = Kind::Unknown;
     gVirtualClock = -1;
     gTimeOfDay = -1;

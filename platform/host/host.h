@@ -78,6 +78,12 @@ public:
     virtual void SetAudioSource(AudioSource* source) = 0;
 };
 
+// Reads and checks every setting of the chosen host (QUORVEX_HOST, the clocks, and for the
+// headless host its input script and output paths) without writing anything. A program
+// calls it before it writes its first file; a bad setting ends the process with a message
+// and exit code 2, as it would at the host's start.
+void CheckSettings();
+
 // The process's host, started on the first call. Never null: when the sdl host cannot
 // open a display the process ends with a message that names QUORVEX_HOST=headless.
 Host* Current();

@@ -119,7 +119,15 @@ bool ReadHeadlessSettings(HeadlessSettings* settings, char* error, size_t errorS
 
 void FailStart(const char* message)
 {
-    std::fprintf(stderr, "quorvex: %s\n", message);
+    // Messages quote settings and script lines; their control bytes are shown, not sent.
+    std::fputs("quorvex: ", stderr);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(message); *p != '\0'; ++p) {
+        if (*p < 0x20 || *p == 0x7F)
+            std::fprintf(stderr, "\\x%02X", *p);
+        else
+            std::fputc(*p, stderr);
+    }
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     std::exit(2);
 }

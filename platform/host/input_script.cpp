@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/types/dik_codes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/key_names.h"
+#include "platform/types/dik_codes.h"
 
 namespace host {
 
@@ -49,6 +49,10 @@ bool SameWord(const char* a, const char* b)
 
 void InputScript::Add(int64_t frame, ScriptAction action, int a, int b)
 {
+    if (events_.size() >= kMaxEvents) {
+        tooManyEvents_ = true;
+        return;
+    }
     events_.push_back(ScriptEvent{frame, action, a, b});
 }
 
@@ -61,7 +65,7 @@ bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char*
     int previousKey = -1;
     bool previousShifted = false;
     bool shiftHeld = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0' && !tooManyEvents_; ++p) {
         int code = 0;
         bool shifted = false;
         if (!KeyForCharacter(*p, &code, &shifted)) {
@@ -119,17 +123,18 @@ bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t erro
     }
 
     if (SameWord(verb, "type")) {
-        // The rest of the line, blanks inside kept, blanks around dropped.
+        // The rest of the line, blanks inside kept, blanks around dropped (in place: the
+        // line is the caller's copy).
         while (IsBlank(*cursor))
             ++cursor;
-        std::string text = cursor;
-        while (!text.empty() && IsBlank(text.back()))
-            text.pop_back();
-        if (text.empty()) {
+        size_t length = std::strlen(cursor);
+        while (length > 0 && IsBlank(cursor[length - 1]))
+            cursor[--length] = '\0';
+        if (length == 0) {
             std::snprintf(error, errorSize, "line %d: type needs a text", lineNumber);
             return false;
         }
-        return AddType(frame, text.c_str(), lineNumber, error, errorSize);
+        return AddType(frame, cursor, lineNumber, error, errorSize);
     }
 
     char* args[3] = {nullptr, nullptr, nullptr};
@@ -223,6 +228,7 @@ bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t erro
 bool InputScript::Parse(const char* text, size_t length, char* error, size_t errorSize)
 {
     events_.clear();
+    tooManyEvents_ = false;
     std::string line;
     int lineNumber = 0;
     size_t start = 0;
@@ -239,6 +245,12 @@ bool InputScript::Parse(const char* text, size_t length, char* error, size_t err
         }
         if (!ParseLine(line.data(), lineNumber, error, errorSize)) {
             events_.clear();
+            return false;
+        }
+        if (tooManyEvents_) {
+            std::snprintf(error, errorSize, "line %d: the script has more than %zu events", lineNumber, kMaxEvents);
+            events_.clear();
+            events_.shrink_to_fit();
             return false;
         }
         if (end >= length) break;

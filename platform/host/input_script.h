@@ -31,6 +31,9 @@ struct ScriptEvent {
 class InputScript {
 public:
     static constexpr int64_t kMaxFrame = INT64_C(1000000000);
+    // Far beyond any real run (a key press a frame for hours); keeps a huge script's events,
+    // 24 bytes each, within a few times the script's own size.
+    static constexpr size_t kMaxEvents = 2000000;
 
     // Parses a whole script; on failure `error` names the line and nothing is kept.
     bool Parse(const char* text, size_t length, char* error, size_t errorSize);
@@ -45,6 +48,7 @@ private:
     void Add(int64_t frame, ScriptAction action, int a = 0, int b = 0);
 
     std::vector<ScriptEvent> events_;
+    bool tooManyEvents_ = false;
 };
 
 }  // namespace host

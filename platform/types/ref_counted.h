@@ -4,13 +4,21 @@
 
 #include "platform/types/win32_types.h"
 
-// Implements AddRef and Release for an object answering one or more interfaces: the object is
-// deleted when its last reference goes. The count is atomic, as the sound objects live beside
-// the host's audio thread.
+// Implements AddRef and Release for an object answering one or more interfaces. The count is
+// atomic, as the sound objects live beside the host's audio thread. When the last reference
+// goes, LastReferenceGone runs: by default it deletes the object; an object whose life is held
+// by something else as well (a device's resources, a device's own buffers) decides there.
 template <class... Interfaces>
 class RefCountedObject : public Interfaces... {
 public:
-    ULONG AddRef() override { return ++refs_; }
+    ULONG AddRef() override
+    {
+        const ULONG now = ++refs_;
+        if (now == 1) {
+            FirstReferenceTaken();
+        }
+        return now;
+    }
     ULONG Release() override
     {
         ULONG now = refs_.load();
@@ -20,14 +28,21 @@ public:
             }
         } while (!refs_.compare_exchange_weak(now, now - 1));
         if (now == 1) {
-            delete this;
+            LastReferenceGone();  // may delete this: nothing of the object is touched after it
         }
         return now - 1;
     }
 
 protected:
-    RefCountedObject() = default;
+    // An object may start without references when something other than a caller holds it.
+    explicit RefCountedObject(ULONG initialReferences = 1) : refs_(initialReferences) {}
     ~RefCountedObject() override = default;
+
+    ULONG References() const { return refs_.load(); }
+    // A reference is taken while there was none: the object started without one or outlived
+    // its last.
+    virtual void FirstReferenceTaken() {}
+    virtual void LastReferenceGone() { delete this; }
 
     // Ends a QueryInterface: found is the interface asked for, or null when it is not answered.
     HRESULT AnswerQuery(void* found, void** object)
@@ -44,13 +59,11 @@ protected:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
+    std::atomic<ULONG> refs_;
 };
 
-namespace d3d8 {
-
-// IUnknown for one Direct3D interface. No interface identifiers are known to the engine, so
-// QueryInterface always fails.
+// IUnknown for one interface whose identifier its callers never ask for, so QueryInterface
+// always fails.
 template <class Interface>
 class RefCounted : public RefCountedObject<Interface> {
 public:
@@ -61,8 +74,6 @@ public:
     }
 
 protected:
-    RefCounted() = default;
+    explicit RefCounted(ULONG initialReferences = 1) : RefCountedObject<Interface>(initialReferences) {}
     ~RefCounted() override = default;
 };
-
-}  // namespace d3d8

@@ -149,5 +149,59 @@ TEST(DamagedInputE2e, CraftedScriptsAndCompiledFiles)
     });
 }
 
+// An error closes the log and ends the run at once: that is a failed start, and says so.
+TEST(DamagedInputE2e, AnErrorAfterTheGraphicsStartedEndsWithAFailure)
+{
+    Sandbox box;
+    box.WriteStartUp(ProjectStartUp() + "\n#include \"Missing.dat\"\n");
+    const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Cannot Find File"), std::string::npos) << run.output;
+    EXPECT_EQ(CountLines(run.log, "} End"), 0) << run.log;
+}
+
+// Every setting is checked before the program writes anything: no log, no store, no compiled
+// script, no "Graphics.cfg"; and a damaged input script's bytes reach the terminal escaped.
+TEST(DamagedInputE2e, BadSettingsEndTheRunBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        std::string input;  // the input script, when the case needs one
+    };
+    const Case cases[] = {
+        {"QUORVEX_MAX_FRAMES", "ten", ""},
+        {"QUORVEX_CLOCK", "sundial", ""},
+        {"QUORVEX_TIME_OF_DAY", "-5", ""},
+        {"QUORVEX_CAPTURE_FRAMES", "1-", ""},
+        {"QUORVEX_HOST", "teletype", ""},
+        {"QUORVEX_INPUT", "no-such-script.txt", ""},
+        {"QUORVEX_INPUT", "", "1 press \x1b[2J\x07\n"},
+        {"QUORVEX_INPUT", "", "1 type caf\xc3\xa9\n"},
+        {"QUORVEX_CAPTURE", "missing-parent/frames", ""},
+        {"QUORVEX_AUDIO_OUT", ".", ""},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const Case& c = cases[index];
+        Sandbox box;
+        const fs::path text = box.WriteStartUp(ProjectStartUp());
+        RunOptions options{.maxFrames = 2, .timeoutSeconds = kRunSeconds};
+        if (c.input.empty())
+            options.env[c.name] = c.value;
+        else
+            options.input = c.input;
+        const RunResult run = RunQuorvex(box, options);
+        const std::string what = std::string(c.name) + "=" + c.value + c.input;
+        EXPECT_EQ(run.exitCode, 2) << what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.name), std::string::npos) << what << "\n" << run.output;
+        EXPECT_FALSE(fs::exists(box.Root() / "SystemLog.txt")) << what;
+        EXPECT_FALSE(fs::exists(box.Config() / "registry.txt")) << what;
+        EXPECT_FALSE(fs::exists(text.parent_path() / "StartUp.Quib")) << what;
+        EXPECT_FALSE(fs::exists(text.parent_path() / "Graphics.cfg")) << what;
+        for (char byte : run.output)
+            EXPECT_FALSE(byte == '\x1b' || byte == '\x07') << what << ": raw control byte";
+    });
+}
+
 }  // namespace
 }  // namespace e2e

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/types/dik_codes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/input_script.h"
+#include "platform/types/dik_codes.h"
 
 namespace {
 
@@ -167,6 +167,16 @@ TEST(InputScriptTest, MalformedLinesNameTheirLine)
     }
     const std::string withNul("10 close\n\0", 10);
     EXPECT_NE(ErrorOf(withNul).find("line 2"), std::string::npos);
+}
+
+// A huge typed line is refused once its events pass the limit, instead of taking memory
+// many times the script's size.
+TEST(InputScriptTest, EventsBeyondTheLimitAreRefused)
+{
+    const std::string huge = "1 type " + std::string(host::InputScript::kMaxEvents / 2 + 1, 'a') + "\n";
+    EXPECT_NE(ErrorOf(huge).find("line 1: the script has more than"), std::string::npos);
+    const std::string many = "1 type " + std::string(1000, 'a') + "\n5000 close\n";
+    EXPECT_EQ(Parse(many).size(), 2001u);
 }
 
 TEST(InputScriptTest, LoadNamesTheFileAndLine)

@@ -1,0 +1,273 @@
+#include "particles/particle_blocks.h"
+
+#include "engine/path_record.h"
+#include "foundation/message_manager.h"
+#include "foundation/strings.h"
+#include "materials/material_class.h"
+#include "materials/material_manager.h"
+#include "particles/particle_def.h"
+#include "particles/particle_functions.h"
+#include "particles/particle_manager.h"
+#include "particles/particle_vocabulary.h"
+#include "script/quib.h"
+#include "script/script_manager.h"
+
+namespace {
+
+ParticleManager* ManagerOf(void* context)
+{
+    ParticleManager* manager = static_cast<ParticleManager*>(context);
+    return (manager != nullptr && manager == g_particleManager && g_scriptManager != nullptr) ? manager : nullptr;
+}
+
+const char* TextOf(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+uint8_t WordByte(ScriptManager* scripts, QuibClass* word)
+{
+    return (uint8_t)ParticleWordId(scripts->GetString(word));
+}
+
+uint16_t WordNumber(ScriptManager* scripts, QuibClass* word)
+{
+    return (uint16_t)ParticleWordId(scripts->GetString(word));
+}
+
+// The material a definition draws with: a known one by that file name, else one made from
+// the texture, drawn additively.
+MaterialClass* ParticleMaterial(const char* file)
+{
+    MaterialManager* materials = g_materialManager;
+    if (materials == nullptr || file == nullptr) {
+        return nullptr;
+    }
+    if (MaterialClass* known = materials->FindMaterial(file)) {
+        return known;
+    }
+    TextureClass* texture = materials->LoadTexture(file, 0, 1, kPathTextures);
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    MaterialClass* made = materials->CreateMaterial(texture);
+    if (made != nullptr) {
+        made->blendMode = kBlendAdditive;
+    }
+    return made;
+}
+
+QuibClass* ReadColour(ScriptManager* scripts, QuibClass* token, ParticleColour* colour)
+{
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    QuibClass* end = scripts->ReadFloatList(scripts->NextToken(token, false), values, 4);
+    *colour = {values[0], values[1], values[2], values[3]};
+    return end;
+}
+
+// "Blast" ( A , B ): five tokens, the punctuation not looked at.
+QuibClass* ReadBlast(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* taken[5];
+    QuibClass* at = token;
+    for (QuibClass*& next : taken) {
+        at = scripts->NextToken(at, false);
+        if (at == nullptr) {
+            return nullptr;
+        }
+        next = at;
+    }
+    def->BlastB = scripts->GetFloat(taken[3]);
+    const float a = scripts->GetFloat(taken[1]);
+    if (a > 0.01f) {
+        def->Blast = 1;
+        def->BlastA = a;
+    }
+    return taken[4];
+}
+
+}  // namespace
+
+QuibClass* ParticlesScriptBlock(void*, QuibClass* token)
+{
+    return token;
+}
+
+QuibClass* ParticleDefinitionBegin(void* context, QuibClass* token)
+{
+    ParticleManager* manager = ManagerOf(context);
+    if (manager != nullptr) {
+        manager->currentDefinition = manager->NewDefinition();
+        manager->currentSpawn = nullptr;
+    }
+    return token;
+}
+
+QuibClass* ParticleDefinitionField(void* context, QuibClass* token)
+{
+    ParticleManager* manager = ManagerOf(context);
+    ParticleDef* def = manager != nullptr ? manager->currentDefinition : nullptr;
+    if (def == nullptr || token == nullptr) {
+        return token;
+    }
+    ScriptManager* scripts = g_scriptManager;
+    if (scripts->TokenIs(token, "InitColour") || scripts->TokenIs(token, "DestColour")) {
+        ParticleColour colour;
+        QuibClass* end = ReadColour(scripts, token, &colour);
+        if (scripts->TokenIs(token, "InitColour")) {
+            def->SetInitColour(colour);
+        } else {
+            def->SetDestColour(colour);
+        }
+        return end;
+    }
+    struct VectorField {
+        const char* word;
+        Vector3 ParticleDef::*field;
+    };
+    static const VectorField kVectorFields[] = {{"ForceConst", &ParticleDef::ForceConst},
+                                                {"ForceChaos", &ParticleDef::ForceChaos},
+                                                {"InitVelChaos", &ParticleDef::InitVelChaos},
+                                                {"InitPosChaos", &ParticleDef::InitPosChaos}};
+    for (const VectorField& vector : kVectorFields) {
+        if (scripts->TokenIs(token, vector.word)) {
+            return ReadVector3FromScript(&(def->*vector.field), scripts->NextToken(token, false));
+        }
+    }
+    if (scripts->TokenIs(token, "Blast")) {
+        return ReadBlast(scripts, token, def);
+    }
+
+    // The rest take one argument.
+    struct NumberField {
+        const char* word;
+        float ParticleDef::*field;
+    };
+    static const NumberField kNumberFields[] = {{"Drag", &ParticleDef::Drag},
+                                                {"Thrust", &ParticleDef::Thrust},
+                                                {"AmountCoeff", &ParticleDef::AmountCoeff},
+                                                {"DirCoeff", &ParticleDef::DirCoeff},
+                                                {"Life", &ParticleDef::Life},
+                                                {"LifeVariance", &ParticleDef::LifeVariance}};
+    struct WordField {
+        const char* word;
+        uint8_t ParticleDef::*field;
+    };
+    static const WordField kWordFields[] = {{"AmountUse", &ParticleDef::AmountUse},
+                                            {"DirUse", &ParticleDef::DirUse},
+                                            {"DirSource", &ParticleDef::DirSource}};
+    for (const NumberField& number : kNumberFields) {
+        if (scripts->TokenIs(token, number.word)) {
+            QuibClass* value = scripts->NextToken(token, false);
+            def->*number.field = scripts->GetFloat(value);
+            return value;
+        }
+    }
+    for (const WordField& word : kWordFields) {
+        if (scripts->TokenIs(token, word.word)) {
+            QuibClass* value = scripts->NextToken(token, false);
+            def->*word.field = WordByte(scripts, value);
+            return value;
+        }
+    }
+    if (scripts->TokenIs(token, "Name")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
+        def->SetName(def->name);
+        LogPriorityLine(3, "Creating effect %s", def->name);
+        return value;
+    }
+    if (scripts->TokenIs(token, "Texture")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        def->material = ParticleMaterial(scripts->GetString(value));
+        if (def->material == nullptr) {
+            LogWarningLine("Failed to find texture");
+        }
+        return value;
+    }
+    if (scripts->TokenIs(token, "Is2D")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        def->Is2D = 1;
+        def->depth = scripts->GetFloat(value);
+        return value;
+    }
+    if (scripts->TokenIs(token, "InitRad")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        def->SetInitRad(scripts->GetFloat(value));
+        return value;
+    }
+    if (scripts->TokenIs(token, "DestRad")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        def->SetDestRad(scripts->GetFloat(value));
+        return value;
+    }
+    if (scripts->TokenIs(token, "MoveFunc")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        def->move = MoveFunctionByNumber(WordNumber(scripts, value));
+        return value;
+    }
+    if (scripts->TokenIs(token, "ForceFunc")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        def->force = ForceFunctionByNumber(WordNumber(scripts, value));
+        return value;
+    }
+    return token;
+}
+
+QuibClass* ParticleSpawnBegin(void* context, QuibClass* token)
+{
+    ParticleManager* manager = ManagerOf(context);
+    ParticleDef* def = manager != nullptr ? manager->currentDefinition : nullptr;
+    if (manager == nullptr) {
+        return token;
+    }
+    if (def == nullptr || def->spawnCount >= kMaxSpawnEffects) {
+        manager->currentSpawn = nullptr;
+        return token;
+    }
+    SpawnEffect* spawn = &def->spawns[def->spawnCount];
+    ++def->spawnCount;
+    manager->currentSpawn = spawn;
+    if (token == nullptr || g_scriptManager->GetOperator(token) == kTokOpenBrace) {
+        spawn->trigger = kSpawnTriggerNormal;
+        return token;
+    }
+    // Only the trigger words name a trigger, although they share the table with the rest.
+    spawn->trigger = (uint32_t)SpawnTriggerId(token->value.TextOrNull());
+    return token->next;
+}
+
+QuibClass* ParticleSpawnField(void* context, QuibClass* token)
+{
+    ParticleManager* manager = ManagerOf(context);
+    SpawnEffect* spawn = manager != nullptr ? manager->currentSpawn : nullptr;
+    if (spawn == nullptr || token == nullptr) {
+        return token;
+    }
+    ScriptManager* scripts = g_scriptManager;
+    if (scripts->TokenIs(token, "Define")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        spawn->definition = manager->FindDefinition(scripts->GetString(value));
+        if (spawn->definition != nullptr) {
+            StrCopyN(spawn->definitionName, spawn->definition->name, sizeof spawn->definitionName);
+            LogPriorityLine(4, "Spawn effect     : %s", spawn->definitionName);
+        }
+        return value;
+    }
+    if (scripts->TokenIs(token, "Number") || scripts->TokenIs(token, "Variance")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        (scripts->TokenIs(token, "Number") ? spawn->Number : spawn->Variance) = scripts->GetInt(value);
+        return value;
+    }
+    if (scripts->TokenIs(token, "Chance")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        spawn->Chance = scripts->GetFloat(value);
+        return value;
+    }
+    if (scripts->TokenIs(token, "Function")) {
+        QuibClass* value = scripts->NextToken(token, false);
+        spawn->function = SpawnFunctionByNumber(WordNumber(scripts, value));
+        return value;
+    }
+    return token;
+}

@@ -1,0 +1,401 @@
+#include "particles/particle_manager.h"
+
+#include <cstddef>
+#include <new>
+
+#include "foundation/memory_hooks.h"
+#include "foundation/message_manager.h"
+#include "foundation/random.h"
+#include "foundation/type_ids.h"
+#include "materials/material_environment.h"
+#include "particles/particle_def.h"
+#include "particles/particle_vocabulary.h"
+
+ParticleManager* g_particleManager = nullptr;
+
+namespace {
+
+// The records of a pool block follow its header, aligned for any record.
+constexpr size_t kBlockHeader = alignof(std::max_align_t) > sizeof(void*) ? alignof(std::max_align_t) : sizeof(void*);
+
+template <typename Record>
+Record* RecordsOf(void* block)
+{
+    return reinterpret_cast<Record*>(static_cast<char*>(block) + kBlockHeader);
+}
+
+// Links a fresh block's records onto a free list, the first record on top.
+template <typename Record>
+void PushRecords(Record* records, uint32_t n, Record** freeList)
+{
+    for (uint32_t i = n; i > 0; --i) {
+        records[i - 1].next = *freeList;
+        *freeList = &records[i - 1];
+    }
+}
+
+template <typename Record>
+void UnlinkRecord(Record* record, Record** head)
+{
+    if (record->previous != nullptr) {
+        record->previous->next = record->next;
+    } else {
+        *head = record->next;
+    }
+    if (record->next != nullptr) {
+        record->next->previous = record->previous;
+    }
+}
+
+template <typename Record>
+void LinkAtHead(Record* record, Record** head)
+{
+    record->previous = nullptr;
+    record->next = *head;
+    if (*head != nullptr) {
+        (*head)->previous = record;
+    }
+    *head = record;
+}
+
+Vector3 VectorOr(const Vector3* v)
+{
+    return v != nullptr ? *v : Vector3{0.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+ParticleManager::ParticleManager()
+    : liveParticles(nullptr), originX(0.0f), originY(0.0f), screenX(0.0f), screenY(0.0f), scale(1.0f),
+      currentDefinition(nullptr), currentSpawn(nullptr), freeParticles(nullptr), particleCapacity(0),
+      liveParticleCount(0), freeBlasts(nullptr), liveBlasts(nullptr), blastCapacity(0), liveBlastCount(0),
+      particleBlocks(nullptr), blastBlocks(nullptr), limitWarned(false)
+{
+    typeId = kTypeIdParticleManager;
+    SetName("Particle Manager");
+}
+
+ParticleManager::~ParticleManager()
+{
+    Clear();
+    if (g_particleManager == this) {
+        g_particleManager = nullptr;
+    }
+}
+
+void ParticleManager::Clear()
+{
+    ClearDefinitions();
+    ReleasePools();
+    limitWarned = false;
+}
+
+void ParticleManager::ReleasePools()
+{
+    FreeAllParticles();
+    FreeAllBlasts();
+    for (PoolBlock* block = particleBlocks; block != nullptr;) {
+        PoolBlock* older = block->next;
+        MemFree(block);
+        block = older;
+    }
+    for (PoolBlock* block = blastBlocks; block != nullptr;) {
+        PoolBlock* older = block->next;
+        MemFree(block);
+        block = older;
+    }
+    particleBlocks = nullptr;
+    blastBlocks = nullptr;
+    freeParticles = nullptr;
+    freeBlasts = nullptr;
+    particleCapacity = 0;
+    blastCapacity = 0;
+}
+
+void ParticleManager::FreeAllParticles()
+{
+    while (liveParticles != nullptr) {
+        FreeParticle(liveParticles);
+    }
+}
+
+void ParticleManager::FreeAllBlasts()
+{
+    while (liveBlasts != nullptr) {
+        FreeBlast(liveBlasts);
+    }
+}
+
+bool ParticleManager::GrowParticles(uint32_t n)
+{
+    const uint32_t room = kParticleLimit - (particleCapacity < kParticleLimit ? particleCapacity : kParticleLimit);
+    if (n > room) {
+        n = room;
+    }
+    if (n == 0) {
+        if (!limitWarned) {
+            limitWarned = true;
+            LogWarningLine("Particle limit of %u reached, no further particles", (unsigned)kParticleLimit);
+        }
+        return false;
+    }
+    void* block = MemAlloc((uint32_t)(kBlockHeader + n * sizeof(Particle)), "Particle expansion", kTrackLineBuffer);
+    if (block == nullptr) {
+        LogWarningLine("Particle expansion failed");
+        return false;
+    }
+    static_cast<PoolBlock*>(block)->next = particleBlocks;
+    particleBlocks = static_cast<PoolBlock*>(block);
+    PushRecords(RecordsOf<Particle>(block), n, &freeParticles);
+    particleCapacity += n;
+    return true;
+}
+
+bool ParticleManager::GrowBlasts(uint32_t n)
+{
+    const uint32_t room = kBlastLimit - (blastCapacity < kBlastLimit ? blastCapacity : kBlastLimit);
+    if (n > room) {
+        n = room;
+    }
+    if (n == 0) {
+        return false;
+    }
+    void* block = MemAlloc((uint32_t)(kBlockHeader + n * sizeof(Blast)), "Blast expansion", kTrackLineBuffer);
+    if (block == nullptr) {
+        LogWarningLine("Blast expansion failed");
+        return false;
+    }
+    static_cast<PoolBlock*>(block)->next = blastBlocks;
+    blastBlocks = static_cast<PoolBlock*>(block);
+    PushRecords(RecordsOf<Blast>(block), n, &freeBlasts);
+    blastCapacity += n;
+    return true;
+}
+
+void ParticleManager::ReserveParticles(int32_t n)
+{
+    if (n > 0) {
+        GrowParticles((uint32_t)n);
+    }
+}
+
+void ParticleManager::ReserveBlasts(int32_t n)
+{
+    if (n > 0) {
+        GrowBlasts((uint32_t)n);
+    }
+}
+
+Particle* ParticleManager::NewParticle()
+{
+    if (liveParticleCount >= particleCapacity && !GrowParticles(kParticleBlock)) {
+        return nullptr;
+    }
+    Particle* particle = freeParticles;
+    if (particle == nullptr) {
+        return nullptr;
+    }
+    freeParticles = particle->next;
+    LinkAtHead(particle, &liveParticles);
+    ++liveParticleCount;
+    return particle;
+}
+
+void ParticleManager::FreeParticle(Particle* particle)
+{
+    if (particle == nullptr) {
+        return;
+    }
+    UnlinkRecord(particle, &liveParticles);
+    particle->next = freeParticles;
+    freeParticles = particle;
+    --liveParticleCount;
+}
+
+Blast* ParticleManager::NewBlast()
+{
+    if (liveBlastCount >= blastCapacity && !GrowBlasts(kBlastBlock)) {
+        return nullptr;
+    }
+    Blast* blast = freeBlasts;
+    if (blast == nullptr) {
+        return nullptr;
+    }
+    freeBlasts = blast->next;
+    LinkAtHead(blast, &liveBlasts);
+    ++liveBlastCount;
+    return blast;
+}
+
+void ParticleManager::FreeBlast(Blast* blast)
+{
+    if (blast == nullptr) {
+        return;
+    }
+    UnlinkRecord(blast, &liveBlasts);
+    blast->next = freeBlasts;
+    freeBlasts = blast;
+    --liveBlastCount;
+}
+
+Particle* ParticleManager::Emit(ParticleDef* def, const Vector3* position, const Vector3* direction, float amount,
+                                InstanceClass* target)
+{
+    if (def == nullptr) {
+        return nullptr;
+    }
+    Particle* particle = NewParticle();
+    if (particle == nullptr) {
+        return nullptr;
+    }
+    const Vector3 given = VectorOr(direction);
+    particle->amount = amount;
+    particle->definition = def;
+    particle->direction = given;
+    particle->direction.Normalize();
+    const float life = (float)(def->Life + Random::Signed(0) * def->LifeVariance);
+    particle->life = life;
+    particle->previousLife = life;
+    particle->radius = def->InitRad;
+    particle->position = VectorOr(position);
+    particle->velocity = def->DirUse == kDirVel ? given : Vector3{0.0f, 0.0f, 0.0f};
+    if (def->AmountUse == kAmountAge) {
+        particle->life *= amount;
+    } else if (def->AmountUse == kAmountVel) {
+        particle->velocity.Scale(amount);
+    }
+    Vector3 chaos;
+    Random::Direction(&chaos);
+    chaos.MultiplyComponents(def->InitPosChaos);
+    particle->position.Add(chaos);
+    Random::Direction(&chaos);
+    chaos.MultiplyComponents(def->InitVelChaos);
+    chaos.Scale(0.016f);
+    particle->velocity.Add(chaos);
+    particle->target = target;
+    return particle;
+}
+
+void ParticleManager::ApplyBlasts(Particle* particle) const
+{
+    for (const Blast* blast = liveBlasts; blast != nullptr; blast = blast->next) {
+        Vector3 away = particle->position;
+        away.Subtract(blast->centre);
+        const double distance = away.Length();
+        const double shell = blast->radius - distance;
+        const double width = blast->radius * 0.01;
+        // Only a thin shell inside the front pushes; distance is above 0 there.
+        if (shell >= 0.0 && shell < width && width > 0.001) {
+            const double k = shell / width * blast->strength;
+            away.Scale((float)(k * blast->strength / distance));
+            particle->force.Add(away);
+        }
+    }
+}
+
+void ParticleManager::Update(float dt)
+{
+    for (Blast* blast = liveBlasts; blast != nullptr;) {
+        Blast* next = blast->next;
+        blast->radius += dt * blast->growthSpeed;
+        if ((double)blast->radius >= 1.1 * (double)blast->maxRadius) {
+            FreeBlast(blast);
+        } else {
+            blast->strength = (1.0f - blast->radius / blast->maxRadius) * blast->initialStrength;
+        }
+        blast = next;
+    }
+    // The next particle is taken first: the run may free the one it runs. Particles it emits
+    // go in at the head and wait for the next update.
+    for (Particle* particle = liveParticles; particle != nullptr;) {
+        Particle* next = particle->next;
+        particle->force.Zero();
+        ApplyBlasts(particle);
+        if (particle->definition != nullptr && particle->definition->run != nullptr) {
+            particle->definition->run(particle, dt);
+        }
+        particle = next;
+    }
+}
+
+void ParticleManager::MoveParticles(float dx, float dy, float dz)
+{
+    for (Particle* particle = liveParticles; particle != nullptr; particle = particle->next) {
+        particle->position.AddXYZ(dx, dy, dz);
+    }
+}
+
+void ParticleManager::FreeParticlesOutside(float minX, float minY, float minZ, float maxX, float maxY, float maxZ)
+{
+    for (Particle* particle = liveParticles; particle != nullptr;) {
+        Particle* next = particle->next;
+        const Vector3& p = particle->position;
+        const bool outsideX = p.x < minX || p.x > maxX;
+        const bool outsideY = p.y < minY || p.y > maxY;
+        const bool outsideZ = p.z < minZ || p.z > maxZ;
+        if (outsideX && outsideY && outsideZ) {
+            FreeParticle(particle);
+        }
+        particle = next;
+    }
+}
+
+void ParticleManager::SetScreenMapping(float newOriginX, float newOriginY, float newScreenX, float newScreenY,
+                                       float newScale)
+{
+    originX = newOriginX;
+    originY = newOriginY;
+    screenX = newScreenX;
+    screenY = newScreenY;
+    scale = newScale;
+}
+
+ParticleDef* ParticleManager::NewDefinition()
+{
+    ParticleDef* def = new (std::nothrow) ParticleDef();
+    if (def == nullptr) {
+        LogWarningLine("Failed to create particle definition");
+        return nullptr;
+    }
+    MemTrackNew(def, sizeof *def, "ParticleDef", kTrackLineObject);
+    AddChild(def);
+    return def;
+}
+
+void ParticleManager::ClearDefinitions()
+{
+    FreeAllParticles();
+    currentDefinition = nullptr;
+    currentSpawn = nullptr;
+    while (NodeClass* def = FindChildByType(kTypeIdParticleDef)) {
+        Kill(def);
+    }
+    PurgeDead();
+}
+
+ParticleDef* ParticleManager::FindDefinition(const char* name) const
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (NodeClass* node = FindChildByType(kTypeIdParticleDef); node != nullptr;
+         node = FindChildByType(kTypeIdParticleDef, node)) {
+        ParticleDef* def = static_cast<ParticleDef*>(node);
+        if (NameEqualNoCase(def->name, name)) {
+            return def;
+        }
+    }
+    return nullptr;
+}
+
+void ParticleManager::ClearTargetsOf(const InstanceClass* instance)
+{
+    if (instance == nullptr) {
+        return;
+    }
+    for (Particle* particle = liveParticles; particle != nullptr; particle = particle->next) {
+        if (particle->target == instance) {
+            particle->target = nullptr;
+        }
+    }
+}

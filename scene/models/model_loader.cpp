@@ -1,0 +1,282 @@
+// Models from 3DS files: the Scene Manager's load, lookup and world-to-screen operations, and
+// the build callback that turns the reader's stores into one ModelClass.
+#include <cmath>
+
+#include "engine/game_engine.h"
+#include "engine/path_record.h"
+#include "foundation/message_manager.h"
+#include "foundation/strings.h"
+#include "materials/material_class.h"
+#include "materials/material_environment.h"
+#include "materials/material_manager.h"
+#include "scene/camera.h"
+#include "scene/camera_manager.h"
+#include "scene/models/group_class.h"
+#include "scene/models/light_class.h"
+#include "scene/models/model_class.h"
+#include "scene/models/reader_3ds.h"
+#include "scene/scene_manager.h"
+
+namespace {
+
+// The load under way: the scene building the model and the cosine of its smooth angle.
+SceneManager* g_loadingScene = nullptr;
+float g_smoothThreshold = 0.0f;
+
+// The largest number of faces one group holds; more faces of one material are split.
+constexpr uint32_t kMaxGroupFaces = kMaxGroupVertices / 3;
+constexpr float kMaxGlowSize = 5.0f;
+
+D3DCOLORVALUE ColourValue(const uint8_t* c)
+{
+    return D3DCOLORVALUE{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
+}
+
+// A face is drawn only when its indices lie inside its object's vertex array.
+bool FaceUsable(const Object3ds* o, const Poly3ds& face)
+{
+    return o->vertices != nullptr && face.index[0] < o->vertexCount && face.index[1] < o->vertexCount &&
+           face.index[2] < o->vertexCount;
+}
+
+MaterialClass* MakeGroupMaterial(const Material3ds* m)
+{
+    MaterialManager* materials = g_materialManager;
+    if (materials == nullptr) {
+        return nullptr;
+    }
+    TextureClass* texture = materials->LoadTexture(m->mapName, 0, 1, kPathTextures);
+    MaterialClass* material = materials->CreateMaterial(texture);
+    if (material == nullptr) {
+        return nullptr;
+    }
+    material->material.Diffuse = ColourValue(m->diffuse);
+    material->material.Ambient = ColourValue(m->ambient);
+    material->material.Specular = ColourValue(m->specular);
+    material->material.Emissive = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
+    material->material.Power = m->specularFlag ? 10.0f : 0.0f;
+    return material;
+}
+
+void FillVertex(WorldVertex* out, const Vertex3ds& v, const Poly3ds& face, float scale, const Vector3& offset)
+{
+    out->x = v.x * scale + offset.x;
+    out->y = v.y * scale + offset.y;
+    out->z = v.z * scale + offset.z;
+    const float dot = face.nx * v.nx + face.ny * v.ny + face.nz * v.nz;
+    const bool smooth = dot > g_smoothThreshold;
+    out->nx = smooth ? v.nx : face.nx;
+    out->ny = smooth ? v.ny : face.ny;
+    out->nz = smooth ? v.nz : face.nz;
+    out->diffuse = 0xFFFFFFFFu;
+    out->specular = 0;
+    out->u = v.u;
+    out->v = v.v;
+    out->u2 = 0.0f;
+    out->v2 = 0.0f;
+}
+
+// The object's faces of one material as groups of at most kMaxGroupFaces faces each.
+bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialClass* material, float scale,
+                 const Vector3& offset)
+{
+    uint32_t count = 0;
+    for (uint32_t f = 0; f < o->faceCount; ++f) {
+        count += (o->faces[f].materialId == id && FaceUsable(o, o->faces[f])) ? 1 : 0;
+    }
+    LogLine("Grp poly count : %d", (int)count);
+    uint32_t face = 0;
+    while (count > 0) {
+        const uint32_t take = count < kMaxGroupFaces ? count : kMaxGroupFaces;
+        GroupClass* group = model->AddGroup((uint16_t)(take * 3), material);
+        if (group == nullptr) {
+            LogErrorLine("Failed to make a model group");
+            return false;
+        }
+        uint32_t written = 0;
+        for (; face < o->faceCount && written < take; ++face) {
+            const Poly3ds& p = o->faces[face];
+            if (p.materialId != id || !FaceUsable(o, p)) {
+                continue;
+            }
+            for (int32_t i = 0; i < 3; ++i) {
+                FillVertex(&group->vertices[written * 3 + (uint32_t)i], o->vertices[p.index[i]], p, scale, offset);
+            }
+            ++written;
+        }
+        count -= take;
+    }
+    return true;
+}
+
+MaterialClass* GlowMaterial(const LightClass* light)
+{
+    MaterialManager* materials = g_materialManager;
+    if (materials == nullptr) {
+        return nullptr;
+    }
+    MaterialClass* glow = materials->FindMaterial("glow1.tga");
+    if (glow != nullptr) {
+        return glow;
+    }
+    // Without its texture no glow material is made, so none piles up unfound.
+    TextureClass* texture = materials->LoadTexture("glow1.tga", 0, 1, kPathTextures);
+    glow = texture != nullptr ? materials->CreateMaterial(texture) : nullptr;
+    if (glow != nullptr) {
+        glow->material.Emissive = light->light.Diffuse;
+        glow->material.Emissive.a = 0.0f;
+        glow->material.Power = 0.0f;
+    }
+    return glow;
+}
+
+void AddModelLight(ModelClass* model, const Light3ds& source)
+{
+    LightClass* light = model->AddLight();
+    if (light == nullptr) {
+        return;
+    }
+    // A range of zero or less (or no number) lights nothing and shows no glow.
+    const bool lit = source.range > 0.0f && std::isfinite(source.range);
+    light->range = lit ? source.range : 0.0f;
+    light->glowSize = lit ? std::fmin(std::sqrt(source.range * 0.1f), kMaxGlowSize) : 0.0f;
+    light->position.SetXYZ(source.x, source.z, source.y);
+    light->colour = 0xFF000000u | ((uint32_t)source.r << 16) | ((uint32_t)source.g << 8) | source.b;
+    light->enabled = lit ? 1 : 0;
+    D3DLIGHT8& d = light->light;
+    d.Type = D3DLIGHT_POINT;
+    d.Diffuse = D3DCOLORVALUE{source.r / 255.0f, source.g / 255.0f, source.b / 255.0f, 0.0f};
+    d.Specular = d.Diffuse;
+    d.Ambient = d.Diffuse;
+    d.Range = light->range;
+    d.Attenuation0 = 1.0f;
+    d.Attenuation1 = lit ? 1.0f / source.range : 0.0f;
+    d.Attenuation2 = 0.0f;
+    light->glowMaterial = GlowMaterial(light);
+}
+
+void BuildModelFrom3DS()
+{
+    SceneManager* scene = g_loadingScene;
+    if (scene == nullptr || First3DSObject() == nullptr) {
+        return;
+    }
+    ModelClass* model = scene->NewModel();
+    if (model == nullptr) {
+        return;
+    }
+    const float scale = Current3DSScale();
+    const Vector3 offset = scene->loadOffset;
+    for (const Object3ds* o = First3DSObject(); o != nullptr; o = o->next) {
+        // Only the entries the face walk filled: the rest are unused.
+        for (uint16_t e = 0; e < o->filledIdCount; ++e) {
+            const uint16_t id = o->materialIds[e];
+            const Material3ds* source = Find3DSMaterialById(id);
+            if (source == nullptr) {
+                LogErrorLine("Failed to find material");
+                return;
+            }
+            MaterialClass* material = MakeGroupMaterial(source);
+            if (!BuildGroups(model, o, id, material, scale, offset)) {
+                return;
+            }
+        }
+    }
+    for (const Light3ds* l = First3DSLight(); l != nullptr; l = l->next) {
+        AddModelLight(model, *l);
+    }
+    model->ComputeBounds();
+    model->BuildCollisionPlanes(true);
+    model->CreateDeviceObjects();
+}
+
+// A model's name: the full file name it was loaded from (its node name), so names longer
+// than the name field still match whole.
+const char* ModelName(const ModelClass* m)
+{
+    const char* full = m->GetName();
+    return full != nullptr ? full : m->name;
+}
+
+}  // namespace
+
+ModelClass* SceneManager::FindModel(const char* name) const
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (NodeClass* n = FindChildByType(kTypeIdModel); n != nullptr; n = FindChildByType(kTypeIdModel, n)) {
+        ModelClass* m = static_cast<ModelClass*>(n);
+        if (NameEqualNoCase(ModelName(m), name)) {
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+ModelClass* SceneManager::LoadModel(const char* fileName, float scale, bool collidable, float smoothAngleDeg)
+{
+    if (fileName == nullptr || fileName[0] == '\0') {
+        return nullptr;
+    }
+    NodeClass* newest = FindChildByType(kTypeIdModel);
+    if (ModelClass* loaded = FindModel(fileName)) {
+        return loaded;
+    }
+    g_smoothThreshold = std::cos(smoothAngleDeg * 0.017453292f);
+    if (g_gameEngine != nullptr) {
+        g_gameEngine->ChangeDirById(kPathModels);
+    }
+    if (g_messageManager != nullptr) {
+        g_messageManager->BeginSection("3ds Loader");
+    }
+    g_loadingScene = this;
+    Read3DSFile(fileName, scale, BuildModelFrom3DS);
+    g_loadingScene = nullptr;
+    if (g_messageManager != nullptr) {
+        g_messageManager->EndSection();
+    }
+    if (g_gameEngine != nullptr) {
+        g_gameEngine->ChangeDirById(kPathWorking);
+    }
+    NodeClass* built = FindChildByType(kTypeIdModel);
+    if (built == newest || built == nullptr) {
+        return nullptr;
+    }
+    ModelClass* model = static_cast<ModelClass*>(built);
+    StrCopyN(model->name, fileName, kModelNameSize);
+    model->SetName(fileName);
+    model->collidable = collidable ? 1 : 0;
+    return model;
+}
+
+bool SceneManager::WorldToScreen(const Vector3* position, float* outX, float* outY) const
+{
+    const Camera* camera = CurrentCamera();
+    if (camera == nullptr || position == nullptr) {
+        return false;
+    }
+    Vector3 p = *position;
+    p.Transform(camera->view);
+    p.Transform(camera->projection);
+    if (!(p.z > 0.0f)) {
+        return false;
+    }
+    const float x = p.x * 30.0f + 400.0f;
+    const float y = 300.0f - p.y * 30.0f;
+    if (!(x >= 0.0f && x <= 800.0f && y >= 0.0f && y <= 600.0f)) {
+        return false;
+    }
+    if (outX != nullptr) {
+        *outX = x;
+    }
+    if (outY != nullptr) {
+        *outY = y;
+    }
+    return true;
+}
+
+void SceneManager::SetLoadOffset(float x, float y, float z)
+{
+    loadOffset.SetXYZ(x, y, z);
+}
