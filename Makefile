@@ -53,7 +53,7 @@ tsan: deps
 	@cmake --build $(TSAN) -j $(JOBS) --target quorvex $(notdir $(TSAN_TESTS))
 	@set -e; for test in $(TSAN_TESTS); do \
 		echo "== $$test"; \
-		(cd $(TSAN)/$$(dirname $$test) && QUORVEX_HOST=headless QUORVEX_RASTER_THREADS=8 \
+		(cd $(TSAN)/$$(dirname $$test) && QUORVEX_HOST=headless QUORVEX_RASTER_THREADS=8 QUORVEX_E2E_TIMEOUT_SCALE=8 \
 			TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$$(basename $$test) --gtest_brief=1); \
 	done
 
