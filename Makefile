@@ -4,6 +4,7 @@ RELEASE := build/release
 DEBUG := build/debug-asan
 BENCH := build/bench
 FUZZ := build/fuzz
+TSAN := build/tsan
 RUN := build/run
 
 # What a user reads: no directory lines from the sub-makes, and CMake's checks only on the
@@ -11,7 +12,7 @@ RUN := build/run
 MAKEFLAGS += --no-print-directory
 QUIET_CMAKE := > /dev/null
 
-.PHONY: all deps configure-release configure-debug build-release build-debug quorvex test play bench fuzz clean
+.PHONY: all deps configure-release configure-debug build-release build-debug quorvex test tsan play bench fuzz clean
 
 all: build-release
 
@@ -41,6 +42,20 @@ test: build-release build-debug
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
+
+# The rasterizer's tests and the end-to-end tests under ThreadSanitizer, with the drawing
+# on eight threads; a reported race fails the run. Kept out of `make test` for its time.
+TSAN_TESTS := tests/platform/d3d8/raster/test_raster tests/platform/d3d8/d3d8_tests tests/e2e/test_e2e_engine \
+	tests/e2e/test_e2e_game
+tsan: deps
+	@if [ -f $(TSAN)/CMakeCache.txt ]; then cmake -S . -B $(TSAN) $(QUIET_CMAKE); \
+	else cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_TSAN=ON; fi
+	@cmake --build $(TSAN) -j $(JOBS) --target quorvex $(notdir $(TSAN_TESTS))
+	@set -e; for test in $(TSAN_TESTS); do \
+		echo "== $$test"; \
+		(cd $(TSAN)/$$(dirname $$test) && QUORVEX_HOST=headless QUORVEX_RASTER_THREADS=8 QUORVEX_E2E_TIMEOUT_SCALE=8 \
+			TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$$(basename $$test) --gtest_brief=1); \
+	done
 
 # Builds the game and its data, then runs it in a window from its own run directory, which
 # it first records as the game's base directory, as an installer would.

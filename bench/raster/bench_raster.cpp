@@ -1,8 +1,14 @@
 // Fill-rate benchmarks of the software pipeline at 800 x 600, pre-transformed vertices.
 // After the Google Benchmark output the binary prints one summary line per case with the
 // median over its repetitions, in the form the benchmark script collects.
+//
+// Each case runs on one thread (every draw rasterized before it returns) and on all cores:
+// there a frame of several layers is queued and then flushed, as the device does at Present.
+// QUORVEX_RASTER_THREADS sets what "all cores" means.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/support/median_summary_reporter.h"
@@ -12,6 +18,7 @@ namespace {
 
 constexpr UINT kWidth = 800;
 constexpr UINT kHeight = 600;
+constexpr int kLayersPerFrame = 8;  // full-screen quads a frame when drawn on all cores
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -22,7 +29,8 @@ constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class Scene {
 public:
-    Scene() : colour_(kWidth * kHeight, 0xFF204060), depth_(kWidth * kHeight, 1.0f), texture_(256 * 256)
+    explicit Scene(int threads = 1)
+        : colour_(kWidth * kHeight, 0xFF204060), depth_(kWidth * kHeight, 1.0f), texture_(256 * 256)
     {
         for (UINT y = 0; y < 256; ++y)
             for (UINT x = 0; x < 256; ++x)
@@ -35,7 +43,12 @@ public:
         rs[D3DRS_CULLMODE] = D3DCULL_NONE;
         rs[D3DRS_LIGHTING] = FALSE;
         rs[D3DRS_ZWRITEENABLE] = FALSE;  // 2D layers test depth but never write it
+        raster::ThreadingOptions threading;
+        threading.threads = threads;
+        pipeline_.SetThreading(threading);
     }
+
+    void Flush() { pipeline_.Flush(); }
 
     void Untextured()
     {
@@ -99,42 +112,51 @@ private:
     raster::Pipeline pipeline_;
 };
 
-void RunFill(benchmark::State& st, Scene& scene)
+// Threads of the "all cores" cases.
+int AllCores()
 {
+    return raster::RasterThreadsFromEnvironment();
+}
+
+void RunFill(benchmark::State& st, Scene& scene, int threads)
+{
+    const int layers = threads > 1 ? kLayersPerFrame : 1;
     for (auto _ : st) {
-        scene.FullScreenQuad();
+        for (int i = 0; i < layers; ++i)
+            scene.FullScreenQuad();
+        scene.Flush();
         benchmark::ClobberMemory();
     }
-    st.counters["Mpix/s"] =
-        benchmark::Counter(static_cast<double>(st.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+    st.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(st.iterations()) * layers * kWidth * kHeight / 1e6,
+                                               benchmark::Counter::kIsRate);
 }
 
-void FillOpaqueGouraud(benchmark::State& st)
+void FillOpaqueGouraud(benchmark::State& st, int threads)
 {
-    Scene scene;
+    Scene scene(threads);
     scene.Untextured();
-    RunFill(st, scene);
+    RunFill(st, scene, threads);
 }
 
-void FillTexturedBlend(benchmark::State& st)
+void FillTexturedBlend(benchmark::State& st, int threads)
 {
-    Scene scene;
+    Scene scene(threads);
     scene.Textured(D3DTEXF_LINEAR);
     scene.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    RunFill(st, scene);
+    RunFill(st, scene, threads);
 }
 
-void FillAdditiveSprite(benchmark::State& st)
+void FillAdditiveSprite(benchmark::State& st, int threads)
 {
-    Scene scene;
+    Scene scene(threads);
     scene.Textured(D3DTEXF_POINT);
     scene.Blend(D3DBLEND_ONE, D3DBLEND_ONE);
-    RunFill(st, scene);
+    RunFill(st, scene, threads);
 }
 
-void SmallTriangles(benchmark::State& st)
+void SmallTriangles(benchmark::State& st, int threads)
 {
-    Scene scene;
+    Scene scene(threads);
     scene.Untextured();
     // Right triangles with legs of 5.657 pixels (area 16) tiled over the screen.
     std::vector<ScreenVertex> v;
@@ -149,21 +171,30 @@ void SmallTriangles(benchmark::State& st)
     UINT triangles = static_cast<UINT>(v.size() / 3);
     for (auto _ : st) {
         scene.Draw(D3DPT_TRIANGLELIST, triangles, v.data(), static_cast<UINT>(v.size()));
+        scene.Flush();
         benchmark::ClobberMemory();
     }
     st.counters["Mtri/s"] =
         benchmark::Counter(static_cast<double>(st.iterations()) * triangles / 1e6, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(FillOpaqueGouraud)->Name("fill opaque-gouraud")->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(FillTexturedBlend)->Name("fill textured-blend")->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(FillAdditiveSprite)->Name("fill additive-sprite")->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(SmallTriangles)->Name("small-triangles")->Repetitions(5)->Unit(benchmark::kMillisecond);
+void Register(const char* name, void (*run)(benchmark::State&, int))
+{
+    benchmark::RegisterBenchmark(name, run, 1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    const std::string allCores = std::string(name) + " (all cores)";
+    benchmark::RegisterBenchmark(allCores.c_str(), run, AllCores())->Repetitions(5)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    Register("fill opaque-gouraud", FillOpaqueGouraud);
+    Register("fill textured-blend", FillTexturedBlend);
+    Register("fill additive-sprite", FillAdditiveSprite);
+    Register("small-triangles", SmallTriangles);
     RateReporter reporter;
-    return RunWithSummary(argc, argv, reporter);
+    const int result = RunWithSummary(argc, argv, reporter);
+    std::printf("raster threads (all cores): %d\n", AllCores());
+    return result;
 }

@@ -146,5 +146,46 @@ TEST(GameE2e, ClosingTheWindowKeepsTheScores)
     EXPECT_STREQ(core.GetScoreEntry(0)->name, "Alice");
 }
 
+// The same run drawn on one, two and eight threads presents the same pictures, byte for byte:
+// the start-up screen, the intro, the name entry, the help over the first game.
+TEST(GameE2e, FramesAreTheSameOnAnyNumberOfThreads)
+{
+    const int kFrames[] = {100, 650, 730, 790};
+    std::string frames;
+    for (int frame : kFrames) {
+        if (!frames.empty()) frames += ',';
+        frames += std::to_string(frame);
+    }
+    std::vector<std::vector<uint8_t>> first;
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        Sandbox box;
+        box.WriteStartUp(kStartUp);
+        box.Write("Data/System/Main.dat", kMain);
+        box.Write("Data/Graphics/Textures/Centre.tga", DiscTga());
+        const fs::path shots = box.Dir("shots");
+        RunOptions options;
+        options.maxFrames = 790;
+        options.timeoutSeconds = 280;  // a sanitizer build runs several times slower
+        options.input = std::string(kInput).substr(0, std::string(kInput).find("800 "));
+        options.env = {{"QUORVEX_CAPTURE", shots.string()},
+                       {"QUORVEX_CAPTURE_FRAMES", frames},
+                       {"QUORVEX_RASTER_THREADS", threads}};
+        const RunResult run = RunQuorvex(box, options);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (size_t i = 0; i < std::size(kFrames); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06d.png", kFrames[i]);
+            std::vector<uint8_t> bytes = ReadBytes(shots / name);
+            ASSERT_FALSE(bytes.empty()) << name;
+            if (first.size() < std::size(kFrames)) {
+                first.push_back(std::move(bytes));
+            } else {
+                EXPECT_TRUE(bytes == first[i]) << name << " differs from the one-thread run";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace e2e

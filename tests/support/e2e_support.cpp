@@ -118,7 +118,13 @@ RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options)
         command.append(" ").append(name).append("=").append(Quote(value));
     }
     // A hang must fail the test, not the whole run.
-    command.append(" timeout -s KILL ").append(std::to_string(options.timeoutSeconds)).append(" ");
+    // QUORVEX_E2E_TIMEOUT_SCALE stretches it for slow builds (the thread sanitizer's).
+    long long timeout = options.timeoutSeconds;
+    if (const char* scale = std::getenv("QUORVEX_E2E_TIMEOUT_SCALE")) {
+        const long long factor = std::atoll(scale);
+        if (factor > 1 && factor <= 100) timeout *= factor;
+    }
+    command.append(" timeout -s KILL ").append(std::to_string(timeout)).append(" ");
     command.append(Quote(QUORVEX_BINARY));
     for (const std::string& arg : options.args) {
         command.append(" ").append(Quote(arg));

@@ -44,27 +44,31 @@ float* DepthRow(const RasterContext& ctx, int y)
                          : nullptr;
 }
 
-// Shades one pixel with attributes already divided by w.
-void ShadeSinglePixel(const RasterContext& ctx, int x, int y, float z, const float* attr)
+// A span job for single pixels: no steps, no perspective.
+void StartPixelJob(const RasterContext& ctx, SpanJob* job)
+{
+    job->setup = ctx.setup;
+    job->attrCount = ctx.attrCount;
+    job->perspective = false;
+    job->q = 1.0f;
+    job->qDx = job->qDy = 0.0f;
+    job->zDx = 0.0f;
+    for (int k = 0; k < ctx.attrCount; ++k) {
+        job->attrDx[k] = 0.0f;
+        job->attrDy[k] = 0.0f;
+    }
+}
+
+// Shades one pixel of `job` (begun by StartPixelJob, its attributes already set and divided
+// by w) at depth z.
+void ShadeSinglePixel(const RasterContext& ctx, SpanJob& job, int x, int y, float z)
 {
     if (x < ctx.clipX0 || x >= ctx.clipX1 || y < ctx.clipY0 || y >= ctx.clipY1) return;
-    SpanJob job;
-    job.setup = ctx.setup;
     job.colourRow = ColourRow(ctx, y);
     job.depthRow = DepthRow(ctx, y);
     job.x0 = x;
     job.x1 = x + 1;
-    job.attrCount = ctx.attrCount;
-    job.perspective = false;
-    job.q = 1.0f;
-    job.qDx = job.qDy = 0.0f;
     job.z = z;
-    job.zDx = 0.0f;
-    for (int k = 0; k < ctx.attrCount; ++k) {
-        job.attr[k] = attr[k];
-        job.attrDx[k] = 0.0f;
-        job.attrDy[k] = 0.0f;
-    }
     ctx.affineSpan(job);
 }
 
@@ -199,40 +203,61 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
     int first = static_cast<int>(std::floor(start - 0.5f)) + 1;
     int last = static_cast<int>(ctx.lastPixel ? std::ceil(end - 0.5f) : std::floor(end - 0.5f));
     const int n = ctx.attrCount;
-    float attr[kMaxAttrs];
+    SpanJob job;
+    StartPixelJob(ctx, &job);
+    float* attr = job.attr;
+    // Each attribute times q at both ends, and their difference: the same every pixel.
+    const float q0 = p0->pos[3], q1 = p1->pos[3];
+    float w0[kMaxAttrs], dw[kMaxAttrs];
+    for (int k = 0; k < n; ++k) {
+        w0[k] = p0->attr[k] * q0;
+        dw[k] = p1->attr[k] * q1 - w0[k];
+    }
+    // Only the rows of the clip rectangle can be drawn (a band, when binned).
+    if (xMajor) {
+        const float minY = p0->pos[1] < p1->pos[1] ? p0->pos[1] : p1->pos[1];
+        const float maxY = p0->pos[1] < p1->pos[1] ? p1->pos[1] : p0->pos[1];
+        // A row either side covers the rounding of the interpolated minor coordinate.
+        if (std::floor(maxY + 0.5f) + 1.0f < static_cast<float>(ctx.clipY0) ||
+            std::floor(minY + 0.5f) - 1.0f >= static_cast<float>(ctx.clipY1))
+            return;
+    } else {
+        if (first < ctx.clipY0) first = ctx.clipY0;
+        if (last >= ctx.clipY1) last = ctx.clipY1 - 1;
+    }
     for (int c = first; c <= last; ++c) {
         float t = (static_cast<float>(c) - start) / length;
         if (t < 0.0f) t = 0.0f;
         if (t > 1.0f) t = 1.0f;
         float minor = xMajor ? p0->pos[1] + (p1->pos[1] - p0->pos[1]) * t : p0->pos[0] + (p1->pos[0] - p0->pos[0]) * t;
         int m = static_cast<int>(std::floor(minor + 0.5f));
-        float q0 = p0->pos[3], q1 = p1->pos[3];
+        if (xMajor && (m < ctx.clipY0 || m >= ctx.clipY1)) continue;  // another band's row
         float q = q0 + (q1 - q0) * t;
         for (int k = 0; k < n; ++k) {
             if (flat && k < kColourAttrs) {
                 attr[k] = flat->attr[k];
                 continue;
             }
-            float w0 = p0->attr[k] * q0, w1 = p1->attr[k] * q1;
-            attr[k] = q > 0.0f ? (w0 + (w1 - w0) * t) / q : p0->attr[k];
+            attr[k] = q > 0.0f ? (w0[k] + dw[k] * t) / q : p0->attr[k];
         }
         float z = p0->pos[2] + (p1->pos[2] - p0->pos[2]) * t;
         if (xMajor)
-            ShadeSinglePixel(ctx, c, m, z, attr);
+            ShadeSinglePixel(ctx, job, c, m, z);
         else
-            ShadeSinglePixel(ctx, m, c, z, attr);
+            ShadeSinglePixel(ctx, job, m, c, z);
     }
 }
 
 void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat)
 {
     if (!(std::fabs(p.pos[0]) < kMaxCoordinate && std::fabs(p.pos[1]) < kMaxCoordinate)) return;
-    float attr[kMaxAttrs];
+    SpanJob job;
+    StartPixelJob(ctx, &job);
     for (int k = 0; k < ctx.attrCount; ++k)
-        attr[k] = (flat && k < kColourAttrs) ? flat->attr[k] : p.attr[k];
+        job.attr[k] = (flat && k < kColourAttrs) ? flat->attr[k] : p.attr[k];
     int x = static_cast<int>(std::floor(p.pos[0] + 0.5f));
     int y = static_cast<int>(std::floor(p.pos[1] + 0.5f));
-    ShadeSinglePixel(ctx, x, y, p.pos[2], attr);
+    ShadeSinglePixel(ctx, job, x, y, p.pos[2]);
 }
 
 }  // namespace raster

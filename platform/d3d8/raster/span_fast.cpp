@@ -1,5 +1,5 @@
 // Specialised span routines for the states the game draws with most: untextured or one
-// MODULATE stage over a 32-bit power-of-two WRAP texture (point or bilinear), opaque,
+// MODULATE stage over a 32-bit power-of-two WRAP or CLAMP texture (point or bilinear), opaque,
 // alpha-blended or additive, with or without perspective. They shade four pixels at a time
 // with SSE2 but do the same arithmetic in the same order as the general routine (the same
 // float steps, the same roundings), so they give the same pixels; they only skip the
@@ -22,8 +22,19 @@ namespace {
 enum TexMode {
     kNoTexture,
     kPointTexture,
-    kLinearTexture
+    kLinearTexture,
+    kPointClamp,  // CLAMP addressing on both axes
+    kLinearClamp
 };
+
+constexpr bool IsClamp(TexMode mode)
+{
+    return mode == kPointClamp || mode == kLinearClamp;
+}
+constexpr bool IsPoint(TexMode mode)
+{
+    return mode == kPointTexture || mode == kPointClamp;
+}
 enum BlendMode {
     kOpaque,
     kAlphaBlend,
@@ -51,11 +62,12 @@ bool IsPowerOfTwo(UINT v)
 
 struct FastParams {
     const uint32_t* texels;
+    const uint16_t* texels16;  // A4R4G4B4 levels: texels holds null and these are read
     // Level size times 256 as float: with power-of-two sizes, u * (width * 256) is exactly
     // ToFixed8's (u * width) * 256, in one multiply.
     __m128 width256;
     __m128 height256;
-    __m128i maskX;  // size - 1 (power of two)
+    __m128i maskX;  // size - 1 (a power of two less one with WRAP)
     __m128i maskY;
     __m128i pitch;       // in texels
     __m128i pitchShift;  // log2 of the pitch when it is a power of two
@@ -135,6 +147,48 @@ RASTER_INLINE __m128i MulLo32(__m128i a, __m128i b)
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
+// max(0, min(v, hi)) per 32-bit lane: CLAMP addressing of texel indices.
+RASTER_INLINE __m128i ClampLanes(__m128i v, __m128i hi)
+{
+    v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
+    __m128i above = _mm_cmpgt_epi32(v, hi);
+    return _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, v));
+}
+
+// A texel index reduced by the addressing mode: masked (WRAP, power-of-two sizes) or
+// clamped to 0..size - 1; `mask` is size - 1 either way.
+template <TexMode kTex>
+RASTER_INLINE __m128i AddressLanes(__m128i v, __m128i mask)
+{
+    if constexpr (IsClamp(kTex))
+        return ClampLanes(v, mask);
+    else
+        return _mm_and_si128(v, mask);
+}
+
+// A4R4G4B4 texels (in the low half of 32-bit lanes) as A8R8G8B8, each nibble times 17 as
+// ReadTexel widens it.
+RASTER_INLINE __m128i Expand4444(__m128i p)
+{
+    __m128i t = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0xF000)), 12),
+                                          _mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0x0F00)), 8)),
+                             _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0x00F0)), 4),
+                                          _mm_and_si128(p, _mm_set1_epi32(0x000F))));
+    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
+// Four texels by index, as A8R8G8B8.
+RASTER_INLINE __m128i GatherTexels(const FastParams& p, const uint32_t* index)
+{
+    if (p.texels16 != nullptr) {
+        const uint16_t* t = p.texels16;
+        return Expand4444(_mm_setr_epi32(t[index[0]], t[index[1]], t[index[2]], t[index[3]]));
+    }
+    const uint32_t* t = p.texels;
+    return _mm_setr_epi32(static_cast<int>(t[index[0]]), static_cast<int>(t[index[1]]), static_cast<int>(t[index[2]]),
+                          static_cast<int>(t[index[3]]));
+}
+
 // Row offset of each lane's texel row.
 RASTER_INLINE __m128i RowOffset(const FastParams& p, __m128i y)
 {
@@ -149,36 +203,38 @@ RASTER_INLINE uint32_t Lane(const __m128i& v, int i)
 }
 
 // The texels of four pixels as 16-bit lanes b, g, r, a: pixels 0-1 in `lo`, 2-3 in `hi`.
-// `posX` and `posY` are texel positions in ToFixed8's form; only their low 20 bits are read,
-// so positions stepped modulo 2^32 give the same texels.
+// `posX` and `posY` are texel positions in ToFixed8's form. With WRAP only their low 20 bits
+// are read, so positions stepped modulo 2^32 give the same texels; CLAMP reads them whole.
 template <TexMode kTex>
 RASTER_INLINE void FetchFast(const FastParams& p, __m128i posX, __m128i posY, __m128i* lo, __m128i* hi)
 {
     const __m128i zero = _mm_setzero_si128();
     const uint32_t* t = p.texels;
-    if constexpr (kTex == kPointTexture) {
-        __m128i fx = _mm_and_si128(_mm_srai_epi32(posX, 8), p.maskX);
-        __m128i fy = _mm_and_si128(_mm_srai_epi32(posY, 8), p.maskY);
+    if constexpr (IsPoint(kTex)) {
+        __m128i fx = AddressLanes<kTex>(_mm_srai_epi32(posX, 8), p.maskX);
+        __m128i fy = AddressLanes<kTex>(_mm_srai_epi32(posY, 8), p.maskY);
         alignas(16) uint32_t index[kLanes];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(RowOffset(p, fy), fx));
-        __m128i texel = _mm_setr_epi32(static_cast<int>(t[index[0]]), static_cast<int>(t[index[1]]),
-                                       static_cast<int>(t[index[2]]), static_cast<int>(t[index[3]]));
-        texel = _mm_or_si128(texel, p.texelAlphaOr);
+        __m128i texel = _mm_or_si128(GatherTexels(p, index), p.texelAlphaOr);
         *lo = _mm_unpacklo_epi8(texel, zero);
         *hi = _mm_unpackhi_epi8(texel, zero);
     } else {
         const __m128i frac = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
         __m128i fx = _mm_sub_epi32(posX, _mm_set1_epi32(128));
         __m128i fy = _mm_sub_epi32(posY, _mm_set1_epi32(128));
-        __m128i x0 = _mm_and_si128(_mm_srai_epi32(fx, 8), p.maskX);
-        __m128i y0 = _mm_and_si128(_mm_srai_epi32(fy, 8), p.maskY);
-        __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), p.maskY);
+        // The neighbours are addressed from the unreduced index, as the general routine does.
+        __m128i x0Raw = _mm_srai_epi32(fx, 8);
+        __m128i y0Raw = _mm_srai_epi32(fy, 8);
+        __m128i x0 = AddressLanes<kTex>(x0Raw, p.maskX);
+        __m128i x1 = AddressLanes<kTex>(_mm_add_epi32(x0Raw, one), p.maskX);
+        __m128i y0 = AddressLanes<kTex>(y0Raw, p.maskY);
+        __m128i y1 = AddressLanes<kTex>(_mm_add_epi32(y0Raw, one), p.maskY);
         alignas(16) uint32_t i0[kLanes];  // texel (x0, y0) of each pixel
         alignas(16) uint32_t i1[kLanes];  // texel (x0, y1)
         _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(RowOffset(p, y0), x0));
         _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(RowOffset(p, y1), x0));
         __m128 c00, c10, c01, c11;  // texel (x0, y0), (x1, y0), (x0, y1), (x1, y1) of each pixel
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, p.maskX)) == 0) {
+        if (t != nullptr && _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF) {
             // x1 = x0 + 1 for every pixel: each row pair is one 64-bit load.
             // The second pair goes straight into the high half, saving a shuffle per pair.
             auto pairs = [t](uint32_t first, uint32_t second) {
@@ -194,20 +250,19 @@ RASTER_INLINE void FetchFast(const FastParams& p, __m128i posX, __m128i posY, __
             c01 = EvenLanes(bot01, bot23);
             c11 = OddLanes(bot01, bot23);
         } else {
-            // Some pixel wraps from the last column to the first.
-            __m128i step = _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(x0, one), p.maskX), x0);
-            alignas(16) uint32_t g[4][kLanes];
-            for (int i = 0; i < kLanes; ++i) {
-                uint32_t d = Lane(step, i);
-                g[0][i] = t[i0[i]];
-                g[1][i] = t[i0[i] + d];
-                g[2][i] = t[i1[i]];
-                g[3][i] = t[i1[i] + d];
-            }
-            c00 = _mm_load_ps(reinterpret_cast<const float*>(g[0]));
-            c10 = _mm_load_ps(reinterpret_cast<const float*>(g[1]));
-            c01 = _mm_load_ps(reinterpret_cast<const float*>(g[2]));
-            c11 = _mm_load_ps(reinterpret_cast<const float*>(g[3]));
+            // Some pixel wraps from the last column to the first, or is clamped at an edge, or
+            // the texels are 16-bit.
+            alignas(16) uint32_t i0x1[kLanes];  // texel (x1, y0)
+            alignas(16) uint32_t i1x1[kLanes];  // texel (x1, y1)
+            const __m128i step = _mm_sub_epi32(x1, x0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(i0x1),
+                            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(i0)), step));
+            _mm_store_si128(reinterpret_cast<__m128i*>(i1x1),
+                            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(i1)), step));
+            c00 = _mm_castsi128_ps(GatherTexels(p, i0));
+            c10 = _mm_castsi128_ps(GatherTexels(p, i0x1));
+            c01 = _mm_castsi128_ps(GatherTexels(p, i1));
+            c11 = _mm_castsi128_ps(GatherTexels(p, i1x1));
         }
         auto widen = [&](__m128 texels, __m128i* l, __m128i* h) {
             __m128i v32 = _mm_castps_si128(texels);
@@ -385,11 +440,12 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
 
 // Affine spans step texel positions as the general routine does (ToStepFixed, then one add
 // per pixel) but in 32-bit lanes, which keep the low 20 bits of each position exact. That
-// holds for levels up to 4096 texels a side, with no position reaching the clamp.
-bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level)
+// holds for levels up to 4096 texels a side, with no position reaching the clamp. CLAMP
+// needs whole positions, so every one must fit the lanes as a signed value.
+bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, bool whole)
 {
     if (level.width > 4096 || level.height > 4096) return false;
-    const int64_t limit = int64_t{1} << 41;
+    const int64_t limit = whole ? int64_t{1} << 30 : int64_t{1} << 41;
     const int64_t last = job.x1 - 1 - job.x0;
     for (int i = 0; i < 2; ++i) {
         UINT size = i == 0 ? level.width : level.height;
@@ -409,7 +465,7 @@ void FastSpan(const SpanJob& job)
     if constexpr (!kPerspective && kTex != kNoTexture) {
         const Sampler& s = ps.stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        if (!StepsFitLanes(job, level)) {
+        if (!StepsFitLanes(job, level, IsClamp(kTex))) {
             GeneralSpanFunction(false)(job);
             return;
         }
@@ -430,12 +486,14 @@ void FastSpan(const SpanJob& job)
     if constexpr (kTex != kNoTexture) {
         const Sampler& s = ps.stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        k.tex.texels = static_cast<const uint32_t*>(level.bits);
+        const bool texels16 = level.format == D3DFMT_A4R4G4B4;
+        k.tex.texels = texels16 ? nullptr : static_cast<const uint32_t*>(level.bits);
+        k.tex.texels16 = texels16 ? static_cast<const uint16_t*>(level.bits) : nullptr;
         k.tex.width256 = _mm_set1_ps(static_cast<float>(level.width) * 256.0f);
         k.tex.height256 = _mm_set1_ps(static_cast<float>(level.height) * 256.0f);
         k.tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
         k.tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
-        const uint32_t pitch = static_cast<uint32_t>(level.pitch / 4);
+        const uint32_t pitch = static_cast<uint32_t>(level.pitch / (texels16 ? 2 : 4));
         k.tex.pitch = _mm_set1_epi32(static_cast<int>(pitch));
         k.tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
         int shift = 0;
@@ -486,8 +544,13 @@ void FastSpan(const SpanJob& job)
         quad.z = s[3];
         if constexpr (!kPerspective && kTex != kNoTexture) {
             const __m128i half = _mm_set1_epi32(1 << (kStepBits - 1));
-            quad.posX = _mm_srli_epi32(_mm_add_epi32(posX, half), kStepBits);
-            quad.posY = _mm_srli_epi32(_mm_add_epi32(posY, half), kStepBits);
+            if constexpr (IsClamp(kTex)) {  // whole positions, sign included
+                quad.posX = _mm_srai_epi32(_mm_add_epi32(posX, half), kStepBits);
+                quad.posY = _mm_srai_epi32(_mm_add_epi32(posY, half), kStepBits);
+            } else {
+                quad.posX = _mm_srli_epi32(_mm_add_epi32(posX, half), kStepBits);
+                quad.posY = _mm_srli_epi32(_mm_add_epi32(posY, half), kStepBits);
+            }
             posX = _mm_add_epi32(posX, stepX);
             posY = _mm_add_epi32(posY, stepY);
         }
@@ -522,7 +585,7 @@ bool IsDiffuseArg(DWORD arg)
 }
 
 // Which texture mode the single stage allows, or -1 when the general routine is needed.
-int FastTexMode(const PixelSetup& ps)
+int FastTexMode(const PixelSetup& ps, bool perspective)
 {
     if (ps.stageCount == 0) return kNoTexture;
     if (ps.stageCount != 1) return -1;
@@ -548,15 +611,26 @@ int FastTexMode(const PixelSetup& ps)
     const Sampler& sm = s.sampler;
     if (!sm.texture) return alphaIsDiffuse ? kNoTexture : -1;  // white texel: the diffuse colour
     const TextureLevelView& level = sm.texture->levels[sm.firstLevel];
-    if (sm.needsLod || sm.addressU != D3DTADDRESS_WRAP || sm.addressV != D3DTADDRESS_WRAP) return -1;
-    if (level.format != D3DFMT_A8R8G8B8 && level.format != D3DFMT_X8R8G8B8) return -1;
-    if (!IsPowerOfTwo(level.width) || !IsPowerOfTwo(level.height) || (level.pitch & 3) != 0) return -1;
+    const bool wrap = sm.addressU == D3DTADDRESS_WRAP && sm.addressV == D3DTADDRESS_WRAP;
+    const bool clamp = sm.addressU == D3DTADDRESS_CLAMP && sm.addressV == D3DTADDRESS_CLAMP;
+    if (sm.needsLod || !(wrap || clamp)) return -1;
+    INT bytes = 4;
+    if (level.format == D3DFMT_A4R4G4B4)
+        bytes = 2;
+    else if (level.format != D3DFMT_A8R8G8B8 && level.format != D3DFMT_X8R8G8B8)
+        return -1;
+    // WRAP masks texel indices, and perspective spans scale by the float size in one multiply:
+    // both need power-of-two sizes. Affine CLAMP spans take any size.
+    const bool powerOfTwo = IsPowerOfTwo(level.width) && IsPowerOfTwo(level.height);
+    if ((wrap || perspective) && !powerOfTwo) return -1;
+    if (level.pitch % bytes != 0) return -1;
     // Texel indices are unsigned 32-bit: rows must run forward and the level stay below 2^32
     // texels (sizes up to 2^30 also keep the float sizes exact).
     if (level.width > (1u << 30) || level.height > (1u << 30)) return -1;
-    if (level.pitch < 0 || static_cast<UINT>(level.pitch / 4) < level.width ||
-        static_cast<uint64_t>(level.pitch / 4) * level.height > 0xFFFFFFFFull)
+    if (level.pitch < 0 || static_cast<UINT>(level.pitch / bytes) < level.width ||
+        static_cast<uint64_t>(level.pitch / bytes) * level.height > 0xFFFFFFFFull)
         return -1;
+    if (clamp) return sm.magFilter == D3DTEXF_POINT ? kPointClamp : kLinearClamp;
     return sm.magFilter == D3DTEXF_POINT ? kPointTexture : kLinearTexture;
 }
 
@@ -605,8 +679,12 @@ SpanFunction PickTex(int tex, int alpha, int blend)
         return PickBlend<kPerspective, kNoTexture, kAlphaDiffuse>(blend);
     case kPointTexture:
         return PickAlpha<kPerspective, kPointTexture>(alpha, blend);
-    default:
+    case kLinearTexture:
         return PickAlpha<kPerspective, kLinearTexture>(alpha, blend);
+    case kPointClamp:
+        return PickAlpha<kPerspective, kPointClamp>(alpha, blend);
+    default:
+        return PickAlpha<kPerspective, kLinearClamp>(alpha, blend);
     }
 }
 
@@ -627,7 +705,7 @@ int FastAlphaSource(const PixelSetup& ps)
 
 SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective)
 {
-    int tex = FastTexMode(ps);
+    int tex = FastTexMode(ps, perspective);
     int blend = FastBlendMode(ps);
     bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
     if (tex < 0 || blend < 0 || !simple) return GeneralSpanFunction(perspective);

@@ -1,6 +1,7 @@
 // The fast span routines against the general one over random states: depth and alpha
-// functions, z-write, mixed depth contents, texture sizes, padded pitches, both formats,
-// perspective and every blend the fast paths take. The seed is fixed, so a failure repeats.
+// functions, z-write, mixed depth contents, texture sizes, padded pitches, every texel format
+// the fast paths read, WRAP and CLAMP addressing (CLAMP at any size), perspective and every
+// blend the fast paths take. The seed is fixed, so a failure repeats.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,15 +34,20 @@ void CompareRandomDraws(int draws, bool far)
     const DWORD destBlends[] = {D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ZERO};
     int mismatches = 0;
 
+    const D3DFORMAT texFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4};
     for (int draw = 0; draw < draws && mismatches == 0; ++draw) {
+        const DWORD address = integer(0, 2) == 0 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
+        const D3DFORMAT texFormat = texFormats[integer(0, 2)];
         const bool wide = far && integer(0, 1);
-        const UINT texWidth = wide ? 1u << integer(11, 14) : 1u << integer(0, 8);
-        const UINT texHeight = wide ? 2u : 1u << integer(0, 8);
-        const INT pitch = static_cast<INT>(texWidth * 4 + 4 * integer(0, 3));
-        std::vector<uint32_t> texels(static_cast<size_t>(pitch / 4) * texHeight);
+        // CLAMP takes any size; WRAP only powers of two on the fast routines.
+        const bool anySize = address == D3DTADDRESS_CLAMP && integer(0, 1);
+        const UINT texWidth = wide ? 1u << integer(11, 14) : (anySize ? integer(1, 300) : 1u << integer(0, 8));
+        const UINT texHeight = wide ? 2u : (anySize ? integer(1, 300) : 1u << integer(0, 8));
+        const INT texelBytes = texFormat == D3DFMT_A4R4G4B4 ? 2 : 4;
+        const INT pitch = static_cast<INT>(texWidth) * texelBytes + texelBytes * integer(0, 3);
+        std::vector<uint32_t> texels((static_cast<size_t>(pitch) * texHeight + 3) / 4);
         for (uint32_t& texel : texels)
             texel = rng();
-        const D3DFORMAT texFormat = integer(0, 1) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         const D3DFORMAT targetFormat = integer(0, 1) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         const int filter = integer(0, 2);  // none, point, linear
         const DWORD alphaOp = alphaOps[integer(0, 3)];
@@ -83,6 +89,7 @@ void CompareRandomDraws(int draws, bool far)
                 s0[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
                 s0[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
                 s0[D3DTSS_MAGFILTER] = s0[D3DTSS_MINFILTER] = filter == 1 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+                s0[D3DTSS_ADDRESSU] = s0[D3DTSS_ADDRESSV] = address;
             }
             DWORD* rs = t.state.renderStates;
             rs[D3DRS_ALPHABLENDENABLE] = blend != 0;
@@ -107,9 +114,9 @@ void CompareRandomDraws(int draws, bool far)
                 ++mismatches;
                 ADD_FAILURE() << "draw " << draw << " pixel " << i % kWidth << "," << i / kWidth << std::hex << " fast "
                               << colour[0][i] << " general " << colour[1][i] << std::dec << " filter " << filter
-                              << " blend " << blend << " alpha test " << alphaTest << "/" << alphaFunc << "/"
-                              << alphaRef << " z " << zEnable << "/" << zFunc << "/" << zWrite << " texture "
-                              << texWidth << "x" << texHeight;
+                              << " format " << texFormat << " address " << address << " blend " << blend
+                              << " alpha test " << alphaTest << "/" << alphaFunc << "/" << alphaRef << " z " << zEnable
+                              << "/" << zFunc << "/" << zWrite << " texture " << texWidth << "x" << texHeight;
             }
         }
     }
