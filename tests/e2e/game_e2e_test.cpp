@@ -139,6 +139,7 @@ TEST(GameE2e, ClosingTheWindowKeepsTheScores)
     input += "1650 close\n";
     RunOptions options;
     options.maxFrames = 2400;
+    options.timeoutSeconds = 280;  // as above: a loaded machine or a sanitizer build is slow
     options.input = input;
     const RunResult run = RunQuorvex(box, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;

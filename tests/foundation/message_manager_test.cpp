@@ -236,7 +236,7 @@ TEST_F(MessageManagerTest, SixtyFifthSectionIsRefused)
     MessageManager log;
     log.Open(1, false);
     for (int i = 0; i < 64; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof(name), "s%d", i);
         ASSERT_NE(log.AddSection(name), nullptr);
     }

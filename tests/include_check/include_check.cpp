@@ -1,7 +1,6 @@
 #include "tests/include_check/include_check.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace include_check {
@@ -95,9 +94,35 @@ std::string FolderOf(const LayerTable& table, const std::string& relativePath)
     return best;
 }
 
+namespace {
+
+// The quoted name of an `#include "..."` line (blanks allowed around '#'), else false.
+bool QuotedInclude(const std::string& line, std::string* spelled)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') {
+        return false;
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) {
+        return false;
+    }
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') {
+        return false;
+    }
+    const size_t close = line.find('"', at + 1);
+    if (close == std::string::npos || close == at + 1) {
+        return false;
+    }
+    *spelled = line.substr(at + 1, close - at - 1);
+    return true;
+}
+
+}  // namespace
+
 void CheckTree(const fs::path& root, const LayerTable& table, std::vector<std::string>* errors)
 {
-    static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
          it.increment(error)) {
@@ -122,11 +147,10 @@ void CheckTree(const fs::path& root, const LayerTable& table, std::vector<std::s
         int number = 0;
         while (std::getline(in, line)) {
             ++number;
-            std::smatch match;
-            if (!std::regex_search(line, match, kInclude)) {
+            std::string spelled;
+            if (!QuotedInclude(line, &spelled)) {
                 continue;
             }
-            const std::string spelled = match[1];
             std::string target;
             if (fs::is_regular_file(root / spelled)) {
                 target = fs::path(spelled).lexically_normal().generic_string();

@@ -149,7 +149,7 @@ TEST_F(BlocksTest, NineTexturesFillEightLayers)
 {
     std::string statements = "        Mat {\n";
     for (int i = 0; i < 9; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "t%d.tga", i);
         WriteSolidTga(name, 1, 1, kWhite);
         statements += std::string("            Tex \"") + name + "\"\n";
