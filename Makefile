@@ -79,7 +79,7 @@ bench:
 fuzz:
 	@./scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF
-	cmake --build $(FUZZ) -j $(JOBS)
+	cmake --build $(FUZZ) -j $(JOBS) --target quorvex_fuzzers
 	@./scripts/run-fuzzers.sh $(FUZZ)
 
 clean:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/archive_environment.h"
+#include "archive/gfs_block.h"
 #include "archive/gfs_state.h"
 #include "foundation/message_manager.h"
 
@@ -163,7 +164,7 @@ int Prepare(int mode, bool scramble, bool compress, bool noScramble)
     } else {
         LogLine("GFS : Compress Copy");
     }
-    s.block = static_cast<uint8_t*>(std::calloc(1, kBlockSize));  // "GFS Archive"
+    s.block = AllocateBlock(kBlockSize);  // "GFS Archive"
     if (s.block == nullptr) {
         LogWarningLine("GFS : Failed to pepare GFS : out of memory");
         if (s.chunkCount == 0) {
@@ -380,7 +381,13 @@ int ProcessLoad()
         Destroy(true);
         return -1;
     }
-    // Never trust the header's size: it must lie inside the data area and inside the file.
+    // Never trust the header's size: it must lie inside the data area and inside the file
+    // (a block loaded from memory may be shorter than the header itself).
+    if (s.loadedSize != 0 && s.loadedSize < kHeaderSize + 4) {
+        LogWarningLine("GFS : Archive is too short : %u byte(s)", static_cast<unsigned>(s.loadedSize));
+        Destroy(true);
+        return -1;
+    }
     const uint32_t available = (s.loadedSize == 0 ? kBlockSize : s.loadedSize) - kHeaderSize;
     if (static_cast<uint32_t>(size) > kDataCapacity || static_cast<uint32_t>(size) > available) {
         LogWarningLine("GFS : Archive data size %d is larger than the archive : data is invalid",
@@ -458,7 +465,7 @@ void Destroy(bool full)
     if (IsLoading() && s.cursor < s.dataSize)
         LogWarningLine("GFS : not all data was loaded - possible data miss-alignment");
     const bool hadBlock = s.block != nullptr;
-    std::free(s.block);
+    FreeBlock(s.block, kBlockSize);
     s.block = nullptr;
     s.mode = kModeNone;
     s.scramble = s.compress = false;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Random::Init();
         return new ScriptManager;
     }();
-    if (size > GFS::kBlockSize) return 0;
+    // An empty block would stand for one of unknown size, the whole block.
+    if (size == 0 || size > GFS::kBlockSize) return 0;
     if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) return 0;
     std::memcpy(GFS::Block(), data, size);
     GFS::SetLoadedSize(static_cast<uint32_t>(size));

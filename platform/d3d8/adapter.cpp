@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/host/host.h"
+
 namespace d3d8 {
 
 namespace {
@@ -25,31 +27,98 @@ void CopyText(char* out, size_t size, const char* text)
 
 }  // namespace
 
+namespace {
+
+constexpr UINT kMaxModes = 64;
+
+struct ModeTable {
+    D3DDISPLAYMODE desktop;
+    D3DDISPLAYMODE modes[kMaxModes];
+    UINT count;
+};
+
+D3DDISPLAYMODE Mode(UINT width, UINT height, UINT refreshRate)
+{
+    D3DDISPLAYMODE mode = {};
+    mode.Width = width;
+    mode.Height = height;
+    mode.RefreshRate = refreshRate;
+    mode.Format = D3DFMT_X8R8G8B8;
+    return mode;
+}
+
+void AddMode(ModeTable* table, const D3DDISPLAYMODE& mode)
+{
+    for (UINT i = 0; i < table->count; ++i) {
+        const D3DDISPLAYMODE& known = table->modes[i];
+        if (known.Width == mode.Width && known.Height == mode.Height && known.RefreshRate == mode.RefreshRate) return;
+    }
+    if (table->count < kMaxModes) table->modes[table->count++] = mode;
+}
+
+void FillFixed(ModeTable* table)
+{
+    table->desktop = Mode(1024, 768, kRefreshRate);
+    table->count = 0;
+    for (const ModeSize& size : kModeSizes)
+        AddMode(table, Mode(size.width, size.height, kRefreshRate));
+}
+
+// The real display's modes, and the fixed sizes that fit on its desktop: full screen shows
+// the desktop's own mode and scales the picture to it, so those sizes show as well.
+bool FillFromDisplay(ModeTable* table)
+{
+    host::Host* current = host::Started();
+    if (current == nullptr) return false;
+    host::DisplayMode desktop;
+    host::DisplayMode modes[kMaxModes];
+    int count = 0;
+    if (!current->ReadDisplay(&desktop, modes, static_cast<int>(kMaxModes), &count)) return false;
+    auto rate = [](int hertz) {
+        return hertz > 0 ? static_cast<UINT>(hertz) : kRefreshRate;
+    };
+    table->desktop =
+        Mode(static_cast<UINT>(desktop.width), static_cast<UINT>(desktop.height), rate(desktop.refreshRate));
+    table->count = 0;
+    AddMode(table, table->desktop);
+    for (int i = 0; i < count; ++i)
+        AddMode(table, Mode(static_cast<UINT>(modes[i].width), static_cast<UINT>(modes[i].height),
+                            rate(modes[i].refreshRate)));
+    for (const ModeSize& size : kModeSizes) {
+        if (size.width <= table->desktop.Width && size.height <= table->desktop.Height)
+            AddMode(table, Mode(size.width, size.height, table->desktop.RefreshRate));
+    }
+    return true;
+}
+
+// Read from the display once a host that has one has started; the fixed table until then.
+const ModeTable& Modes()
+{
+    static ModeTable table;
+    static bool fromDisplay = false;
+    if (!fromDisplay) {
+        fromDisplay = FillFromDisplay(&table);
+        if (!fromDisplay) FillFixed(&table);
+    }
+    return table;
+}
+
+}  // namespace
+
 UINT DisplayModeCount()
 {
-    return sizeof(kModeSizes) / sizeof(kModeSizes[0]);
+    return Modes().count;
 }
 
 D3DDISPLAYMODE DisplayModeAt(UINT index)
 {
-    D3DDISPLAYMODE mode = {};
-    if (index < DisplayModeCount()) {
-        mode.Width = kModeSizes[index].width;
-        mode.Height = kModeSizes[index].height;
-        mode.RefreshRate = kRefreshRate;
-        mode.Format = D3DFMT_X8R8G8B8;
-    }
-    return mode;
+    const ModeTable& table = Modes();
+    return index < table.count ? table.modes[index] : D3DDISPLAYMODE{};
 }
 
 D3DDISPLAYMODE DesktopMode()
 {
-    D3DDISPLAYMODE mode = {};
-    mode.Width = 1024;
-    mode.Height = 768;
-    mode.RefreshRate = kRefreshRate;
-    mode.Format = D3DFMT_X8R8G8B8;
-    return mode;
+    return Modes().desktop;
 }
 
 bool IsListedMode(UINT width, UINT height, UINT refreshRate, D3DFORMAT format)

@@ -1,17 +1,18 @@
 #pragma once
 // The one display adapter the software device offers: its identity, desktop mode, mode
-// list and capabilities. Everything here is fixed, so mode scoring is reproducible.
+// list and capabilities. On a host with a real display the desktop mode and the modes are
+// the display's; otherwise (headless) they are fixed, so mode scoring is reproducible.
 #include "platform/types/d3d8_types.h"
 
 namespace d3d8 {
 
 constexpr UINT kAdapterCount = 1;
 
-// Mode list, in the adapter's order. Every mode is X8R8G8B8 at 60 Hz.
+// Mode list, in the adapter's order. Every mode is X8R8G8B8; the fixed ones are at 60 Hz.
 UINT DisplayModeCount();
 D3DDISPLAYMODE DisplayModeAt(UINT index);
 
-// The desktop: 1024 x 768 at 60 Hz in X8R8G8B8.
+// The desktop: the display's, or 1024 x 768 at 60 Hz in X8R8G8B8.
 D3DDISPLAYMODE DesktopMode();
 
 // True when width x height in `format` is one of the listed modes, at `refreshRate` Hz

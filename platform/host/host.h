@@ -40,6 +40,13 @@ public:
 
 constexpr int kAudioRate = 44100;
 
+// A display mode as the display reports it; refresh 0 when it does not say.
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -76,6 +83,17 @@ public:
 
     // Audio: the source stays the caller's; null stops pulling.
     virtual void SetAudioSource(AudioSource* source) = 0;
+
+    // The real display's desktop mode and up to maxModes of its modes. False on a host without
+    // one: the headless host keeps the adapter's fixed modes, so that runs stay reproducible.
+    virtual bool ReadDisplay(DisplayMode* desktop, DisplayMode* modes, int maxModes, int* count)
+    {
+        (void)desktop;
+        (void)modes;
+        (void)maxModes;
+        *count = 0;
+        return false;
+    }
 };
 
 // Reads and checks every setting of the chosen host (QUORVEX_HOST, the clocks, and for the

@@ -14,7 +14,7 @@ SdlHost::~SdlHost()
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    DestroyWatchedWindow(window_);
     SDL_Quit();
 }
 
@@ -103,6 +103,27 @@ void SdlHost::ResizeWindow(int width, int height)
     FitAndCentre();
 }
 
+bool SdlHost::ReadDisplay(DisplayMode* desktop, DisplayMode* modes, int maxModes, int* count)
+{
+    *count = 0;
+    int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (display < 0) display = 0;
+    SDL_DisplayMode current{};
+    if (SDL_GetDesktopDisplayMode(display, &current) != 0 || current.w <= 0 || current.h <= 0) return false;
+    *desktop = DisplayMode{current.w, current.h, current.refresh_rate};
+    const int listed = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < listed && *count < maxModes; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
+        // Modes differing only in pixel format are one mode here: every mode shows X8R8G8B8.
+        bool known = false;
+        for (int k = 0; k < *count && !known; ++k)
+            known = modes[k].width == mode.w && modes[k].height == mode.h && modes[k].refreshRate == mode.refresh_rate;
+        if (!known) modes[(*count)++] = DisplayMode{mode.w, mode.h, mode.refresh_rate};
+    }
+    return true;
+}
+
 void SdlHost::SetTitle(const char* title)
 {
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title != nullptr ? title : "");
@@ -112,7 +133,7 @@ void SdlHost::CloseWindow()
 {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    DestroyWatchedWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;

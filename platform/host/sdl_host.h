@@ -37,6 +37,7 @@ public:
     void ShowCursor(bool visible) override;
 
     void SetAudioSource(AudioSource* source) override;
+    bool ReadDisplay(DisplayMode* desktop, DisplayMode* modes, int maxModes, int* count) override;
 
     // The next Present keeps a copy of what it drew, for checking the window's content.
     void KeepNextFrame() { keepNextFrame_ = true; }

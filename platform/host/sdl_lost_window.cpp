@@ -50,4 +50,19 @@ bool TakeLostWindow()
     return true;
 }
 
+void DestroyWatchedWindow(SDL_Window* window)
+{
+    if (window == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Display* display = nullptr;
+    if (gInstalled && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        display = info.info.x11.display;
+    }
+    SDL_DestroyWindow(window);
+    if (display != nullptr) XSync(display, False);
+    gWindow = 0;
+    gLost = 0;
+}
+
 }  // namespace host

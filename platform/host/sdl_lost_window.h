@@ -10,5 +10,9 @@ namespace host {
 void WatchForLostWindow(SDL_Window* window);
 // True once after an error showed that the watched window is gone.
 bool TakeLostWindow();
+// Destroys window and waits for the display server's answer while the errors are still
+// watched: SDL restores the default handling before it closes the connection, and an error
+// about a window already gone would end the process there.
+void DestroyWatchedWindow(SDL_Window* window);
 
 }  // namespace host

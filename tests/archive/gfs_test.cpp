@@ -293,6 +293,13 @@ TEST_F(GfsTest, CorruptArchivesFailTheLoad)
         PutU32(image, 0, 0x80000000u);
         cases.push_back({"negative data size", image});
     }
+    {
+        // A block from memory shorter than the header: its size must not wrap round to the
+        // whole block.
+        Bytes image = Image(four, false, 0);  // the check sum of the zeros past the cut
+        image.resize(12);
+        cases.push_back({"block shorter than the header", image});
+    }
     cases.push_back({"chunk count beyond the data", Image(compressedStream({}, 1000000), true, 0)});
     cases.push_back({"missing second chunk", Image(compressedStream({{0, Bytes(10, 7)}}, 2), true, 70)});
     {

@@ -50,9 +50,9 @@ TEST(SdlHostTest, WindowUnderXvfbShowsTheFrameAndClosesOnARealCloseEvent)
 }
 
 // A back buffer larger than the screen is scaled down to fit and centred; a window that
-// another program destroys ends like a close, not with an X error.
-// Disabled for now: it fails on the merged tree and is being looked into.
-TEST(SdlHostTest, DISABLED_LargeWindowsFitTheScreenAndADestroyedWindowIsAClose)
+// another program destroys ends like a close, not with an X error (also not at the exit,
+// when SDL closes its display connection).
+TEST(SdlHostTest, LargeWindowsFitTheScreenAndADestroyedWindowIsAClose)
 {
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
     for (const char* mode : {"fit", "destroy"}) {
@@ -64,6 +64,9 @@ TEST(SdlHostTest, DISABLED_LargeWindowsFitTheScreenAndADestroyedWindowIsAClose)
         EXPECT_NE(run.output.find("screen 1366x768, window 960x768 at 203,0"), std::string::npos) << mode << "\n"
                                                                                                   << run.output;
         EXPECT_NE(run.output.find("sdl window check: passed"), std::string::npos) << mode << "\n" << run.output;
+        if (std::string(mode) == "fit") {
+            EXPECT_NE(run.output.find("desktop mode 1366x768"), std::string::npos) << run.output;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d8/d3d8.h"
 #include "platform/host/sdl_host.h"
 #include "platform/win32/windows.h"
 
@@ -75,21 +76,37 @@ int CheckFitAndLoss(bool destroy)
     auto* sdl = dynamic_cast<host::SdlHost*>(host::Started());
     if (sdl == nullptr) return Fail("the sdl host did not start with the window");
     std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0xFF808080);
-    MSG pending;
-    for (int warmUp = 0; warmUp < 5; ++warmUp) {
-        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&pending);
-        sdl->Present(frame.data(), width, height, width * 4);
-        SDL_Delay(20);
-    }
     SDL_Rect screen{};
     SDL_GetDisplayBounds(0, &screen);
     int x = 0;
     int y = 0;
     int shownWidth = 0;
     int shownHeight = 0;
-    SDL_GetWindowPosition(sdl->Window(), &x, &y);
-    SDL_GetWindowSize(sdl->Window(), &shownWidth, &shownHeight);
+    // The display server moves and sizes the window in its own time, later on a loaded
+    // machine: pump until the window has stood still inside the screen for a few turns
+    // (bounded, so a window that never gets there fails below).
+    MSG pending;
+    int still = 0;
+    for (int turn = 0; turn < 400 && still < 3; ++turn) {
+        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&pending);
+        sdl->Present(frame.data(), width, height, width * 4);
+        SDL_Delay(10);
+        int nowX = 0;
+        int nowY = 0;
+        int nowWidth = 0;
+        int nowHeight = 0;
+        SDL_GetWindowPosition(sdl->Window(), &nowX, &nowY);
+        SDL_GetWindowSize(sdl->Window(), &nowWidth, &nowHeight);
+        const bool inside = nowX >= screen.x && nowY >= screen.y && nowX + nowWidth <= screen.x + screen.w &&
+                            nowY + nowHeight <= screen.y + screen.h;
+        const bool same = nowX == x && nowY == y && nowWidth == shownWidth && nowHeight == shownHeight;
+        still = inside && same && turn >= 5 ? still + 1 : 0;
+        x = nowX;
+        y = nowY;
+        shownWidth = nowWidth;
+        shownHeight = nowHeight;
+    }
     std::printf("sdl window check: screen %dx%d, window %dx%d at %d,%d\n", screen.w, screen.h, shownWidth, shownHeight,
                 x, y);
     if (x < screen.x || y < screen.y || x + shownWidth > screen.x + screen.w || y + shownHeight > screen.y + screen.h)
@@ -100,6 +117,24 @@ int CheckFitAndLoss(bool destroy)
     int clientY = 0;
     sdl->GetCursor(&clientX, &clientY);  // reported in back-buffer pixels, whatever the scale
     if (!destroy) {
+        // The adapter reports the real display: its desktop mode, and only sizes that fit on it.
+        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        if (d3d == nullptr) return Fail("no Direct3D object");
+        D3DDISPLAYMODE desktop = {};
+        d3d->GetAdapterDisplayMode(0, &desktop);
+        std::printf("sdl window check: desktop mode %ux%u\n", desktop.Width, desktop.Height);
+        bool desktopListed = false;
+        for (UINT i = 0; i < d3d->GetAdapterModeCount(0); ++i) {
+            D3DDISPLAYMODE mode = {};
+            d3d->EnumAdapterModes(0, i, &mode);
+            if (mode.Width > desktop.Width || mode.Height > desktop.Height) {
+                d3d->Release();
+                return Fail("a listed mode is larger than the display");
+            }
+            desktopListed = desktopListed || (mode.Width == desktop.Width && mode.Height == desktop.Height);
+        }
+        d3d->Release();
+        if (!desktopListed) return Fail("the desktop's own mode is not listed");
         PostMessageA(window, WM_CLOSE, 0, 0);
         return PumpUntilQuit(sdl, frame, width, height);
     }
