@@ -4,6 +4,7 @@
 
 #include "archive/archive_environment.h"
 #include "archive/gfs_state.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 
 namespace GFS {
@@ -163,7 +164,7 @@ int Prepare(int mode, bool scramble, bool compress, bool noScramble)
     } else {
         LogLine("GFS : Compress Copy");
     }
-    s.block = static_cast<uint8_t*>(std::calloc(1, kBlockSize));  // "GFS Archive"
+    s.block = static_cast<uint8_t*>(MemAlloc(kBlockSize, "GFS Archive", kTrackLineBuffer));
     if (s.block == nullptr) {
         LogWarningLine("GFS : Failed to pepare GFS : out of memory");
         if (s.chunkCount == 0) {
@@ -366,7 +367,7 @@ int ProcessSave()
     }
     s.header.dataSize = static_cast<int32_t>(s.dataSize);
     detail::WriteHeaderToBlock();
-    LogPriorityLine(4, "GFS : Game save archive proccessed");
+    LogPriorityLine(kLogLevelArchive, "GFS : Game save archive proccessed");
     return 1;
 }
 
@@ -405,7 +406,7 @@ int ProcessLoad()
     }
     s.cursor = 0;
     if (s.dataSize != 0 && detail::ByteSum(detail::Data(), s.dataSize) == s.header.checkSum) {
-        LogPriorityLine(4, "GFS : Game load archive proccessed");
+        LogPriorityLine(kLogLevelArchive, "GFS : Game load archive proccessed");
         return 1;
     }
     LogWarningLine("GFS : Archive check sum failed, Archive data is invlid");
@@ -458,7 +459,7 @@ void Destroy(bool full)
     if (IsLoading() && s.cursor < s.dataSize)
         LogWarningLine("GFS : not all data was loaded - possible data miss-alignment");
     const bool hadBlock = s.block != nullptr;
-    std::free(s.block);
+    MemFree(s.block);
     s.block = nullptr;
     s.mode = kModeNone;
     s.scramble = s.compress = false;
@@ -467,7 +468,7 @@ void Destroy(bool full)
     ResetHeader();
     if (full) FreeChunks();
     if (hadBlock) {
-        LogPriorityLine(4, "GFS : Archive destroyed");
+        LogPriorityLine(kLogLevelArchive, "GFS : Archive destroyed");
         if (full) {
             LogOutdent();
             LogLine("} GFS");
