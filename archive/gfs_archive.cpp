@@ -487,9 +487,4 @@ uint32_t CheckSum(const uint8_t* bytes, int count)
     return detail::ByteSum(bytes, static_cast<uint32_t>(count));
 }
 
-Header CurrentHeader()
-{
-    return TheState().header;
-}
-
 }  // namespace GFS

@@ -161,16 +161,6 @@ bool Decrypt()
     return true;
 }
 
-bool EncryptData()
-{
-    return Encrypt();
-}
-
-bool DecryptData()
-{
-    return Decrypt();
-}
-
 void SetKey(const char* passPhrase)
 {
     State& s = TheState();

@@ -62,7 +62,6 @@ public:
     void AddQueuedCommand(int32_t value, const char* text);
     int32_t CountQueuedCommands() const;
     bool StepQueuedCommands();
-    QueuedCommand* CurrentQueuedCommand() const { return commandCursor; }
 
     // Data paths.
     void AddPath(const char* path, uint32_t id, const char* name);
