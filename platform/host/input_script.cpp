@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/types/dik_codes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/key_names.h"
+#include "platform/types/dik_codes.h"
 
 namespace host {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/types/dik_codes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/input_script.h"
+#include "platform/types/dik_codes.h"
 
 namespace {
 
