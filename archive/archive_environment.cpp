@@ -9,11 +9,6 @@ void SetArchiveEnvironment(ArchiveEnvironment* environment)
     gEnvironment = environment;
 }
 
-ArchiveEnvironment* GetArchiveEnvironment()
-{
-    return gEnvironment;
-}
-
 bool ArchiveChangeDir(const char* pathName)
 {
     return gEnvironment != nullptr && pathName != nullptr && gEnvironment->ChangeDirByName(pathName);

@@ -12,9 +12,8 @@ public:
     virtual void StoreRegistryText(const char* valueName, const char* text) = 0;
 };
 
-// The installed environment, or null. The engine keeps ownership.
+// Installs the environment (null removes it); the engine keeps ownership.
 void SetArchiveEnvironment(ArchiveEnvironment* environment);
-ArchiveEnvironment* GetArchiveEnvironment();
 
 // Convenience calls that do nothing (and return false) without an environment.
 bool ArchiveChangeDir(const char* pathName);

@@ -21,7 +21,7 @@ bool BeginLoadGameFile(const char* pathName, const char* fileName)
         std::fclose(file);
         return false;
     }
-    LogPriorityLine(2, "Game Filename : %s", fileName);
+    LogPriorityLine(kLogLevelFiles, "Game Filename : %s", fileName);
     const bool read = GFS::LoadBlockFromFile(file);
     std::fclose(file);
     if (!read) {
@@ -49,7 +49,7 @@ bool BeginSaveGameFile(bool scramble, bool compress)
 
 bool EndSaveGameFile(const char* pathName, const char* fileName)
 {
-    LogPriorityLine(2, "Game Filename : %s", fileName != nullptr ? fileName : "");
+    LogPriorityLine(kLogLevelFiles, "Game Filename : %s", fileName != nullptr ? fileName : "");
     if (pathName == nullptr || fileName == nullptr) {
         GFS::Destroy(true);
         return false;

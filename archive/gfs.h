@@ -68,15 +68,13 @@ void ResetState();
 
 bool Encrypt();
 bool Decrypt();
-bool EncryptData();  // same as Encrypt
-bool DecryptData();  // same as Decrypt
 void SetKey(const char* passPhrase);
 
 bool Compress();
 bool Decompress();
 void FreeChunks();
 
-// The header of the current archive, as it stands (for tests and tools).
+// The header of an archive, as the first bytes of its block hold it.
 struct Header {
     int32_t dataSize;
     float version;
@@ -87,6 +85,5 @@ struct Header {
     uint8_t reserved1;
     uint32_t seedWord;
 };
-Header CurrentHeader();
 
 }  // namespace GFS

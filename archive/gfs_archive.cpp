@@ -367,7 +367,7 @@ int ProcessSave()
     }
     s.header.dataSize = static_cast<int32_t>(s.dataSize);
     detail::WriteHeaderToBlock();
-    LogPriorityLine(4, "GFS : Game save archive proccessed");
+    LogPriorityLine(kLogLevelArchive, "GFS : Game save archive proccessed");
     return 1;
 }
 
@@ -412,7 +412,7 @@ int ProcessLoad()
     }
     s.cursor = 0;
     if (s.dataSize != 0 && detail::ByteSum(detail::Data(), s.dataSize) == s.header.checkSum) {
-        LogPriorityLine(4, "GFS : Game load archive proccessed");
+        LogPriorityLine(kLogLevelArchive, "GFS : Game load archive proccessed");
         return 1;
     }
     LogWarningLine("GFS : Archive check sum failed, Archive data is invlid");
@@ -474,7 +474,7 @@ void Destroy(bool full)
     ResetHeader();
     if (full) FreeChunks();
     if (hadBlock) {
-        LogPriorityLine(4, "GFS : Archive destroyed");
+        LogPriorityLine(kLogLevelArchive, "GFS : Archive destroyed");
         if (full) {
             LogOutdent();
             LogLine("} GFS");
@@ -491,11 +491,6 @@ uint32_t CheckSum(const uint8_t* bytes, int count)
 {
     if (!IsActive() || bytes == nullptr || count < 1) return 0;
     return detail::ByteSum(bytes, static_cast<uint32_t>(count));
-}
-
-Header CurrentHeader()
-{
-    return TheState().header;
 }
 
 }  // namespace GFS

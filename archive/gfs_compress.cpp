@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/gfs_state.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 
 namespace GFS {
@@ -33,7 +34,7 @@ void FreeChunks()
     Chunk* chunk = s.firstChunk;
     while (chunk != nullptr) {
         Chunk* next = chunk->next;
-        std::free(chunk);
+        MemFree(chunk);
         chunk = next;
     }
     s.firstChunk = s.lastChunk = nullptr;
@@ -46,7 +47,7 @@ constexpr uint32_t kChunkHeaderSize = 4;
 
 Chunk* NewChunk()
 {
-    return static_cast<Chunk*>(std::calloc(1, sizeof(Chunk)));  // "GFSChunk"
+    return static_cast<Chunk*>(MemAlloc(sizeof(Chunk), "GFSChunk", kTrackLineBuffer));
 }
 
 // The shortest of stored, run-length and LZ; on equal lengths the earlier form wins.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/gfs_state.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 
@@ -66,7 +67,7 @@ uint32_t ChooseSeedWord(const State& s)
 bool SwapPass(uint8_t* data, uint32_t n)
 {
     if (n < 4) return true;
-    uint8_t* marked = static_cast<uint8_t*>(std::calloc(n, 1));  // "GFS Header"
+    uint8_t* marked = static_cast<uint8_t*>(MemAlloc(n, "GFS Header", kTrackLineBuffer));
     if (marked == nullptr) return false;
     const uint32_t half = n / 2;
     for (uint32_t i = 0; i < n / 4; ++i) {
@@ -76,7 +77,7 @@ bool SwapPass(uint8_t* data, uint32_t n)
         while (marked[source] != 0 && redraws++ < kMaxRedraws)
             source = half + Random::Int(half);
         if (marked[source] != 0) {
-            std::free(marked);
+            MemFree(marked);
             return false;
         }
         const uint8_t held = data[source];
@@ -85,7 +86,7 @@ bool SwapPass(uint8_t* data, uint32_t n)
         marked[source] = 1;
         marked[destination] = 1;
     }
-    std::free(marked);
+    MemFree(marked);
     return true;
 }
 
@@ -158,16 +159,6 @@ bool Decrypt()
     s.header.scrambled = 0;
     s.header.reserved0 = 0;
     return true;
-}
-
-bool EncryptData()
-{
-    return Encrypt();
-}
-
-bool DecryptData()
-{
-    return Decrypt();
 }
 
 void SetKey(const char* passPhrase)

@@ -47,6 +47,9 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
       paths(nullptr), defaultPath(nullptr), appPath(nullptr), joinedManagers{}, shutdownDone(false),
       recreateFailureLogged(false), archiveEnvironment(nullptr)
 {
+    if (GetMemoryTracker() == nullptr) {
+        SetMemoryTracker(&memoryTracker);
+    }
     // Settings, the random generator, the identity, the global and the title.
     startupSettings.Reset();
     Random::Init();
@@ -141,6 +144,9 @@ GameEngine::~GameEngine()
     }
     delete archiveEnvironment;
     archiveEnvironment = nullptr;
+    if (GetMemoryTracker() == &memoryTracker) {
+        SetMemoryTracker(nullptr);
+    }
 }
 
 void GameEngine::Shutdown()

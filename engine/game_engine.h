@@ -13,9 +13,11 @@
 #include "engine/path_record.h"
 #include "engine/queued_command.h"
 #include "engine/startup_settings.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/node_list_class.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/types/win32_types.h"
+#include "platform/win32/window.h"
 
 class MessageManager;
 class ScriptManager;
@@ -34,9 +36,9 @@ class SoundManager;
 typedef void (*EngineShutdownHook)();
 
 // Window styles.
-constexpr DWORD kWindowedStyle = 0x10C80000;    // visible, caption, system menu
-constexpr DWORD kMinimalStyle = 0x90000000;     // pop-up, visible
-constexpr DWORD kFullScreenStyle = 0x90880000;  // pop-up, visible, border, system menu
+constexpr DWORD kWindowedStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kMinimalStyle = WS_POPUP | WS_VISIBLE;
+constexpr DWORD kFullScreenStyle = WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU;
 
 // The virtual screen the 2D overlay is laid out on.
 constexpr float kViewScaleX = 0.00125f;       // 1 / 800
@@ -60,7 +62,6 @@ public:
     void AddQueuedCommand(int32_t value, const char* text);
     int32_t CountQueuedCommands() const;
     bool StepQueuedCommands();
-    QueuedCommand* CurrentQueuedCommand() const { return commandCursor; }
 
     // Data paths.
     void AddPath(const char* path, uint32_t id, const char* name);
@@ -121,8 +122,8 @@ public:
     // The window procedure's engine half.
     LRESULT HandleWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The memory tracking clean-up hook of the entry; nothing to do in this build.
-    void Cleanup() {}
+    // The memory tracking clean-up hook of the entry, passed to the engine's tracker.
+    void Cleanup() { memoryTracker.Cleanup(); }
 
     // Fields read by other parts of the system.
     bool windowedInEffect;
@@ -200,6 +201,8 @@ private:
     bool shutdownDone;
     bool recreateFailureLogged;
     EngineArchiveEnvironment* archiveEnvironment;
+    // Installed while the engine exists, unless a tracker was installed before it (a test's).
+    MemoryTracker memoryTracker;
 };
 
 extern GameEngine* g_gameEngine;

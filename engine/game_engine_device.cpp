@@ -160,12 +160,12 @@ int32_t GameEngine::CreateDevice()
     deviceReady = true;
     char line[128];
     GraphicsEnumerator::FormatScoreLine(mode, line, sizeof line);
-    LogPriorityLine(5, "%s", "");
-    LogPriorityLine(5, "%s", "");
-    LogPriorityLine(5, "Selected Mode");
-    LogPriorityLine(5, "%s", line);
-    LogPriorityLine(5, "%s", deviceDescription);
-    LogPriorityLine(5, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "Selected Mode");
+    LogPriorityLine(kLogLevelDetail, "%s", line);
+    LogPriorityLine(kLogLevelDetail, "%s", deviceDescription);
+    LogPriorityLine(kLogLevelDetail, "%s", "");
     return 0;
 }
 

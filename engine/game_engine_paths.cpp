@@ -62,7 +62,7 @@ bool GameEngine::ChangeDirectory(const char* directory)
     }
     errno = 0;
     if (_chdir(directory) == 0) {
-        LogPriorityLine(5, "Changed Path to : %s", directory);
+        LogPriorityLine(kLogLevelDetail, "Changed Path to : %s", directory);
         return true;
     }
     if (errno == ENOENT || errno == ENOTDIR) {

@@ -285,10 +285,10 @@ void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
     direct3D->GetDeviceCaps(ordinal, D3DDEVTYPE_HAL, &device->caps);
     StrCopyN(device->name, adapter->identifier.Description, (int32_t)sizeof device->name);
     device->SetName(device->name);
-    LogPriorityLine(7, "%s", "");
-    LogPriorityLine(7, "%s", "");
-    LogPriorityLine(7, "o-------- %s ---------0", device->name);
-    LogPriorityLine(7, "%s", "");
+    LogPriorityLine(kLogLevelEveryMode, "%s", "");
+    LogPriorityLine(kLogLevelEveryMode, "%s", "");
+    LogPriorityLine(kLogLevelEveryMode, "o-------- %s ---------0", device->name);
+    LogPriorityLine(kLogLevelEveryMode, "%s", "");
     device->canRenderWindowed = false;
     device->windowedInUse = false;
     device->multiSampleType = 0;
@@ -317,8 +317,8 @@ void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
             char depthName[kFormatNameWidth + 1];
             FormatNameOr(mode->format, formatName);
             FormatNameOr(mode->depthFormat, depthName);
-            LogPriorityLine(7, "%4dx%4dx%3dHz - %s%s", mode->width, mode->height, mode->refreshRate, formatName,
-                            depthName);
+            LogPriorityLine(kLogLevelEveryMode, "%4dx%4dx%3dHz - %s%s", mode->width, mode->height, mode->refreshRate,
+                            formatName, depthName);
             std::snprintf(text, sizeof text, "%4dx%4dx%3dHz - %u Bit", mode->width, mode->height, mode->refreshRate,
                           FormatBits(mode->format));
             mode->SetName(text);
@@ -371,50 +371,50 @@ int32_t GraphicsEnumerator::Enumerate(bool forceConfig, int32_t width, int32_t h
 
 void GraphicsEnumerator::LogSearchParameters() const
 {
-    LogPriorityLine(5, "%s", "");
-    LogPriorityLine(5, "%s", "");
-    LogPriorityLine(5, "o-------- Mode Search ---------0");
-    LogPriorityLine(5, "%s", "");
-    LogPriorityLine(5, "o--- PARAMS ");
-    LogPriorityLine(5, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "o-------- Mode Search ---------0");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "o--- PARAMS ");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
     const uint32_t f = search.flags;
     if (f & kConfigWidth) {
-        LogPriorityLine(5, "Width        : %d", search.width);
+        LogPriorityLine(kLogLevelDetail, "Width        : %d", search.width);
     }
     if (f & kConfigHeight) {
-        LogPriorityLine(5, "Height       : %d", search.height);
+        LogPriorityLine(kLogLevelDetail, "Height       : %d", search.height);
     }
     if (f & kConfigColourBits) {
-        LogPriorityLine(5, "Colour Bpp   : %d", (int)search.colourBits);
+        LogPriorityLine(kLogLevelDetail, "Colour Bpp   : %d", (int)search.colourBits);
     }
     if (f & kConfigDepthBits) {
-        LogPriorityLine(5, "Depth Bpp    : %d", (int)search.depthBits);
+        LogPriorityLine(kLogLevelDetail, "Depth Bpp    : %d", (int)search.depthBits);
     }
     if (f & kConfigStencilBits) {
-        LogPriorityLine(5, "Stencil Bpp  : %d", (int)search.stencilBits);
+        LogPriorityLine(kLogLevelDetail, "Stencil Bpp  : %d", (int)search.stencilBits);
     }
     if (f & kConfigMinRefresh) {
-        LogPriorityLine(5, "Min Hz       : %d", (int)search.minRefresh);
+        LogPriorityLine(kLogLevelDetail, "Min Hz       : %d", (int)search.minRefresh);
     }
     if (f & kConfigMaxRefresh) {
-        LogPriorityLine(5, "Max Hz       : %d", (int)search.maxRefresh);
+        LogPriorityLine(kLogLevelDetail, "Max Hz       : %d", (int)search.maxRefresh);
     }
     LogLine("%s", "");
     if (f & kConfigAlphaTexture) {
-        LogPriorityLine(5, "Alpha Texture Support");
+        LogPriorityLine(kLogLevelDetail, "Alpha Texture Support");
     }
     if (f & kConfigSpecular) {
-        LogPriorityLine(5, "Specular Support");
+        LogPriorityLine(kLogLevelDetail, "Specular Support");
     }
     if (f & kConfigWindowed) {
-        LogPriorityLine(5, "Windowed Support");
+        LogPriorityLine(kLogLevelDetail, "Windowed Support");
     }
     if (f & kConfigAlphaBlend) {
-        LogPriorityLine(5, "Alpha Blend Support");
+        LogPriorityLine(kLogLevelDetail, "Alpha Blend Support");
     }
-    LogPriorityLine(7, "%s", "");
-    LogPriorityLine(7, "o--- FITNESS ");
-    LogPriorityLine(7, "%s", "");
+    LogPriorityLine(kLogLevelEveryMode, "%s", "");
+    LogPriorityLine(kLogLevelEveryMode, "o--- FITNESS ");
+    LogPriorityLine(kLogLevelEveryMode, "%s", "");
 }
 
 void GraphicsEnumerator::FormatScoreLine(const EnumMode* mode, char* out, size_t outSize)
@@ -466,7 +466,7 @@ uint32_t GraphicsEnumerator::ModeSearch(bool rescore, bool select)
                 ++counted;
                 char line[128];
                 FormatScoreLine(mode, line, sizeof line);
-                LogPriorityLine(7, "%s", line);
+                LogPriorityLine(kLogLevelEveryMode, "%s", line);
             }
         }
     }

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Allocation-tracking line numbers used at every call site (they carry no meaning).
+constexpr int32_t kTrackLineObject = 294;
+constexpr int32_t kTrackLineBuffer = 290;
+
 class MemoryTracker {
 public:
     virtual ~MemoryTracker() = default;

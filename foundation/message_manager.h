@@ -21,6 +21,15 @@ enum MessageType : uint32_t {
     kMessageCallback = 4,
 };
 
+// Levels of the detail lines (LogPriority): a line is kept when its level is at most the
+// threshold, which the "Messages" block's "Priority" sets.
+constexpr int32_t kLogLevelFiles = 2;       // each game file read or written
+constexpr int32_t kLogLevelArchive = 4;     // each archive processed or destroyed
+constexpr int32_t kLogLevelDetail = 5;      // the mode search and choice, samples and playlist entries added
+constexpr int32_t kLogLevelDevices = 6;     // input devices set up
+constexpr int32_t kLogLevelEveryMode = 7;   // every display mode an adapter offers
+constexpr int32_t kLogLevelEveryEvent = 8;  // every input event
+
 typedef void (*MessageCallback)();
 
 struct MessageEntry {

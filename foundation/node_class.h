@@ -4,6 +4,7 @@
 // node may kill itself or a sibling from inside its own Update or Render.
 #include <cstdint>
 
+#include "foundation/memory_hooks.h"
 #include "foundation/type_ids.h"
 
 class NodeListClass;
@@ -24,10 +25,6 @@ enum NodeFlags : uint32_t {
     kNodeLabelHovered = 8,    // tree view: mouse over the label this frame
     kNodeExpandHovered = 16,  // tree view: mouse over the expand box this frame
 };
-
-// Allocation-tracking line numbers used at every call site (they carry no meaning).
-constexpr int32_t kTrackLineObject = 294;
-constexpr int32_t kTrackLineBuffer = 290;
 
 class NodeClass {
 public:

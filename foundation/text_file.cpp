@@ -100,8 +100,8 @@ bool ReadTokenIs(FILE* file, const char* text)
     if (file == nullptr || text == nullptr) {
         return false;
     }
-    char token[kTokenTextSize];
-    ReadToken(file, token, kTokenTextSize);
+    char token[kTextFileTokenSize];
+    ReadToken(file, token, kTextFileTokenSize);
     return StrEqual(token, text);
 }
 
@@ -110,8 +110,8 @@ int32_t ReadTokenInt(FILE* file)
     if (file == nullptr) {
         return 0;
     }
-    char token[kTokenTextSize];
-    ReadToken(file, token, kTokenTextSize);
+    char token[kTextFileTokenSize];
+    ReadToken(file, token, kTextFileTokenSize);
     return StrToInt(token);
 }
 
@@ -120,8 +120,8 @@ double ReadTokenFloat(FILE* file)
     if (file == nullptr) {
         return 0.0;
     }
-    char token[kTokenTextSize];
-    ReadToken(file, token, kTokenTextSize);
+    char token[kTextFileTokenSize];
+    ReadToken(file, token, kTextFileTokenSize);
     return StrToFloat(token);
 }
 
@@ -130,8 +130,8 @@ bool ReadTokenBool(FILE* file)
     if (file == nullptr) {
         return false;
     }
-    char token[kTokenTextSize];
-    ReadToken(file, token, kTokenTextSize);
+    char token[kTextFileTokenSize];
+    ReadToken(file, token, kTextFileTokenSize);
     if (StrEqual(token, "true")) {
         return true;
     }

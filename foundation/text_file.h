@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int32_t kTokenTextSize = 96;  // the typed readers' token text
+constexpr int32_t kTextFileTokenSize = 96;  // the typed readers' token text
 
 // Reads the next token into out, keeping at most outSize - 1 characters (the rest of a
 // longer token is read and dropped); out is always terminated when outSize > 0. False at the

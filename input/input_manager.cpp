@@ -155,9 +155,9 @@ void InputManager::DispatchEvents(BaseState* root)
     message.Init();
     for (int32_t i = 0; i < count; ++i) {
         InputEvent* event = &copies[i];
-        LogPriorityLine(8, "Input event : id %u type %u value %.3f at %.1f %.1f %.1f", event->id, event->type,
-                        static_cast<double>(event->value), static_cast<double>(event->x), static_cast<double>(event->y),
-                        static_cast<double>(event->z));
+        LogPriorityLine(kLogLevelEveryEvent, "Input event : id %u type %u value %.3f at %.1f %.1f %.1f", event->id,
+                        event->type, static_cast<double>(event->value), static_cast<double>(event->x),
+                        static_cast<double>(event->y), static_cast<double>(event->z));
         message.argument = reinterpret_cast<uintptr_t>(event);
         message.arg3 = kTypeIdInputManager;
         message.name[0] = '\0';

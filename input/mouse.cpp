@@ -34,7 +34,7 @@ MouseClass::MouseClass(IDirectInput8* input, HWND window)
 {
     typeId = kTypeIdMouse;
     SetName("Mouse");
-    LogPriorityLine(6, "Initialising mouse");
+    LogPriorityLine(kLogLevelDevices, "Initialising mouse");
 
     // The defaults hold whatever happens to the device below.
     const InputScreen screen = CurrentInputScreen();

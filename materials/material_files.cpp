@@ -41,7 +41,7 @@ bool ReadListLine(FILE* file, char* line, bool* tooLong)
 // A token of the material file; a word that ends the file still counts.
 bool NextMaterialToken(FILE* file, char* token)
 {
-    return ReadToken(file, token, kTokenTextSize) || token[0] != '\0';
+    return ReadToken(file, token, kTextFileTokenSize) || token[0] != '\0';
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ HRESULT MaterialManager::LoadTextureList(const char* file)
 
 HRESULT MaterialManager::ReadMaterialBlock(FILE* file, uint8_t colourKey)
 {
-    char token[kTokenTextSize];
+    char token[kTextFileTokenSize];
     if (!NextMaterialToken(file, token) || !StrEqual(token, "{")) {
         return E_FAIL;
     }
@@ -129,8 +129,8 @@ HRESULT MaterialManager::ReadMaterialBlock(FILE* file, uint8_t colourKey)
         } else if (StrEqual(token, "POINT")) {
             m->pointFlag = 1;
         } else if (StrEqual(token, "FONT")) {
-            char w[kTokenTextSize];
-            char h[kTokenTextSize];
+            char w[kTextFileTokenSize];
+            char h[kTextFileTokenSize];
             if (!NextMaterialToken(file, w) || !NextMaterialToken(file, h)) {
                 LogWarningLine("Material file ends inside a block");
                 return E_FAIL;
@@ -147,14 +147,14 @@ HRESULT MaterialManager::LoadMaterialFile(const char* file)
         return E_FAIL;
     }
     HRESULT result = E_FAIL;
-    char token[kTokenTextSize];
+    char token[kTextFileTokenSize];
     while (NextMaterialToken(input, token)) {
         if (StrEqual(token, "END")) {
             result = S_OK;
             break;
         }
         if (StrEqual(token, "GROUP")) {
-            char number[kTokenTextSize];
+            char number[kTextFileTokenSize];
             if (!NextMaterialToken(input, number)) {
                 break;
             }

@@ -8,20 +8,22 @@
 #include <limits>
 
 #include "archive/gfs.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/scalar_math.h"
 #include "foundation/strings.h"
+#include "script/quib.h"
 
 int OperateCodeForToken(int tokenOperatorCode)
 {
     switch (tokenOperatorCode) {
-    case 9:
+    case kTokLessEqual:
         return kOpLessEqual;
-    case 10:
+    case kTokGreaterEqual:
         return kOpGreaterEqual;
-    case 11:
+    case kTokLess:
         return kOpLess;
-    case 12:
+    case kTokGreater:
         return kOpGreater;
     default:
         return tokenOperatorCode;
@@ -112,7 +114,7 @@ bool IsComparison(int code)
 
 char* CopyText(const char* text, uint32_t length)
 {
-    char* copy = static_cast<char*>(std::malloc(length + 1));  // "DataClass - string"
+    char* copy = static_cast<char*>(MemAllocRaw(length + 1, "DataClass - string", kTrackLineBuffer));
     if (copy == nullptr) return nullptr;
     std::memcpy(copy, text, length);
     copy[length] = '\0';
@@ -133,7 +135,7 @@ DataClass::~DataClass()
 
 void DataClass::FreeText()
 {
-    if (type == kDataString) std::free(value.text);
+    if (type == kDataString) MemFree(value.text);
     value.text = nullptr;
 }
 
@@ -629,7 +631,7 @@ bool DataClass::Serialize()
         GFS::Destroy(true);
         return false;
     }
-    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(storedLength) + 1));  // "DataClass - string"
+    char* text = static_cast<char*>(MemAllocRaw(storedLength + 1, "DataClass - string", kTrackLineBuffer));
     if (text == nullptr) {
         GFS::Destroy(true);
         return false;

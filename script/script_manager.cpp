@@ -5,6 +5,7 @@
 #include <new>
 
 #include "archive/gfs.h"
+#include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/node_class.h"
 #include "foundation/script_hooks.h"
@@ -106,7 +107,7 @@ void ScriptManager::Reset(bool full)
 
     ClearScratch();
     for (int i = 0; i < includeDepth && i < kMaxIncludes; ++i) {
-        delete[] includes[i].text;
+        MemFree(includes[i].text);
         includes[i].text = nullptr;
         includes[i].name[0] = '\0';
     }

@@ -145,7 +145,7 @@ bool ScriptManager::ViewCompiledFile(const char* fileName)
     } else if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
         std::fclose(file);
     } else {
-        LogPriorityLine(2, "Game Filename : %s", compiled);
+        LogPriorityLine(kLogLevelFiles, "Game Filename : %s", compiled);
         const bool read = GFS::LoadBlockFromFile(file);
         std::fclose(file);
         if (!read) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "platform/win32/files.h"
@@ -95,11 +96,12 @@ bool ScriptManager::OpenScript(const char* fileName)
         LogWarningLine("Script %s is larger than the script limit, not read", fileName);
         return false;
     }
-    char* raw = new (std::nothrow) char[static_cast<size_t>(size) + 2]();  // "Read buffer"
-    char* text = new (std::nothrow) char[static_cast<size_t>(size) + 2];   // "Script buffer"
+    const uint32_t bufferBytes = static_cast<uint32_t>(size) + 2;
+    char* raw = static_cast<char*>(MemAlloc(bufferBytes, "Read buffer", kTrackLineBuffer));
+    char* text = static_cast<char*>(MemAllocRaw(bufferBytes, "Script buffer", kTrackLineBuffer));
     if (raw == nullptr || text == nullptr) {
-        delete[] raw;
-        delete[] text;
+        MemFree(raw);
+        MemFree(text);
         std::fclose(file);
         LogWarningLine("Script %s does not fit in memory, not read", fileName);
         return false;
@@ -107,7 +109,7 @@ bool ScriptManager::OpenScript(const char* fileName)
     const size_t got = std::fread(raw, 1, static_cast<size_t>(size), file);
     std::fclose(file);
     StripComments(raw, got, text);
-    delete[] raw;
+    MemFree(raw);
 
     IncludeEntry& entry = includes[includeDepth];
     entry.text = text;
@@ -120,7 +122,7 @@ bool ScriptManager::CloseScript()
 {
     if (includeDepth <= 0) return false;
     --includeDepth;
-    delete[] includes[includeDepth].text;
+    MemFree(includes[includeDepth].text);
     includes[includeDepth].text = nullptr;
     includes[includeDepth].name[0] = '\0';
     return true;

@@ -268,7 +268,7 @@ QuibClass* SoundManager::MusicBlock(void* context, QuibClass* token)
             manager->AddPlaylistEntry(file, false);
         }
         if (manager->playlistTail != nullptr) {
-            LogPriorityLine(5, "Added Playlist Entry   - %s", manager->playlistTail->fileName);
+            LogPriorityLine(kLogLevelDetail, "Added Playlist Entry   - %s", manager->playlistTail->fileName);
         }
     } else if (scripts->TokenIs(token, "Play")) {
         manager->PlayMusic();

@@ -76,7 +76,8 @@ QuibClass* SoundManager::SampleStatement(QuibClass* token, bool is3D)
         }
         currentScriptSample = sample;
         if (sample != nullptr) {
-            LogPriorityLine(5, is3D ? "Loaded 3DSample - %s" : "Loaded Sample   - %s", sample->FileName());
+            LogPriorityLine(kLogLevelDetail, is3D ? "Loaded 3DSample - %s" : "Loaded Sample   - %s",
+                            sample->FileName());
         }
     } else if (scripts->TokenIs(token, "Looping")) {
         if (currentScriptSample != nullptr) {

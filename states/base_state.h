@@ -154,8 +154,6 @@ public:
     bool ChildHasTag(const char* text) const;
     void SetTag(const char* text);
     void SetKind(int32_t k) { kind = k; }
-    int32_t GetKind() const { return kind; }
-    const char* GetTag() const { return tag; }
     BaseState* GetSubState(int32_t slot) const;
     BaseState* GetPendingSubState(int32_t slot) const;
     BaseState* GetDeepestChild();

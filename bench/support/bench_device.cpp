@@ -1,24 +1,13 @@
 #include "bench/support/bench_device.h"
 
-#include <cstdint>
-
 #include "engine/game_engine.h"
+#include "tests/support/windowed_device.h"
 
 void CreateBenchDevice(GameEngine* engine, UINT width, UINT height, bool depthBuffer)
 {
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-    pp.Windowed = TRUE;
-    if (depthBuffer) {
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-    }
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)),
-                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &engine->device);
+    D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(width, height, depthBuffer);
+    d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                      &engine->device);
     engine->direct3D = d3d;
 }

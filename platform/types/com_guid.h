@@ -1,5 +1,5 @@
 #pragma once
-// Identifier helpers shared by the COM-style pieces of the platform layer.
+// Identifier helpers shared by the COM-style objects of the platform layer.
 #include <cstring>
 
 #include "platform/types/win32_types.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/graphics_enumerator.h"
+#include "foundation/memory_hooks.h"
 #include "platform/win32/windows.h"
 #include "tests/support/engine_fixture.h"
 
@@ -41,6 +42,25 @@ TEST_F(EngineCore, ConstructionBuildsManagersInOrderAndShutdownClearsEverything)
     EXPECT_EQ(engine->firstChild, nullptr);
     EXPECT_EQ(engine->paths, nullptr);
     engine->Shutdown();  // at most once
+}
+
+TEST_F(EngineCore, MemoryTrackerIsTheEnginesWhileItExistsUnlessOneCameBefore)
+{
+    ASSERT_EQ(GetMemoryTracker(), nullptr);
+    MakeEngine();
+    MemoryTracker* installed = GetMemoryTracker();
+    EXPECT_NE(installed, nullptr);
+    DestroyEngine();
+    EXPECT_EQ(GetMemoryTracker(), nullptr);
+
+    // A tracker installed first stays in place through the engine's life and after it.
+    CountingMemoryTracker counting;
+    SetMemoryTracker(&counting);
+    MakeEngine();
+    EXPECT_EQ(GetMemoryTracker(), &counting);
+    DestroyEngine();
+    EXPECT_EQ(GetMemoryTracker(), &counting);
+    SetMemoryTracker(nullptr);
 }
 
 TEST_F(EngineCore, QueuedCommandsStepAndEmpty)

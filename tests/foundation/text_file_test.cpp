@@ -22,7 +22,7 @@ protected:
     {
         Open(text);
         std::vector<std::string> tokens;
-        char out[kTokenTextSize];
+        char out[kTextFileTokenSize];
         for (;;) {
             const bool ok = ReadToken(file, out, sizeof(out));
             if (ok || out[0] != '\0') {
@@ -73,7 +73,7 @@ TEST_F(TextFileTest, TokenKindsCommentsAndTerminators)
 TEST_F(TextFileTest, WordAtTheEndOfTheFileIsKeptWithFalse)
 {
     Open("last");
-    char out[kTokenTextSize];
+    char out[kTextFileTokenSize];
     EXPECT_FALSE(ReadToken(file, out, sizeof(out)));
     EXPECT_STREQ(out, "last");
     EXPECT_FALSE(ReadToken(file, out, sizeof(out)));
@@ -87,11 +87,11 @@ TEST_F(TextFileTest, OverlongTokensAreCutAndConsumedWhole)
     const std::string word(600, 'w');
     const std::string quoted = "\"" + std::string(600, 'q') + "\"";
     Open(word + " " + quoted + " after");
-    char out[kTokenTextSize];
+    char out[kTextFileTokenSize];
     ASSERT_TRUE(ReadToken(file, out, sizeof(out)));
-    EXPECT_EQ(std::string(out), std::string(kTokenTextSize - 1, 'w'));
+    EXPECT_EQ(std::string(out), std::string(kTextFileTokenSize - 1, 'w'));
     ASSERT_TRUE(ReadToken(file, out, sizeof(out)));
-    EXPECT_EQ(std::string(out), std::string(kTokenTextSize - 1, 'q'));
+    EXPECT_EQ(std::string(out), std::string(kTextFileTokenSize - 1, 'q'));
     ReadToken(file, out, sizeof(out));
     EXPECT_STREQ(out, "after");
     std::fclose(file);

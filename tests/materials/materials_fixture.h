@@ -22,6 +22,7 @@
 #include "materials/material_manager.h"
 #include "materials/texture_class.h"
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/windowed_device.h"
 
 namespace materials_test {
 
@@ -135,16 +136,10 @@ protected:
     {
         IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-        pp.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(64, 64, false);
         IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10)),
-                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &pp, &device),
                   D3D_OK);
         engine_->direct3D = d3d;
         engine_->device = device;

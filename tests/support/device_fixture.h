@@ -3,29 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/windowed_device.h"
 
 namespace d3d8_test {
-
-inline D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 800, UINT height = 600)
-{
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    return pp;
-}
-
-// Any non-null handle will do: the device only keeps it.
-inline HWND FakeWindow()
-{
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10));
-}
 
 class D3D8Device : public ::testing::Test {
 protected:
