@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/game_engine.h"
+#include "engine/manager_joins.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/type_ids.h"
 #include "scene/models/anim_class.h"
@@ -170,6 +171,10 @@ void SceneManager::ForgetModel(ModelClass* model)
 
 void SceneManager::ForgetInstance(InstanceClass* inst)
 {
+    // Particles aimed at the instance lose their target with it.
+    if (g_gameEngine != nullptr) {
+        CallJoin(g_managerJoins.instanceGone, *g_gameEngine, inst);
+    }
     for (Collider* c = colliderList; c != nullptr; c = c->nextCollider) {
         if (c->hitInstance == inst) {
             c->ClearHit();
