@@ -47,7 +47,7 @@ protected:
     void FillTable()
     {
         for (int i = 0; i < kHighScoreEntries; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "P%d", i);
             core_->SetPlayerName(name);
             ASSERT_TRUE(core_->InsertScore(2000 - 100 * i));
