@@ -17,20 +17,8 @@ protected:
     void SetUp() override
     {
         ParticleFixture::SetUp();
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(800, 600);
-        IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                    &pp, &device),
-                  D3D_OK);
-        engine_->direct3D = d3d;
-        engine_->device = device;
-        device->GetDeviceCaps(&engine_->deviceCaps);
-        engine_->backBufferWidth = 800;
-        engine_->backBufferHeight = 600;
-        engine_->viewScaleX = 1.0f;
-        engine_->viewScaleY = 1.0f;
+        GiveWindowedDevice(800, 600);
+        ASSERT_NE(engine_->device, nullptr);
         engine_->materialManager->MakeBlank();
         dot_ = engine_->materialManager->CreateSolidMaterial(8, 8, "dot.tga", 255, 255, 255, 255);
         ASSERT_NE(dot_, nullptr);

@@ -47,20 +47,9 @@ protected:
     // A device of width x height in the engine, as start-up leaves it; recorded when asked.
     void MakeDevice(UINT width = 800, UINT height = 600, bool record = false)
     {
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(width, height);
-        IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                    &pp, &device),
-                  D3D_OK);
-        engine_->direct3D = d3d;
-        engine_->device = device;
-        device->GetDeviceCaps(&engine_->deviceCaps);
-        engine_->backBufferWidth = (int32_t)width;
-        engine_->backBufferHeight = (int32_t)height;
-        engine_->viewScaleX = (float)width * 0.00125f;
-        engine_->viewScaleY = (float)height * 0.0016666667f;
+        GiveWindowedDevice(width, height);
+        IDirect3DDevice8* device = engine_->device;
+        ASSERT_NE(device, nullptr);
         for (DWORD stage = 0; stage < 8; ++stage) {
             device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
             device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);

@@ -12,6 +12,7 @@
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 #include "platform/win32/registry.h"
+#include "tests/support/windowed_device.h"
 
 namespace engine_test {
 
@@ -56,6 +57,26 @@ protected:
             delete engine_;
             engine_ = nullptr;
         }
+    }
+
+    // A windowed device of width x height on the engine, as the graphics start-up leaves it: the
+    // interface, the device and its caps, the back buffer's size and the view's scales.
+    void GiveWindowedDevice(UINT width, UINT height)
+    {
+        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(width, height);
+        IDirect3DDevice8* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &pp, &device),
+                  D3D_OK);
+        engine_->direct3D = d3d;
+        engine_->device = device;
+        device->GetDeviceCaps(&engine_->deviceCaps);
+        engine_->backBufferWidth = (int32_t)width;
+        engine_->backBufferHeight = (int32_t)height;
+        engine_->viewScaleX = (float)width * 0.00125f;
+        engine_->viewScaleY = (float)height * 0.0016666667f;
     }
 
     // The log so far (flushed first).
