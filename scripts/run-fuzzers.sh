@@ -4,10 +4,13 @@
 # files kept for the tests. Ends with one line a target: executions, coverage, findings.
 # A crash, leak, hang (-timeout) or sanitizer report is a finding and fails the run; the
 # input that caused it is kept under <build>/fuzz-findings/<target>/.
+# FUZZ_JOBS targets run at once (default 1), each on one core.
 set -u
 # Absolute: some targets work in a directory tree of their own.
 dir=$(cd "$1" && pwd)
 seconds="${FUZZ_SECONDS:-30}"
+jobs="${FUZZ_JOBS:-1}"
+case "$jobs" in '' | *[!0-9]* | 0) echo "FUZZ_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 seeds="$root/fuzz/seeds"
 damaged="$root/tests/fixtures/damaged"
@@ -24,9 +27,9 @@ seed_dirs() {
     esac
 }
 
-summary=""
-failed=0
-for bin in $(find "$dir/fuzz" -maxdepth 1 -type f -perm -u+x -name 'fuzz_*' | sort); do
+# Runs one target; its summary line goes to <build>/fuzz-logs/<target>.summary.
+run_target() {
+    bin="$1"
     name=$(basename "$bin")
     corpus="$dir/corpus/$name"
     findings="$dir/fuzz-findings/$name"
@@ -50,10 +53,34 @@ for bin in $(find "$dir/fuzz" -maxdepth 1 -type f -perm -u+x -name 'fuzz_*' | so
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     cover=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | sed 's/cov: //')
-    [ "$found" -ne 0 ] && failed=1
-    summary="$summary$(printf '%-24s executions %10s  coverage %6s  findings %d' "$name" "${runs:-0}" "${cover:-0}" "$found")
-"
+    printf '%-24s executions %10s  coverage %6s  findings %d\n' "$name" "${runs:-0}" "${cover:-0}" "$found" \
+        > "$dir/fuzz-logs/$name.summary"
+}
+
+targets=$(find "$dir/fuzz" -maxdepth 1 -type f -perm -u+x -name 'fuzz_*' | sort)
+mkdir -p "$dir/fuzz-logs"
+rm -f "$dir"/fuzz-logs/*.summary
+running=0
+for bin in $targets; do
+    run_target "$bin" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait
+        running=0
+    fi
 done
+wait
+
 echo
-printf '%s' "$summary"
+failed=0
+for bin in $targets; do
+    line_file="$dir/fuzz-logs/$(basename "$bin").summary"
+    if [ -f "$line_file" ]; then
+        cat "$line_file"
+        grep -q 'findings 0$' "$line_file" || failed=1
+    else
+        printf '%-24s did not report\n' "$(basename "$bin")"
+        failed=1
+    fi
+done
 exit "$failed"

@@ -8,6 +8,7 @@
 #include "particles/particle_functions.h"
 #include "particles/particle_records.h"
 #include "particles/particle_vocabulary.h"
+#include "scene/models/instance_class.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
 #include "scene/view_scale.h"
@@ -235,12 +236,9 @@ TEST_F(DrawingTest, ColourBytesAreDefinedForEveryValue)
 
 TEST_F(DrawingTest, TheDirectionFollowsItsSource)
 {
-    static const Vector3 kTarget = {0.0f, 10.0f, 0.0f};
-    SetTargetPositionLookup([](const InstanceClass*, Vector3* at) {
-        *at = kTarget;
-        return true;
-    });
-    InstanceClass* target = reinterpret_cast<InstanceClass*>(0x40);
+    InstanceClass instance(nullptr);
+    instance.SetPosition(0.0f, 10.0f, 0.0f);
+    InstanceClass* target = &instance;
     struct Case {
         uint8_t source;
         InstanceClass* target;

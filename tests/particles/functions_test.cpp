@@ -7,6 +7,7 @@
 #include "particles/particle_functions.h"
 #include "particles/particle_records.h"
 #include "particles/particle_vocabulary.h"
+#include "scene/models/instance_class.h"
 
 namespace particles_test {
 namespace {
@@ -97,7 +98,8 @@ TEST_F(FunctionsTest, EmitDrawsLifeThenPositionChaosThenVelocityChaos)
         Random::ResetSeed(kSeedZ, kSeedW);
         const Vector3 position = {5.0f, 6.0f, 7.0f};
         const Vector3 direction = {0.0f, 3.0f, 4.0f};
-        InstanceClass* target = reinterpret_cast<InstanceClass*>(0x40);
+        InstanceClass instance(nullptr);
+        InstanceClass* target = &instance;
         Particle* p = particles_->Emit(def, &position, &direction, 2.0f, target);
         ASSERT_NE(p, nullptr);
         const float life = (float)(2.0 + signedDraw * 0.5);
@@ -122,11 +124,8 @@ TEST_F(FunctionsTest, ForceFunctionsAddChaosDragConstantAndThrust)
     def->Drag = 0.5f;
     def->ForceConst = {0.0f, -10.0f, 0.0f};
     def->Thrust = 3.0f;
-    static const Vector3 kTarget = {0.0f, 0.0f, 10.0f};
-    SetTargetPositionLookup([](const InstanceClass*, Vector3* at) {
-        *at = kTarget;
-        return true;
-    });
+    InstanceClass target(nullptr);
+    target.SetPosition(0.0f, 0.0f, 10.0f);
     struct Case {
         ParticleFunction force;
         Vector3 extra;  // beyond force_basic
@@ -147,7 +146,7 @@ TEST_F(FunctionsTest, ForceFunctionsAddChaosDragConstantAndThrust)
         p.velocity = {2.0f, 4.0f, 0.0f};
         p.direction = {1.0f, 0.0f, 0.0f};
         p.force = {1.0f, 1.0f, 1.0f};  // a blast's push, kept
-        p.target = reinterpret_cast<InstanceClass*>(0x40);
+        p.target = &target;
         c.force(&p, 0.1f);
         if (!c.drawsChaos) {
             ExpectNear(p.force, 1.0f, 1.0f, 1.0f);
@@ -157,12 +156,10 @@ TEST_F(FunctionsTest, ForceFunctionsAddChaosDragConstantAndThrust)
         ExpectNear(p.force, 1.0f + chaos.x - 1.0f + c.extra.x, 1.0f + chaos.y * 2.0f - 2.0f - 10.0f + c.extra.y,
                    1.0f + chaos.z * 4.0f + c.extra.z);
     }
-    // Without a readable target position force_targ is force_basic.
-    SetTargetPositionLookup(nullptr);
+    // Without a target force_targ is force_basic.
     Random::ResetSeed(kSeedZ, kSeedW);
     Particle p = {};
     p.definition = def;
-    p.target = reinterpret_cast<InstanceClass*>(0x40);
     force_targ(&p, 0.1f);
     Random::ResetSeed(kSeedZ, kSeedW);
     const Vector3 chaos = RandomDirection();

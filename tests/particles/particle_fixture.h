@@ -14,7 +14,6 @@
 #include "particles/particle_def.h"
 #include "particles/particle_joins.h"
 #include "particles/particle_manager.h"
-#include "particles/particle_target.h"
 #include "scene/scene_joins.h"
 #include "scene/scene_manager.h"
 #include "tests/support/engine_fixture.h"
@@ -43,7 +42,6 @@ protected:
     {
         EngineFixture::TearDown();
         g_managerJoins = {};
-        SetTargetPositionLookup(nullptr);
     }
 
     // A definition that lives `life` seconds and does nothing else.

@@ -6,6 +6,7 @@
 #include "particle_fixture.h"
 #include "particles/particle_functions.h"
 #include "particles/particle_vocabulary.h"
+#include "scene/models/instance_class.h"
 
 namespace particles_test {
 namespace {
@@ -190,21 +191,41 @@ TEST_F(PoolTest, ADefinitionThatSpawnsItselfStopsAtTheParticleLimitWithOneWarnin
     EXPECT_EQ(LogCount("Particle limit of 65536 reached, no further particles"), 1);
 }
 
-TEST_F(PoolTest, TargetsOfAnInstanceThatGoesAreCleared)
+TEST_F(PoolTest, TargetsFollowTheirInstanceAndAreClearedWhenItGoes)
 {
-    ParticleDef* def = Define("homing");
+    ParticleDef* def = Define("homing", 100.0f);
+    def->force = force_targ;
+    def->move = move_none;
+    def->Thrust = 2.0f;
     const Vector3 at = {0, 0, 0};
-    InstanceClass* going = reinterpret_cast<InstanceClass*>(0x1000);
-    InstanceClass* staying = reinterpret_cast<InstanceClass*>(0x2000);
+    InstanceClass* going = scene_->NewInstance(nullptr);
+    InstanceClass* staying = scene_->NewInstance(nullptr);
+    ASSERT_NE(going, nullptr);
+    ASSERT_NE(staying, nullptr);
     Particle* a = particles_->Emit(def, &at, &at, 1.0f, going);
     Particle* b = particles_->Emit(def, &at, &at, 1.0f, staying);
     Particle* c = particles_->Emit(def, &at, &at, 1.0f, going);
-    // Through the engine's join, as the scene calls it when it deletes an instance.
-    ASSERT_NE(g_managerJoins.instanceGone, nullptr);
-    g_managerJoins.instanceGone(*engine_, going);
+
+    // The thrust points at where the instance stands now, not where it stood at the emit.
+    going->SetPosition(0.0f, 0.0f, 5.0f);
+    a->force = {0, 0, 0};  // move_none leaves the force; read one frame's push
+    particles_->Update(0.01f);
+    EXPECT_NEAR(a->force.z, 2.0f, 1e-5);
+    EXPECT_NEAR(a->force.x, 0.0f, 1e-5);
+    going->SetPosition(-5.0f, 0.0f, 0.0f);
+    a->force = {0, 0, 0};
+    particles_->Update(0.01f);
+    EXPECT_NEAR(a->force.x, -2.0f, 1e-5);
+    EXPECT_NEAR(a->force.z, 0.0f, 1e-5);
+
+    // Deleting the instance through the scene lets its particles go on without a target.
+    scene_->DeleteInstance(going);
     EXPECT_EQ(a->target, nullptr);
     EXPECT_EQ(b->target, staying);
     EXPECT_EQ(c->target, nullptr);
+    a->force = {0, 0, 0};
+    particles_->Update(0.01f);
+    EXPECT_NEAR(a->force.x, 0.0f, 1e-5);
 }
 
 TEST_F(PoolTest, TheEngineMakesPublishesAndForgetsTheManager)
