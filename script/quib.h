@@ -65,6 +65,17 @@ enum ScriptKeywordCode : int32_t {
     kKeywordStruct = 14,
 };
 
+// The preprocessor's directives, as LookupDirective numbers them.
+enum ScriptDirectiveCode : int32_t {
+    kDirectiveUnknown = -1,
+    kDirectiveInclude = 0,
+    kDirectiveDefine = 1,
+    kDirectiveIfdef = 2,
+    kDirectiveIfndef = 3,
+    kDirectiveEndif = 4,
+    kDirectiveCount = 5,
+};
+
 class QuibClass {
 public:
     QuibClass() = default;

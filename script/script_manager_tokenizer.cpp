@@ -337,7 +337,7 @@ const char* ScriptManager::ScanDirectiveBody(const char* p)
     p = ReadWhileEitherClass(p + 1, kCharLetter, kCharDigit);
     FinishToken();
     switch (LookupDirective(scratch.text)) {
-    case 0: {  // include
+    case kDirectiveInclude: {
         p = ScanToken(p);
         if (scratch.scanKind != kScanString) {
             Error("Syntax : include failure");
@@ -348,7 +348,7 @@ const char* ScriptManager::ScanDirectiveBody(const char* p)
         LoadScript(name, true);
         return p;
     }
-    case 1: {  // define
+    case kDirectiveDefine: {
         p = ScanToken(p);
         if (p == nullptr) return nullptr;
         char name[kTokenTextSize];
@@ -357,16 +357,16 @@ const char* ScriptManager::ScanDirectiveBody(const char* p)
         AddDefine(name, scratch.text);
         return p;
     }
-    case 2:    // ifdef
-    case 3: {  // ifndef
-        const bool wantDefined = LookupDirective(scratch.text) == 2;
+    case kDirectiveIfdef:
+    case kDirectiveIfndef: {
+        const bool wantDefined = LookupDirective(scratch.text) == kDirectiveIfdef;
         const char* errorText = wantDefined ? "#ifdef missing #endif" : "#ifndef missing #endif";
         p = ScanToken(p);
         if (p == nullptr) return nullptr;
         const bool defined = FindDefine(scratch.text) != nullptr;
         return defined == wantDefined ? p : SkipRegion(p, errorText);
     }
-    case 4:  // endif
+    case kDirectiveEndif:
         return p;
     default:
         Error("Syntax : Pragma");
@@ -382,24 +382,27 @@ int ScriptManager::LookupKeyword(const char* word)
     static const struct {
         const char* word;
         int code;
-    } kKeywords[] = {{"for", 1},    {"while", 2}, {"if", 3},     {"else", 4}, {"elif", 5},
-                     {"return", 6}, {"true", 7},  {"false", 8},  {"int", 9},  {"string", 10},
-                     {"float", 11}, {"bool", 12}, {"struct", 14}};
-    if (word == nullptr) return 0;
+    } kKeywords[] = {{"for", kKeywordFor},       {"while", kKeywordWhile}, {"if", kKeywordIf},
+                     {"else", kKeywordElse},     {"elif", kKeywordElif},   {"return", kKeywordReturn},
+                     {"true", kKeywordTrue},     {"false", kKeywordFalse}, {"int", kKeywordInt},
+                     {"string", kKeywordString}, {"float", kKeywordFloat}, {"bool", kKeywordBool},
+                     {"struct", kKeywordStruct}};
+    if (word == nullptr) return kKeywordNone;
     for (const auto& keyword : kKeywords) {
         if (std::strcmp(keyword.word, word) == 0) return keyword.code;
     }
-    return 0;
+    return kKeywordNone;
 }
 
 int ScriptManager::LookupDirective(const char* word)
 {
-    static const char* const kDirectives[] = {"include", "define", "ifdef", "ifndef", "endif"};
-    if (word == nullptr) return -1;
-    for (int i = 0; i < 5; ++i) {
+    // In the order of the directive codes.
+    static const char* const kDirectives[kDirectiveCount] = {"include", "define", "ifdef", "ifndef", "endif"};
+    if (word == nullptr) return kDirectiveUnknown;
+    for (int i = 0; i < kDirectiveCount; ++i) {
         if (std::strcmp(kDirectives[i], word) == 0) return i;
     }
-    return -1;
+    return kDirectiveUnknown;
 }
 
 ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
@@ -473,7 +476,7 @@ bool ScriptManager::AppendScannedToken()
         break;
     case kScanIdentifier: {
         const int code = LookupKeyword(scratch.text);
-        if (code == 0) {
+        if (code == kKeywordNone) {
             token->kind = kTokenIdentifier;
             token->code = 0;
             token->value.SetString(scratch.text, false);

@@ -310,6 +310,43 @@ TEST_F(HotSpots, OwnedSpotsGoWithTheManager)
     EXPECT_FALSE(spots->IsLiveChild(owned));
 }
 
+TEST(HotSpotMaterials, NamedMaterialsComeThroughTheMaterialManager)
+{
+    RecordingDrawing drawing;
+    RecordingSounds sounds;
+    HotSpot spot;
+    EXPECT_TRUE(spot.Accepts());  // the default query
+    spot.SetRectByName(10, 20, 30, 40, "Panel.tga", true);
+    MaterialClass* panel = drawing.FindMaterial("Panel.tga");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(drawing.lastGlow);
+    EXPECT_FLOAT_EQ(spot.rect.centreX, 25.0f);
+    for (int32_t state = 0; state < kHotSpotStateCount; ++state) {
+        EXPECT_EQ(spot.materials[state].Get(), panel) << state;
+    }
+    EXPECT_EQ(spot.CurrentMaterial(), panel);
+
+    // One state by name, with its sound; the drag state's sound loops.
+    spot.SetMaterialByName("Lit.tga", false, kHotSpotHovered, "Click.wav");
+    MaterialClass* lit = drawing.FindMaterial("Lit.tga");
+    EXPECT_FALSE(drawing.lastGlow);
+    EXPECT_EQ(spot.materials[kHotSpotHovered].Get(), lit);
+    EXPECT_EQ(spot.materials[kHotSpotNormal].Get(), panel);
+    EXPECT_EQ(spot.CurrentMaterial(), lit);
+    spot.SetMaterialByName("Drag.tga", false, kHotSpotDragged, "Drag.wav");
+    ASSERT_EQ(sounds.samples.size(), 2u);
+    EXPECT_EQ(sounds.samples[0]->playType, 1u);
+    EXPECT_FALSE(sounds.samples[0]->loop);
+    EXPECT_EQ(sounds.samples[1]->playType, 0u);
+    EXPECT_TRUE(sounds.samples[1]->loop);
+
+    // No name: nothing is looked up and nothing changes.
+    spot.SetMaterialByName(nullptr, true, -1, nullptr);
+    spot.SetRectByName(0, 0, 5, 5, nullptr, false);
+    EXPECT_EQ(spot.materials[kHotSpotHovered].Get(), lit);
+    EXPECT_FLOAT_EQ(spot.rect.w, 5.0f);
+}
+
 TEST(HotSpotGeometry, MovesClampAndLimitsWiden)
 {
     RecordingDrawing drawing;

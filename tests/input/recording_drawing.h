@@ -91,8 +91,9 @@ public:
         }
         return nullptr;
     }
-    MaterialClass* GetMaterial(const char* name, bool) override
+    MaterialClass* GetMaterial(const char* name, bool glow) override
     {
+        lastGlow = glow;
         MaterialClass* found = FindMaterial(name);
         return found != nullptr ? found : AsMaterial(AddMaterial(name));
     }
@@ -129,6 +130,7 @@ public:
     std::vector<DrawCall> calls;
     float depth = 0.0f;
     int32_t textFlags = 0;
+    bool lastGlow = false;  // the glow flag of the newest GetMaterial
     uint8_t colour[4] = {255, 255, 255, 255};
     float charWidth = 0.5f;
 };

@@ -8,9 +8,9 @@
 #include "particles/particle_functions.h"
 #include "particles/particle_records.h"
 #include "particles/particle_vocabulary.h"
-#include "scene/models/instance_class.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
+#include "scene/models/instance_class.h"
 #include "scene/view_scale.h"
 
 namespace particles_test {

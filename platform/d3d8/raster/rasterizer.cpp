@@ -10,11 +10,14 @@ namespace {
 
 constexpr float kMaxCoordinate = 4194304.0f;  // 2^22 pixels: snapped values stay far from overflow
 constexpr int kColourAttrs = 7;               // diffuse rgba and specular rgb
+// Positions snap to 1/256 of a pixel, so edges are walked in exact integer steps.
+constexpr int64_t kSubPixels = 256;
+constexpr double kSubPixelsD = static_cast<double>(kSubPixels);
 
 bool Snap(float v, int64_t* out)
 {
     if (!(std::fabs(v) < kMaxCoordinate)) return false;  // also rejects NaN
-    *out = static_cast<int64_t>(std::floor(static_cast<double>(v) * 256.0 + 0.5));
+    *out = static_cast<int64_t>(std::floor(static_cast<double>(v) * kSubPixelsD + 0.5));
     return true;
 }
 
@@ -30,7 +33,7 @@ int64_t CeilDiv(int64_t num, int64_t den)
 int64_t EdgeCross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys)
 {
     int64_t dy = by - ay;
-    return CeilDiv(ax * dy + (ys - ay) * (bx - ax), dy * 256);
+    return CeilDiv(ax * dy + (ys - ay) * (bx - ax), dy * kSubPixels);
 }
 
 uint32_t* ColourRow(const RasterContext& ctx, int y)
@@ -89,8 +92,8 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     bool perspective = !(v0.pos[3] == v1.pos[3] && v1.pos[3] == v2.pos[3]);
     double px[3], py[3];
     for (int i = 0; i < 3; ++i) {
-        px[i] = static_cast<double>(X[i]) / 256.0;
-        py[i] = static_cast<double>(Y[i]) / 256.0;
+        px[i] = static_cast<double>(X[i]) / kSubPixelsD;
+        py[i] = static_cast<double>(Y[i]) / kSubPixelsD;
     }
     double dx1 = px[1] - px[0], dy1 = py[1] - py[0];
     double dx2 = px[2] - px[0], dy2 = py[2] - py[0];
@@ -138,8 +141,8 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     if (by == ty) return;
     bool middleRight = (mx - tx) * (by - ty) - (bx - tx) * (my - ty) > 0;
 
-    int64_t rowStart = CeilDiv(ty, 256);
-    int64_t rowEnd = CeilDiv(by, 256);  // exclusive
+    int64_t rowStart = CeilDiv(ty, kSubPixels);
+    int64_t rowEnd = CeilDiv(by, kSubPixels);  // exclusive
     if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
     if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
 
@@ -156,7 +159,7 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     }
     SpanFunction span = perspective ? ctx.perspectiveSpan : ctx.affineSpan;
     for (int64_t y = rowStart; y < rowEnd; ++y) {
-        int64_t ys = y * 256;
+        int64_t ys = y * kSubPixels;
         int64_t longX = EdgeCross(tx, ty, bx, by, ys);
         int64_t shortX = ys < my ? EdgeCross(tx, ty, mx, my, ys) : EdgeCross(mx, my, bx, by, ys);
         int64_t left = middleRight ? longX : shortX;
