@@ -107,6 +107,8 @@ public:
     // Window and device.
     int32_t CreateDevice();
     int32_t ResetDevice();
+    // Linear filtering on every stage, dithering, counter-clockwise culling and the fill mode.
+    void ApplyDeviceDefaults();
     int32_t ReleaseDirect3D();
     void ResetViewScale() { viewScaleX = viewScaleY = 1.0f; }
     bool ToggleWindowed();

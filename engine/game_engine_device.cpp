@@ -145,16 +145,7 @@ int32_t GameEngine::CreateDevice()
         // Not fatal: the device keeps the parameters it was created with.
     }
 
-    // Default filtering on every stage and the engine's render states.
-    for (DWORD stage = 0; stage < 8; ++stage) {
-        device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        device->SetTextureStageState(stage, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-        device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
-    }
-    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    device->SetRenderState(D3DRS_FILLMODE, fillMode);
+    ApplyDeviceDefaults();
 
     // Ready: the chosen mode goes to the log.
     deviceReady = true;
@@ -268,4 +259,20 @@ int32_t GameEngine::MoveWindowToCursor(int32_t dx, int32_t dy, bool topmost)
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
     return SetWindowPosition(cursor.x + dx, cursor.y + dy, topmost);
+}
+
+void GameEngine::ApplyDeviceDefaults()
+{
+    if (device == nullptr) {
+        return;
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+        device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
+    }
+    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRS_FILLMODE, fillMode);
 }

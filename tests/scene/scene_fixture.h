@@ -50,14 +50,7 @@ protected:
         GiveWindowedDevice(width, height);
         IDirect3DDevice8* device = engine_->device;
         ASSERT_NE(device, nullptr);
-        for (DWORD stage = 0; stage < 8; ++stage) {
-            device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-            device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-            device->SetTextureStageState(stage, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-            device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
-        }
-        device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        engine_->ApplyDeviceDefaults();
         engine_->materialManager->MakeBlank();
         if (record) {
             recorder_ = new RecordingDevice(device);
