@@ -50,7 +50,7 @@ private:
 ScriptManager::ScriptManager()
     : ok(false), includes{}, includeDepth(0), scratch{}, defines(nullptr), callbacks{}, activeBlocks{}, blockDepth(0),
       directiveDepth(0), blockLayer(nullptr), depthWarned(false), currentLayer(&rootLayer), savedLayers(nullptr),
-      layerDepth(0), variables(nullptr), errorCount(0), services(nullptr)
+      layerDepth(0), variables(nullptr), errorCount(0), cacheWriteFailed(false), services(nullptr)
 {
     typeId = kTypeIdScriptManager;
     SetName("Script Manager");

@@ -217,6 +217,8 @@ private:
     int32_t layerDepth;
     StructNode* variables;
     int32_t errorCount;
+    // Set when a compiled text's ".Quib" could not be written; the compile tool fails on it.
+    bool cacheWriteFailed;
     class ServicesAdapter* services;
 };
 

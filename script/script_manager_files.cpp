@@ -94,7 +94,7 @@ bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool
     if (isInclude) return true;
     // A script whose compile reported errors is not cached: its ".Quib" would hide the
     // errors on every later run.
-    if (errorCount == errorsBefore) SaveLayerFile(compiled);
+    if (errorCount == errorsBefore && !SaveLayerFile(compiled)) cacheWriteFailed = true;
     return true;
 }
 
@@ -173,8 +173,10 @@ bool ScriptManager::CompileFile(const char* fileName)
     ScriptLayer local;
     PushLayer(&local);
     const int32_t errorsBefore = errorCount;
+    cacheWriteFailed = false;
     const bool loaded = LoadScript(script, false);
-    const bool done = loaded && errorCount == errorsBefore;
+    // Writing the compiled file is the tool's whole job.
+    const bool done = loaded && errorCount == errorsBefore && !cacheWriteFailed;
     if (!done) LogWarningLine("Script tool : compiling %s failed", script);
     PopLayer(true);
     ClearLayer(&local);

@@ -37,11 +37,19 @@ TEST(FirstRunE2e, FailedToolsSayWhyOnTheTerminal)
         {"-T of a directory", {"-T", "Folder.dat"}, "failed to open script : Folder.Dat"},
         {"-A of a missing file", {"-A", "Missing.Quib"}, "cannot open Missing.Quib"},
         {"-A of a damaged file", {"-A", "Junk.Quib"}, "data is invalid"},
+        // Its compiled form does not fit an archive, so no ".Quib" can be written.
+        {"-T of a script too big to keep", {"-T", "Big.Dat"}, "Stack overflow - SAVE ABORTED"},
     };
+    std::string big = "Graphics\n{\n";
+    for (int i = 0; i < 30000; ++i) {
+        big += "\"" + std::string(200, 'x') + "\"\n";
+    }
+    big += "}\n";
     for (const Case& c : cases) {
         Sandbox box;
         box.Dir("Folder.Dat");
         box.Write("Junk.Quib", std::string(300, 'j'));
+        if (c.args[1] == "Big.Dat") box.Write("Big.Dat", big);
         const RunResult run = RunQuorvex(box, RunOptions{.args = c.args, .maxFrames = 0});
         EXPECT_EQ(run.exitCode, 1) << c.what;
         EXPECT_NE(run.output.find("quorvex: -" + c.args[0].substr(1) + " " + c.args[1] + " failed"), std::string::npos)
