@@ -53,10 +53,12 @@ void UpdateParticles(GameEngine& engine, float frameTime)
     }
 }
 
-void InstanceGone(GameEngine& engine, InstanceClass* instance)
+// Read through the published pointer, which the manager clears as it goes: at shutdown the
+// particle manager is deleted before the scene that then deletes its instances.
+void InstanceGone(GameEngine&, InstanceClass* instance)
 {
-    if (engine.particleManager != nullptr) {
-        engine.particleManager->ClearTargetsOf(instance);
+    if (g_particleManager != nullptr) {
+        g_particleManager->ClearTargetsOf(instance);
     }
 }
 
