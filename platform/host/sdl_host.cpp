@@ -214,8 +214,8 @@ bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
         }
         if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // Keys let go while another window had the focus must not stay down.
-            std::memset(keys_, 0, sizeof(keys_));
-            std::memset(mouse_.buttons, 0, sizeof(mouse_.buttons));
+            keyTaps_.ReleaseAll(keys_);
+            buttonTaps_.ReleaseAll(mouse_.buttons);
             event->type = EventType::FocusOut;
             return true;
         }
@@ -223,7 +223,8 @@ bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const int dik = DikFromSdlScancode(sdl.key.keysym.scancode);
-        if (dik != 0) keys_[dik] = sdl.type == SDL_KEYDOWN ? 0x80 : 0;
+        if (dik != 0 && sdl.type == SDL_KEYDOWN) keyTaps_.Press(keys_, dik);
+        if (dik != 0 && sdl.type == SDL_KEYUP) keyTaps_.Release(keys_, dik);
         return false;
     }
     case SDL_MOUSEMOTION:
@@ -254,7 +255,8 @@ bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
         default:
             break;
         }
-        if (index >= 0) mouse_.buttons[index] = sdl.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (index >= 0 && sdl.type == SDL_MOUSEBUTTONDOWN) buttonTaps_.Press(mouse_.buttons, index);
+        if (index >= 0 && sdl.type == SDL_MOUSEBUTTONUP) buttonTaps_.Release(mouse_.buttons, index);
         return false;
     }
     default:
@@ -327,6 +329,8 @@ void SdlHost::ShowCursor(bool visible)
 void SdlHost::BeginFrame()
 {
     ++frame_;
+    keyTaps_.BeginFrame(keys_);
+    buttonTaps_.BeginFrame(mouse_.buttons);
     PumpSilentAudio();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/tap_latch.h"
 
 namespace host {
 
@@ -69,6 +70,8 @@ private:
 
     uint8_t keys_[256] = {};
     MouseSample mouse_;
+    TapLatch<256> keyTaps_;
+    TapLatch<4> buttonTaps_;
 
     bool keepNextFrame_ = false;
     std::vector<uint32_t> keptFrame_;
