@@ -134,9 +134,11 @@ TEST(DataSetSdl, TheWindowShowsTheNameEntryAfterTheIntro)
     const fs::path done = box.Root() / "done";
     // Shift ends the intro and types nothing into the name; it is tapped until the test has
     // seen the name entry (or the bound runs out). The name entry takes "q" as a letter, so a
-    // stop signal ends the game, as a close does.
+    // stop signal ends the game, as a close does. `timeout --foreground` hands the signal to the
+    // game once; without it the game gets a second one through its process group, and a second
+    // stop signal ends a run at once.
     box.Write("play.sh", "QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                         "QUORVEX_CONFIG_DIR=\"$1\" timeout -k 5 100 \"$2\" &\n"
+                         "QUORVEX_CONFIG_DIR=\"$1\" timeout --foreground -k 5 100 \"$2\" &\n"
                          "game=$!\n"
                          "w=$(timeout 30 xdotool search --sync --name Velnor | head -n 1)\n"
                          "[ -n \"$w\" ] || { echo 'no window'; kill $game; wait $game; exit 3; }\n"
