@@ -7,6 +7,27 @@
 
 namespace d3d8_test {
 
+// A pre-transformed, coloured, textured vertex, as the overlay draws them.
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+// Two triangles covering [left, right) x [top, bottom) with uv 0..1.
+inline void Quad(float left, float top, float right, float bottom, DWORD colour, ScreenVertex* out)
+{
+    out[0] = {left, top, 0.5f, 1.0f, colour, 0.0f, 0.0f};
+    out[1] = {right, top, 0.5f, 1.0f, colour, 1.0f, 0.0f};
+    out[2] = {left, bottom, 0.5f, 1.0f, colour, 0.0f, 1.0f};
+    out[3] = out[2];
+    out[4] = out[1];
+    out[5] = {right, bottom, 0.5f, 1.0f, colour, 1.0f, 1.0f};
+}
+
 class D3D8Device : public ::testing::Test {
 protected:
     void SetUp() override

@@ -9,30 +9,9 @@
 namespace {
 
 using d3d8_test::D3D8Device;
-
-constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-
-// Two triangles covering [left, right) x [top, bottom) with uv 0..1.
-void Quad(float left, float top, float right, float bottom, DWORD colour, ScreenVertex* out)
-{
-    const ScreenVertex a = {left, top, 0.5f, 1.0f, colour, 0.0f, 0.0f};
-    const ScreenVertex b = {right, top, 0.5f, 1.0f, colour, 1.0f, 0.0f};
-    const ScreenVertex c = {left, bottom, 0.5f, 1.0f, colour, 0.0f, 1.0f};
-    const ScreenVertex d = {right, bottom, 0.5f, 1.0f, colour, 1.0f, 1.0f};
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = c;
-    out[4] = b;
-    out[5] = d;
-}
+using d3d8_test::kScreenFvf;
+using d3d8_test::Quad;
+using d3d8_test::ScreenVertex;
 
 class D3D8Draw : public D3D8Device {
 protected:

@@ -13,24 +13,9 @@
 namespace {
 
 using d3d8_test::D3D8Device;
-
-constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-
-void Quad(float left, float top, float right, float bottom, DWORD colour, ScreenVertex* out)
-{
-    out[0] = {left, top, 0.5f, 1.0f, colour, 0.0f, 0.0f};
-    out[1] = {right, top, 0.5f, 1.0f, colour, 1.0f, 0.0f};
-    out[2] = {left, bottom, 0.5f, 1.0f, colour, 0.0f, 1.0f};
-    out[3] = out[2];
-    out[4] = out[1];
-    out[5] = {right, bottom, 0.5f, 1.0f, colour, 1.0f, 1.0f};
-}
+using d3d8_test::kScreenFvf;
+using d3d8_test::Quad;
+using d3d8_test::ScreenVertex;
 
 class D3D8ThreadedDraw : public D3D8Device {
 protected:
