@@ -5,8 +5,8 @@ set -u
 tool="$1"
 root="$2"
 cd "$root" || exit 2
-files=$(find archive bench engine foundation fuzz game input materials particles platform scene script \
-    sound states tests tools -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+# Every source file of the tree; build trees and the repository's own files are not ours to format.
+files=$(find . \( -path ./build -o -path ./.git \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 # shellcheck disable=SC2086
 out=$("$tool" --dry-run $files 2>&1)
 if [ -n "$out" ]; then
