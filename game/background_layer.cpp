@@ -7,6 +7,7 @@
 #include "foundation/message_manager.h"
 #include "game/core_state.h"
 #include "game/game_services.h"
+#include "states/state_clock.h"
 
 void BackgroundLayer::Setup(float windowStart, float windowEnd, float layerDepth)
 {
@@ -26,7 +27,7 @@ void BackgroundLayer::Update(float t)
     if (!IsActive(t)) {
         return;
     }
-    age += GameFrameTime();
+    age += CurrentFrameTime();
     const float length = end - start;
     remaining = std::clamp(end - t, 0.0f, length);
     progress = length > 0.0f ? std::clamp((t - start) / length, 0.0f, 1.0f) : 1.0f;

@@ -6,6 +6,7 @@
 #include "foundation/strings.h"
 #include "game/background_layer.h"
 #include "game/game_services.h"
+#include "states/state_clock.h"
 
 CoreState* g_coreState = nullptr;
 
@@ -109,7 +110,7 @@ void CoreState::UpdateBackground()
     // Update the effect sprites.
     UpdateEffects();
     // Move the background time towards its target by at most one frame's time.
-    const float dt = GameFrameTime();
+    const float dt = CurrentFrameTime();
     if (backgroundTarget > backgroundTime) {
         backgroundTime = std::fmin(backgroundTime + dt, backgroundTarget);
     } else if (backgroundTarget < backgroundTime) {

@@ -8,6 +8,7 @@
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_services.h"
+#include "states/state_clock.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void GameField::RefreshTurnAngle()
 
 void GameField::Update()
 {
-    const float dt = GameFrameTime();
+    const float dt = CurrentFrameTime();
     // The ring entry under the head.
     const int32_t frameIndex = (int32_t)(turnAngle + 0.5) % kRingDegrees;
     // A paused, stopped or finished field does nothing.

@@ -10,6 +10,7 @@
 #include "game/game_services.h"
 #include "scene/scene_manager.h"
 #include "scene/view_scale.h"
+#include "states/state_clock.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void GameField::Draw()
     if (scene == nullptr) {
         return;
     }
-    const float dt = GameFrameTime();
+    const float dt = CurrentFrameTime();
     // Draw the score bands, bonus popup and trail.
     scene->SetTextFlags(kTextFlagLeft);
     scene->SetTextColour(0, 0, 0, 64);

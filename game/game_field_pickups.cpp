@@ -7,6 +7,7 @@
 #include "game/core_state.h"
 #include "game/game_field.h"
 #include "game/game_services.h"
+#include "states/state_clock.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void GameField::UpdatePickup(Pickup* p)
         return;
     }
     // Count the timer down and drift the angle, kept in [0, 360).
-    p->timer -= GameFrameTime();
+    p->timer -= CurrentFrameTime();
     p->angle += p->drift;
     if (p->angle < 0.0) {
         p->angle += 360.0;

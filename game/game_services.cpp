@@ -3,13 +3,6 @@
 #include "materials/material_manager.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_sample.h"
-#include "states/state_clock.h"
-
-float GameFrameTime()
-{
-    const float* source = GetStateFrameTimeSource();
-    return source != nullptr ? *source : 0.0f;
-}
 
 MaterialClass* FindGameMaterial(const char* fileName)
 {

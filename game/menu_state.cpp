@@ -11,6 +11,7 @@
 #include "game/scores_state.h"
 #include "input/input_event.h"
 #include "scene/scene_manager.h"
+#include "states/state_clock.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void Play(int32_t sound)
 void DrawCentrePulse(MaterialClass* centre, float* pulse)
 {
     SceneManager* scene = g_sceneManager;
-    *pulse += GameFrameTime();
+    *pulse += CurrentFrameTime();
     if (*pulse > 2.0f) {
         *pulse -= 2.0f;
     }

@@ -5,6 +5,7 @@
 #include "game/game_services.h"
 #include "input/keyboard.h"
 #include "scene/scene_manager.h"
+#include "states/state_clock.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void InitState::Draw()
     if (scene == nullptr) {
         return;
     }
-    pulse += GameFrameTime();
+    pulse += CurrentFrameTime();
     if (pulse > 2.0f) {
         pulse -= 2.0f;
     }

@@ -8,6 +8,7 @@
 #include "game/game_services.h"
 #include "input/input_event.h"
 #include "scene/scene_manager.h"
+#include "states/state_clock.h"
 
 ScoresState::ScoresState()
 {
@@ -39,7 +40,7 @@ void ScoresState::Draw()
     scene->SetTextColour(0, 0, 0, 128);
     scene->DrawTextLiteral(400.0f, 10.0f, 24.0f, "High Scores");
     scene->OverlayDepth = 5.0f;
-    reveal += 10.0f * GameFrameTime();
+    reveal += 10.0f * CurrentFrameTime();
     const int32_t n = g_coreState->CountScores();
     const float top = 300.0f - 10.0f * n;
     char text[48];

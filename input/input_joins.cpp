@@ -1,10 +1,8 @@
 #include "input/input_joins.h"
 
-#include <new>
-
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
-#include "foundation/memory_hooks.h"
+#include "engine/standard_manager_join.h"
 #include "foundation/tree_view.h"
 #include "input/input_blocks.h"
 #include "input/input_manager.h"
@@ -15,19 +13,20 @@ namespace {
 
 InputTreeCanvas g_treeCanvas;
 
-NodeClass* CreateInput(GameEngine& engine)
+// The input devices are made for the engine's window.
+InputManager* NewInputManager(GameEngine& engine)
 {
-    InputManager* manager = new (std::nothrow) InputManager(engine.instance, engine.window);
-    if (manager != nullptr) {
-        MemTrackNew(manager, static_cast<uint32_t>(sizeof(InputManager)), "InputManager", kTrackLineObject);
-    }
-    engine.inputManager = manager;
-    return manager;
+    return new (std::nothrow) InputManager(engine.instance, engine.window);
 }
 
+constexpr char kInputManagerTag[] = "InputManager";
+using InputJoin =
+    StandardManagerJoin<InputManager, &GameEngine::inputManager, &g_inputManager, kInputManagerTag, NewInputManager>;
+
+// Besides its global, the input manager is what draws the tree view.
 void PublishInput(GameEngine& engine)
 {
-    g_inputManager = engine.inputManager;
+    InputJoin::Publish(engine);
     if (GetTreeViewCanvas() == nullptr) {
         SetTreeViewCanvas(&g_treeCanvas);
     }
@@ -40,8 +39,7 @@ void RegisterInputBlocks(GameEngine& engine)
 
 void ForgetInput(GameEngine& engine)
 {
-    engine.inputManager = nullptr;
-    g_inputManager = nullptr;
+    InputJoin::Forget(engine);
     if (GetTreeViewCanvas() == &g_treeCanvas) {
         SetTreeViewCanvas(nullptr);
     }
@@ -93,7 +91,7 @@ void ReacquireInputDevices(GameEngine& engine)
 
 void InstallInputJoins(ManagerJoins& joins)
 {
-    joins.managers[kInputSlot] = ManagerJoin{CreateInput, PublishInput, RegisterInputBlocks, ForgetInput};
+    joins.managers[kInputSlot] = ManagerJoin{InputJoin::Create, PublishInput, RegisterInputBlocks, ForgetInput};
     joins.setMouseWindowed = SetMouseWindowed;
     joins.updateInput = UpdateInput;
     joins.drawInput = DrawInput;

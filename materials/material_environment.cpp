@@ -3,11 +3,6 @@
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 
-IDirect3DDevice8* MaterialsDevice()
-{
-    return g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
-}
-
 D3DFORMAT MaterialsBackBufferFormat()
 {
     return g_gameEngine != nullptr ? g_gameEngine->backBufferFormat : D3DFMT_UNKNOWN;

@@ -1,11 +1,10 @@
 #pragma once
-// What the materials code needs of the engine: its device, its back-buffer format, its data
-// paths. Without an engine (tools, tests) there is no device and directories stay put.
+// What the materials code needs of the engine besides its device (engine/engine_context.h):
+// its back-buffer format and its data paths. Without an engine (tools, tests) there is no device and directories stay put.
 #include <cstdint>
 
 #include "platform/d3d8/d3d8.h"
 
-IDirect3DDevice8* MaterialsDevice();
 D3DFORMAT MaterialsBackBufferFormat();
 void MaterialsChangeDir(uint32_t pathId);
 

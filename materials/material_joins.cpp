@@ -1,10 +1,8 @@
 #include "materials/material_joins.h"
 
-#include <new>
-
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
-#include "foundation/memory_hooks.h"
+#include "engine/standard_manager_join.h"
 #include "foundation/message_manager.h"
 #include "materials/material_blocks.h"
 #include "materials/material_manager.h"
@@ -12,20 +10,9 @@
 
 namespace {
 
-NodeClass* CreateMaterialManager(GameEngine& engine)
-{
-    MaterialManager* manager = new (std::nothrow) MaterialManager();
-    if (manager != nullptr) {
-        MemTrackNew(manager, sizeof *manager, "MaterialManager", kTrackLineObject);
-    }
-    engine.materialManager = manager;
-    return manager;
-}
-
-void PublishMaterialManager(GameEngine& engine)
-{
-    g_materialManager = engine.materialManager;
-}
+constexpr char kMaterialManagerTag[] = "MaterialManager";
+using MaterialJoin =
+    StandardManagerJoin<MaterialManager, &GameEngine::materialManager, &g_materialManager, kMaterialManagerTag>;
 
 void RegisterMaterialBlocks(GameEngine& engine)
 {
@@ -35,12 +22,6 @@ void RegisterMaterialBlocks(GameEngine& engine)
     engine.scriptManager->AddCallback(MaterialsScriptBlock, engine.materialManager, "Materials", "Graphics");
     engine.scriptManager->AddCallback(MatScriptBlock, engine.materialManager, "Mat", "Materials");
     engine.scriptManager->SetBeginHandler(MatScriptBlockBegin, "Mat", "Materials");
-}
-
-void ForgetMaterialManager(GameEngine& engine)
-{
-    engine.materialManager = nullptr;
-    g_materialManager = nullptr;
 }
 
 void DisplayFormatChosen(GameEngine& engine, D3DFORMAT format)
@@ -75,8 +56,7 @@ void RestoreDeviceTextures(GameEngine& engine)
 
 void InstallMaterialJoins(ManagerJoins& joins)
 {
-    joins.managers[kMaterialSlot] = {CreateMaterialManager, PublishMaterialManager, RegisterMaterialBlocks,
-                                     ForgetMaterialManager};
+    joins.managers[kMaterialSlot] = MaterialJoin::Join(RegisterMaterialBlocks);
     joins.displayFormatChosen = DisplayFormatChosen;
     joins.makeBlankMaterials = MakeBlankMaterials;
     joins.releaseDeviceTextures = ReleaseDeviceTextures;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "engine/engine_context.h"
 #include "engine/path_record.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
@@ -411,7 +412,7 @@ void MaterialManager::SetMaterial(MaterialClass* m)
     if (m == currentMaterial) {
         return;
     }
-    IDirect3DDevice8* device = MaterialsDevice();
+    IDirect3DDevice8* device = EngineDevice();
     if (device == nullptr) {
         return;  // nothing applied, so nothing to remember
     }

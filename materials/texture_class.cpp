@@ -5,6 +5,7 @@
 
 #include "archive/gfs.h"
 #include "engine/display_formats.h"
+#include "engine/engine_context.h"
 #include "engine/path_record.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
@@ -260,7 +261,7 @@ bool TextureClass::LoadTGA()
         if (g_messageManager != nullptr) g_messageManager->EndSection();
         return false;
     }
-    if (MaterialsDevice() != nullptr) {
+    if (EngineDevice() != nullptr) {
         CreateDeviceTexture();
     }
     if (g_messageManager != nullptr) g_messageManager->EndSection();
@@ -269,7 +270,7 @@ bool TextureClass::LoadTGA()
 
 HRESULT TextureClass::CreateDeviceTexture()
 {
-    IDirect3DDevice8* device = MaterialsDevice();
+    IDirect3DDevice8* device = EngineDevice();
     if (device == nullptr || pixels == nullptr || width <= 0 || height <= 0) {
         return E_FAIL;
     }

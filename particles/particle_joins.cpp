@@ -1,30 +1,17 @@
 #include "particles/particle_joins.h"
 
-#include <new>
-
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
-#include "foundation/memory_hooks.h"
+#include "engine/standard_manager_join.h"
 #include "particles/particle_blocks.h"
 #include "particles/particle_manager.h"
 #include "script/script_manager.h"
 
 namespace {
 
-NodeClass* CreateParticleManager(GameEngine& engine)
-{
-    ParticleManager* manager = new (std::nothrow) ParticleManager();
-    if (manager != nullptr) {
-        MemTrackNew(manager, sizeof *manager, "ParticleManager", kTrackLineObject);
-    }
-    engine.particleManager = manager;
-    return manager;
-}
-
-void PublishParticleManager(GameEngine& engine)
-{
-    g_particleManager = engine.particleManager;
-}
+constexpr char kParticleManagerTag[] = "ParticleManager";
+using ParticleJoin =
+    StandardManagerJoin<ParticleManager, &GameEngine::particleManager, &g_particleManager, kParticleManagerTag>;
 
 void RegisterParticleBlocks(GameEngine& engine)
 {
@@ -38,12 +25,6 @@ void RegisterParticleBlocks(GameEngine& engine)
     scripts->SetBeginHandler(ParticleDefinitionBegin, "Definition", "Particles");
     scripts->AddCallback(ParticleSpawnField, manager, "Spawn", "Definition");
     scripts->SetBeginHandler(ParticleSpawnBegin, "Spawn", "Definition");
-}
-
-void ForgetParticleManager(GameEngine& engine)
-{
-    engine.particleManager = nullptr;
-    g_particleManager = nullptr;
 }
 
 void UpdateParticles(GameEngine& engine, float frameTime)
@@ -66,8 +47,7 @@ void InstanceGone(GameEngine&, InstanceClass* instance)
 
 void InstallParticleJoins(ManagerJoins& joins)
 {
-    joins.managers[kParticleSlot] = {CreateParticleManager, PublishParticleManager, RegisterParticleBlocks,
-                                     ForgetParticleManager};
+    joins.managers[kParticleSlot] = ParticleJoin::Join(RegisterParticleBlocks);
     joins.updateParticles = UpdateParticles;
     joins.instanceGone = InstanceGone;
 }

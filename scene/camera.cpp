@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/type_ids.h"
@@ -12,11 +13,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.01745329f;
 // The eye never comes nearer the target than this.
 constexpr float kMinimumEyeGap = 0.1f;
-
-IDirect3DDevice8* Device()
-{
-    return g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
-}
 
 // v = from - about, turned by the rotation and kept at its length; returns about + v.
 Vector3 SwingAbout(const Vector3& point, const Vector3& about, const Vector3& axis, float degrees)
@@ -162,7 +158,7 @@ int32_t Camera::RefreshViewVectors()
 
 void Camera::SetDeviceTransforms()
 {
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&Matrix4::kIdentity));
     device->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&view));
     device->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&projection));
@@ -170,7 +166,7 @@ void Camera::SetDeviceTransforms()
 
 int32_t Camera::Apply()
 {
-    if (Device() == nullptr) {
+    if (EngineDevice() == nullptr) {
         return kCameraFailed;
     }
     SetDeviceTransforms();
@@ -297,7 +293,7 @@ void Camera::FollowTarget(float dt)
 void Camera::Update(float dt)
 {
     // Nothing to do without a device.
-    if (Device() == nullptr) {
+    if (EngineDevice() == nullptr) {
         return;
     }
     // Spring the eye velocity towards the desired eye. Stiffness and damping act once per

@@ -2,6 +2,7 @@
 // and device objects, and their share of the frame.
 #include <new>
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
 #include "foundation/memory_hooks.h"
@@ -269,7 +270,7 @@ void SceneManager::UpdateAnimations()
 
 void SceneManager::SetInstanceLights()
 {
-    IDirect3DDevice8* device = g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
+    IDirect3DDevice8* device = EngineDevice();
     ForEachChild(this, kTypeIdInstance, [this, device](NodeClass* n) {
         const InstanceClass* inst = static_cast<InstanceClass*>(n);
         const ModelClass* model = inst->model;

@@ -2,16 +2,13 @@
 // triangles, then overlay lines, each in queue order and in runs of one material.
 #include <cmath>
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "scene/material_access.h"
 #include "scene/scene_manager.h"
+#include "states/state_clock.h"
 
 namespace {
-
-IDirect3DDevice8* Device()
-{
-    return g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
-}
 
 void CountPrimitives(uint32_t count)
 {
@@ -92,7 +89,7 @@ void SceneManager::FlushScreen()
     if (screenTriangles == nullptr || screenTriangles->count == 0) {
         return;
     }
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device != nullptr) {
         device->SetVertexShader(kScreenVertexFormat);
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -108,7 +105,7 @@ void SceneManager::FlushLines()
     if (screenLines == nullptr || screenLines->count == 0) {
         return;
     }
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device != nullptr) {
         device->SetVertexShader(kScreenVertexFormat);
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -148,7 +145,7 @@ void SceneManager::FlushWorld()
     if (worldTriangles == nullptr || worldTriangles->count == 0) {
         return;
     }
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device != nullptr) {
         device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&Matrix4::kIdentity));
         device->SetVertexShader(kWorldVertexFormat);
@@ -198,7 +195,7 @@ int32_t SceneManager::Frame()
         lightIndex = 0;
         return rendered;
     }
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     // Flush the batches without fog, then turn fog back on.
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -211,7 +208,7 @@ int32_t SceneManager::Frame()
         device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     }
     // Advance the pulse used for glowing materials.
-    const float frameTime = g_gameEngine != nullptr ? g_gameEngine->frameTime : 0.0f;
+    const float frameTime = CurrentFrameTime();
     pulsePhase += frameTime * pulseSpeed;
     pulseSine = std::sin(pulsePhase);
     pulseByte = (uint8_t)(int32_t)(pulseSine * 127.0f + 128.0f);

@@ -1,10 +1,8 @@
 #include "scene/scene_joins.h"
 
-#include <new>
-
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
-#include "foundation/memory_hooks.h"
+#include "engine/standard_manager_join.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
 #include "scene/models/model_blocks.h"
@@ -17,43 +15,12 @@ namespace {
 // Without a Scene Manager there is no fog colour to clear to.
 constexpr D3DCOLOR kNoFogClearColour = 0x00000000;
 
-template <typename Manager>
-Manager* MakeTracked(const char* tag)
-{
-    Manager* manager = new (std::nothrow) Manager();
-    if (manager != nullptr) {
-        MemTrackNew(manager, sizeof *manager, tag, kTrackLineObject);
-    }
-    return manager;
-}
-
-NodeClass* CreateCameraManager(GameEngine& engine)
-{
-    engine.cameraManager = MakeTracked<CameraManager>("CameraManager");
-    return engine.cameraManager;
-}
-
-void PublishCameraManager(GameEngine& engine)
-{
-    g_cameraManager = engine.cameraManager;
-}
-
-void ForgetCameraManager(GameEngine& engine)
-{
-    engine.cameraManager = nullptr;
-    g_cameraManager = nullptr;
-}
-
-NodeClass* CreateSceneManager(GameEngine& engine)
-{
-    engine.sceneManager = MakeTracked<SceneManager>("SceneManager");
-    return engine.sceneManager;
-}
-
-void PublishSceneManager(GameEngine& engine)
-{
-    g_sceneManager = engine.sceneManager;
-}
+constexpr char kCameraManagerTag[] = "CameraManager";
+constexpr char kSceneManagerTag[] = "SceneManager";
+constexpr char kSkyBoxManagerTag[] = "SkyBoxManager";
+using CameraJoin = StandardManagerJoin<CameraManager, &GameEngine::cameraManager, &g_cameraManager, kCameraManagerTag>;
+using SceneJoin = StandardManagerJoin<SceneManager, &GameEngine::sceneManager, &g_sceneManager, kSceneManagerTag>;
+using SkyBoxJoin = StandardManagerJoin<SkyBoxManager, &GameEngine::skyBoxManager, &g_skyBoxManager, kSkyBoxManagerTag>;
 
 void RegisterSceneBlocks(GameEngine& engine)
 {
@@ -63,29 +30,6 @@ void RegisterSceneBlocks(GameEngine& engine)
     engine.scriptManager->AddCallback(SceneScriptBlock, engine.sceneManager, "Scene", "Graphics");
     engine.scriptManager->AddCallback(ModelScriptBlock, engine.sceneManager, "Model", "Scene");
     engine.scriptManager->SetBeginHandler(ModelScriptBlockReset, "Model", "Scene");
-}
-
-void ForgetSceneManager(GameEngine& engine)
-{
-    engine.sceneManager = nullptr;
-    g_sceneManager = nullptr;
-}
-
-NodeClass* CreateSkyBoxManager(GameEngine& engine)
-{
-    engine.skyBoxManager = MakeTracked<SkyBoxManager>("SkyBoxManager");
-    return engine.skyBoxManager;
-}
-
-void PublishSkyBoxManager(GameEngine& engine)
-{
-    g_skyBoxManager = engine.skyBoxManager;
-}
-
-void ForgetSkyBoxManager(GameEngine& engine)
-{
-    engine.skyBoxManager = nullptr;
-    g_skyBoxManager = nullptr;
 }
 
 D3DCOLOR ClearColour(GameEngine& engine)
@@ -147,9 +91,9 @@ void RestoreModelDeviceObjects(GameEngine& engine)
 
 void InstallSceneJoins(ManagerJoins& joins)
 {
-    joins.managers[kCameraSlot] = {CreateCameraManager, PublishCameraManager, nullptr, ForgetCameraManager};
-    joins.managers[kSceneSlot] = {CreateSceneManager, PublishSceneManager, RegisterSceneBlocks, ForgetSceneManager};
-    joins.managers[kSkyBoxSlot] = {CreateSkyBoxManager, PublishSkyBoxManager, nullptr, ForgetSkyBoxManager};
+    joins.managers[kCameraSlot] = CameraJoin::Join();
+    joins.managers[kSceneSlot] = SceneJoin::Join(RegisterSceneBlocks);
+    joins.managers[kSkyBoxSlot] = SkyBoxJoin::Join();
     joins.clearColour = ClearColour;
     joins.updateCamera = UpdateCamera;
     joins.skyBoxFog = SkyBoxFog;

@@ -1,17 +1,13 @@
 // The world batch (free triangles, camera-facing billboards and beams), point lights and fog.
 #include <cstring>
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
 #include "scene/scene_manager.h"
 
 namespace {
-
-IDirect3DDevice8* Device()
-{
-    return g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
-}
 
 DWORD FloatBits(float value)
 {
@@ -153,12 +149,13 @@ void SceneManager::AddBeamXYZ(float x1, float y1, float z1, float x2, float y2, 
 
 uint32_t SceneManager::MaxLights() const
 {
-    return g_gameEngine != nullptr ? (uint32_t)g_gameEngine->deviceCaps.MaxActiveLights : 0u;
+    const D3DCAPS8* caps = EngineDeviceCaps();
+    return caps != nullptr ? static_cast<uint32_t>(caps->MaxActiveLights) : 0u;
 }
 
 void SceneManager::AddLight(const D3DLIGHT8* light)
 {
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (light == nullptr || device == nullptr || lightIndex >= MaxLights()) {
         return;
     }
@@ -178,7 +175,7 @@ void SceneManager::SetPointLightAt(uint32_t index, float x, float y, float z, fl
     light.Range = range;
     light.Attenuation0 = 1.0f;
     light.Attenuation1 = 1.0f / range;
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device != nullptr) {
         device->SetLight(index, &light);
         device->LightEnable(index, TRUE);
@@ -207,7 +204,7 @@ void SceneManager::SetPointLight(uint32_t index, float x, float y, float z, floa
 
 void SceneManager::DisableAllLights()
 {
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device == nullptr) {
         return;
     }
@@ -219,7 +216,7 @@ void SceneManager::DisableAllLights()
 
 void SceneManager::SetFog(int32_t r, int32_t g, int32_t b, int32_t FogMode, float start, float end)
 {
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FOGENABLE, FogMode != 0 ? TRUE : FALSE);
     }

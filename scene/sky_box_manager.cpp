@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "foundation/matrix4.h"
 #include "foundation/memory_hooks.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr float kTwoPi = 6.283185f;
 constexpr float kPi = 3.1415927f;
 constexpr uint32_t kPolyStackBytesPerSegment = 37440;  // room for 260 triangles a segment
-
-IDirect3DDevice8* Device()
-{
-    return g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
-}
 
 int32_t Clamp255(int32_t value)
 {
@@ -111,7 +107,7 @@ void SkyBoxManager::Build(int32_t segments, float radius, float height)
                        (double)height);
         return;
     }
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device == nullptr) {
         return;
     }
@@ -217,7 +213,7 @@ void SkyBoxManager::ReleaseDeviceObjects()
 
 void SkyBoxManager::RestoreDeviceObjects()
 {
-    if (rebuildPending && Device() != nullptr) {
+    if (rebuildPending && EngineDevice() != nullptr) {
         rebuildPending = false;
         Build(builtSegments, builtRadius, builtHeight);
     }
@@ -366,7 +362,7 @@ void SkyBoxManager::UpdateFog()
 
 void SkyBoxManager::Render()
 {
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     const Camera* camera = CurrentCamera();
     if (triangleCount == 0 || vertexBuffer == nullptr || device == nullptr || camera == nullptr) {
         return;

@@ -1,31 +1,15 @@
 #include "sound/sound_joins.h"
 
-#include <new>
-
 #include "engine/game_engine.h"
 #include "engine/manager_joins.h"
-#include "foundation/memory_hooks.h"
+#include "engine/standard_manager_join.h"
 #include "platform/dsound8/dsound8.h"
 #include "sound/sound_manager.h"
 
 namespace {
 
-NodeClass* CreateSoundManager(GameEngine& engine)
-{
-    engine.soundManager = new (std::nothrow) SoundManager();
-    return engine.soundManager;
-}
-
-void PublishSoundManager(GameEngine& engine)
-{
-    g_soundManager = engine.soundManager;
-}
-
-void ForgetSoundManager(GameEngine& engine)
-{
-    engine.soundManager = nullptr;
-    g_soundManager = nullptr;
-}
+constexpr char kSoundManagerTag[] = "SoundManager";
+using SoundJoin = StandardManagerJoin<SoundManager, &GameEngine::soundManager, &g_soundManager, kSoundManagerTag>;
 
 // "Create" starts the sound; its result is not looked at.
 void StartSound(GameEngine& engine)
@@ -39,10 +23,7 @@ void StartSound(GameEngine& engine)
 
 void InstallSoundJoins(ManagerJoins& joins)
 {
-    ManagerJoin& join = joins.managers[kSoundSlot];
-    join.create = CreateSoundManager;
-    join.publish = PublishSoundManager;
-    join.registerBlocks = nullptr;  // the blocks come with the sound's start
-    join.forget = ForgetSoundManager;
+    // No script blocks here: they come with the sound's start.
+    joins.managers[kSoundSlot] = SoundJoin::Join();
     joins.startSound = StartSound;
 }

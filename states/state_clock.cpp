@@ -13,3 +13,8 @@ const float* GetStateFrameTimeSource()
 {
     return frameTimeSource;
 }
+
+float CurrentFrameTime()
+{
+    return frameTimeSource != nullptr ? *frameTimeSource : 0.0f;
+}

@@ -6,6 +6,7 @@
 #include "foundation/memory_hooks.h"
 #include "scene/models/instance_class.h"
 #include "scene/scene_manager.h"
+#include "states/state_clock.h"
 
 AnimClass::AnimClass(int32_t count) : frameRate(30.0f), frameCount(0), frames(nullptr)
 {
@@ -90,7 +91,7 @@ void AnimInstance::Update()
         return;
     }
     if (!paused) {
-        const float frameTime = g_gameEngine != nullptr ? g_gameEngine->frameTime : 0.0f;
+        const float frameTime = CurrentFrameTime();
         time += frameTime * rate;
     }
     const int32_t count = animation->frameCount;

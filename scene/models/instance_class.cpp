@@ -1,5 +1,6 @@
 #include "scene/models/instance_class.h"
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
@@ -33,7 +34,7 @@ void InstanceClass::OnKill()
 
 int32_t InstanceClass::Render(bool force)
 {
-    IDirect3DDevice8* device = g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
+    IDirect3DDevice8* device = EngineDevice();
     if (model == nullptr || device == nullptr || (!visible && !force)) {
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/engine_context.h"
 #include "engine/game_engine.h"
 #include "foundation/matrix4.h"
 #include "foundation/memory_hooks.h"
@@ -13,11 +14,6 @@
 #include "scene/scene_manager.h"
 
 namespace {
-
-IDirect3DDevice8* Device()
-{
-    return g_gameEngine != nullptr ? g_gameEngine->device : nullptr;
-}
 
 NodeClass* NextLive(NodeClass* node, TypeId type)
 {
@@ -263,7 +259,7 @@ bool ModelClass::AllocateLightArray(uint16_t count)
 
 bool ModelClass::CreateGroupBuffer(InstanceGroup* record, uint16_t count)
 {
-    IDirect3DDevice8* device = Device();
+    IDirect3DDevice8* device = EngineDevice();
     if (device == nullptr || record->vertexBuffer != nullptr) {
         return false;
     }
