@@ -43,18 +43,104 @@ bool GameEngine::CreateGameWindow()
     return true;
 }
 
+namespace {
+
+// A window takes a forced windowed size (else the mode's) and the desktop's format; the full
+// screen takes the mode's size, format and refresh rate.
+void FillPresentParameters(GameEngine& engine, const EnumAdapter& adapter, const EnumDevice& enumDevice,
+                           const EnumMode& mode)
+{
+    const StartupSettings& settings = engine.startupSettings;
+    const bool forcedSize = settings.forceConfig && settings.windowed;
+    D3DPRESENT_PARAMETERS& parameters = engine.presentParameters;
+    std::memset(&parameters, 0, sizeof parameters);
+    parameters.BackBufferCount = 1;
+    parameters.Windowed = engine.windowedInEffect ? TRUE : FALSE;
+    parameters.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(enumDevice.multiSampleType);
+    parameters.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    parameters.EnableAutoDepthStencil = engine.autoDepthStencil ? TRUE : FALSE;
+    parameters.AutoDepthStencilFormat = mode.depthFormat;
+    parameters.hDeviceWindow = engine.window;
+    if (engine.windowedInEffect) {
+        const int32_t width = forcedSize && settings.width > 0 ? settings.width : mode.width;
+        const int32_t height = forcedSize && settings.height > 0 ? settings.height : mode.height;
+        parameters.BackBufferWidth = static_cast<UINT>(width);
+        parameters.BackBufferHeight = static_cast<UINT>(height);
+        parameters.BackBufferFormat = adapter.desktopMode.Format;
+        parameters.FullScreen_RefreshRateInHz = 0;
+        parameters.FullScreen_PresentationInterval = 0;
+    } else {
+        parameters.BackBufferWidth = static_cast<UINT>(mode.width);
+        parameters.BackBufferHeight = static_cast<UINT>(mode.height);
+        parameters.BackBufferFormat = mode.format;
+        parameters.FullScreen_RefreshRateInHz = static_cast<UINT>(mode.refreshRate);
+        parameters.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    }
+}
+
+// The back buffer's size, and the view scale that follows it.
+void TakeBackBufferSize(GameEngine& engine)
+{
+    engine.backBufferWidth = static_cast<int32_t>(engine.presentParameters.BackBufferWidth);
+    engine.backBufferHeight = static_cast<int32_t>(engine.presentParameters.BackBufferHeight);
+    engine.backBufferFormat = engine.presentParameters.BackBufferFormat;
+    if (engine.startupSettings.viewRescale) {
+        engine.viewScaleX = static_cast<float>(engine.backBufferWidth) * kViewScaleX;
+        engine.viewScaleY = static_cast<float>(engine.backBufferHeight) * kViewScaleY;
+    } else {
+        engine.ResetViewScale();
+    }
+}
+
+void FitWindowToBackBuffer(GameEngine& engine)
+{
+    // The window has no menu, so none is counted: the client area is the back buffer.
+    RECT rect{0, 0, engine.backBufferWidth, engine.backBufferHeight};
+    AdjustWindowRect(&rect, engine.startupSettings.minimal ? engine.minimalStyle : engine.windowedStyle, FALSE);
+    if (engine.windowedInEffect) {
+        SetWindowPos(engine.window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                     SWP_SHOWWINDOW);
+        // Only a window's style is worth keeping; the full-screen one would cost the window
+        // its title bar on the way back.
+        engine.windowedStyle = static_cast<DWORD>(GetWindowLongA(engine.window, GWL_STYLE));
+    }
+    GetWindowRect(engine.window, &engine.windowRect);
+    GetClientRect(engine.window, &engine.clientRect);
+    ShowCursor(FALSE);
+}
+
+// "HAL: <adapter>", the description the log shows.
+void DescribeDevice(GameEngine& engine, const EnumAdapter& adapter, const EnumDevice& enumDevice)
+{
+    const char* typeName = enumDevice.deviceType == D3DDEVTYPE_REF  ? "REF"
+                           : enumDevice.deviceType == D3DDEVTYPE_SW ? "SW"
+                                                                    : "HAL";
+    char* description = engine.deviceDescription;
+    std::snprintf(description, sizeof engine.deviceDescription, "%s: ", typeName);
+    const size_t used = std::strlen(description);
+    StrCopyN(description + used, adapter.identifier.Description,
+             static_cast<int32_t>(sizeof engine.deviceDescription - used));
+}
+
+void LogSelectedMode(const EnumMode& mode, const char* deviceDescription)
+{
+    char line[128];
+    GraphicsEnumerator::FormatScoreLine(&mode, line, sizeof line);
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogPriorityLine(kLogLevelDetail, "Selected Mode");
+    LogPriorityLine(kLogLevelDetail, "%s", line);
+    LogPriorityLine(kLogLevelDetail, "%s", deviceDescription);
+    LogPriorityLine(kLogLevelDetail, "%s", "");
+}
+
+}  // namespace
+
 int32_t GameEngine::CreateDevice()
 {
-    // The settings count as applied from here; a forced windowed size overrides the mode's.
+    // The settings count as applied from here.
     startupSettings.settingsApplied = true;
-    int32_t requestedWidth = -1;
-    int32_t requestedHeight = -1;
-    if (startupSettings.forceConfig && startupSettings.windowed) {
-        requestedWidth = startupSettings.width;
-        requestedHeight = startupSettings.height;
-    }
 
-    // The chosen adapter, device and mode.
     EnumAdapter* adapter = graphicsEnumerator != nullptr ? graphicsEnumerator->currentAdapter : nullptr;
     EnumDevice* enumDevice = adapter != nullptr ? adapter->currentDevice : nullptr;
     EnumMode* mode = enumDevice != nullptr ? enumDevice->currentMode : nullptr;
@@ -65,58 +151,10 @@ int32_t GameEngine::CreateDevice()
     // Windowed only where the device can render to a window.
     windowedInEffect = startupSettings.windowed && enumDevice->canRenderWindowed;
     enumDevice->windowedInUse = windowedInEffect;
-    SetWindowLongA(window, GWL_STYLE, (LONG)(windowedInEffect ? windowedStyle : kFullScreenStyle));
-
-    // Presentation parameters for a window or the full screen.
-    std::memset(&presentParameters, 0, sizeof presentParameters);
-    presentParameters.BackBufferCount = 1;
-    presentParameters.Windowed = windowedInEffect ? TRUE : FALSE;
-    presentParameters.MultiSampleType = (D3DMULTISAMPLE_TYPE)enumDevice->multiSampleType;
-    presentParameters.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-    presentParameters.EnableAutoDepthStencil = autoDepthStencil ? TRUE : FALSE;
-    presentParameters.AutoDepthStencilFormat = mode->depthFormat;
-    presentParameters.hDeviceWindow = window;
-    if (windowedInEffect) {
-        presentParameters.BackBufferWidth = (UINT)(requestedWidth > 0 ? requestedWidth : mode->width);
-        presentParameters.BackBufferHeight = (UINT)(requestedHeight > 0 ? requestedHeight : mode->height);
-        presentParameters.BackBufferFormat = adapter->desktopMode.Format;
-        presentParameters.FullScreen_RefreshRateInHz = 0;
-        presentParameters.FullScreen_PresentationInterval = 0;
-    } else {
-        presentParameters.BackBufferWidth = (UINT)mode->width;
-        presentParameters.BackBufferHeight = (UINT)mode->height;
-        presentParameters.BackBufferFormat = mode->format;
-        presentParameters.FullScreen_RefreshRateInHz = (UINT)mode->refreshRate;
-        presentParameters.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
-    }
-
-    // The back buffer's size, and the view scale that follows it.
-    backBufferWidth = (int32_t)presentParameters.BackBufferWidth;
-    backBufferHeight = (int32_t)presentParameters.BackBufferHeight;
-    backBufferFormat = presentParameters.BackBufferFormat;
-    if (startupSettings.viewRescale) {
-        viewScaleX = (float)backBufferWidth * kViewScaleX;
-        viewScaleY = (float)backBufferHeight * kViewScaleY;
-    } else {
-        ResetViewScale();
-    }
-
-    // The window has no menu, so none is counted: the client area is the back buffer.
-    RECT rect{0, 0, backBufferWidth, backBufferHeight};
-    AdjustWindowRect(&rect, startupSettings.minimal ? minimalStyle : windowedStyle, FALSE);
-    if (windowedInEffect) {
-        SetWindowPos(window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                     SWP_SHOWWINDOW);
-    }
-
-    // Only a window's style is worth keeping; the full-screen one would cost the window
-    // its title bar on the way back.
-    if (windowedInEffect) {
-        windowedStyle = (DWORD)GetWindowLongA(window, GWL_STYLE);
-    }
-    GetWindowRect(window, &windowRect);
-    GetClientRect(window, &clientRect);
-    ShowCursor(FALSE);
+    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(windowedInEffect ? windowedStyle : kFullScreenStyle));
+    FillPresentParameters(*this, *adapter, *enumDevice, *mode);
+    TakeBackBufferSize(*this);
+    FitWindowToBackBuffer(*this);
 
     // A device made once; its display format goes to whoever needs it, even when creation failed.
     HRESULT result = D3D_OK;
@@ -127,36 +165,19 @@ int32_t GameEngine::CreateDevice()
     CallJoin(g_managerJoins.displayFormatChosen, *this, mode->format);
     if (FAILED(result) || device == nullptr) {
         device = nullptr;
-        return FAILED(result) ? (int32_t)result : kGraphicsFailure;
+        return FAILED(result) ? static_cast<int32_t>(result) : kGraphicsFailure;
     }
 
-    // Caps, behaviour and the description the log shows.
     device->GetDeviceCaps(&deviceCaps);
     behaviourFlags = mode->behaviourFlags;
-    const char* typeName = enumDevice->deviceType == D3DDEVTYPE_REF  ? "REF"
-                           : enumDevice->deviceType == D3DDEVTYPE_SW ? "SW"
-                                                                     : "HAL";
-    std::snprintf(deviceDescription, sizeof deviceDescription, "%s: ", typeName);
-    const size_t used = std::strlen(deviceDescription);
-    StrCopyN(deviceDescription + used, adapter->identifier.Description, (int32_t)(sizeof deviceDescription - used));
+    DescribeDevice(*this, *adapter, *enumDevice);
 
-    // Reset once with the parameters chosen here.
-    if (ResetDevice() != 0) {
-        // Not fatal: the device keeps the parameters it was created with.
-    }
-
+    // Reset once with the parameters chosen here. A failure is not fatal: the device keeps the
+    // parameters it was created with.
+    ResetDevice();
     ApplyDeviceDefaults();
-
-    // Ready: the chosen mode goes to the log.
     deviceReady = true;
-    char line[128];
-    GraphicsEnumerator::FormatScoreLine(mode, line, sizeof line);
-    LogPriorityLine(kLogLevelDetail, "%s", "");
-    LogPriorityLine(kLogLevelDetail, "%s", "");
-    LogPriorityLine(kLogLevelDetail, "Selected Mode");
-    LogPriorityLine(kLogLevelDetail, "%s", line);
-    LogPriorityLine(kLogLevelDetail, "%s", deviceDescription);
-    LogPriorityLine(kLogLevelDetail, "%s", "");
+    LogSelectedMode(*mode, deviceDescription);
     return 0;
 }
 
