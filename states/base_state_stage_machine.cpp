@@ -26,6 +26,236 @@ void LogRule()
     LogLine("%s\n", rule);
 }
 
+// One check of a stage machine: the table it reads, whether it prints its report, and what it
+// has counted so far. The checks run in the order their report lines appear.
+struct MachineCheck {
+    StageClass** stages;
+    const StageTransition* transitions;
+    int n;
+    bool print;
+    bool valid;
+    int distinctEvents = 0;
+    int exits = 0;
+    int isolated = 0;
+    int unreachable = 0;
+    int reachableExits = 0;
+
+    // Every transition goes to a stage that exists.
+    void CheckDestinations()
+    {
+        for (int i = 0; i < n * n; ++i) {
+            const StageTransition& cell = transitions[i];
+            if (cell.destination == kNoStage) {
+                continue;
+            }
+            if (cell.destination >= n || stages[cell.destination] == nullptr) {
+                valid = false;
+                if (print) {
+                    LogLine("Transition for event %d goes to non-existant stage %d\n", cell.event, cell.destination);
+                }
+            }
+        }
+    }
+
+    // Distinct events over the whole table.
+    void CountDistinctEvents()
+    {
+        std::vector<uint8_t> seen(kNoEvent, 0);
+        for (int i = 0; i < n * n; ++i) {
+            const uint16_t e = transitions[i].event;
+            if (e == kNoEvent || seen[e]) {
+                continue;
+            }
+            seen[e] = 1;
+            ++distinctEvents;
+        }
+    }
+
+    // A machine needs at least one exit.
+    void CountExits()
+    {
+        for (int s = 0; s < n; ++s) {
+            if (stages[s] == nullptr || !stages[s]->isExit) {
+                continue;
+            }
+            ++exits;
+            if (print) {
+                LogLine("Stage \"%s\" is a valid exit\n", StageName(stages[s]));
+            }
+        }
+        if (n == 0 || exits == 0) {
+            valid = false;
+        }
+        reachableExits = exits;
+    }
+
+    // Without an initial stage all that can be said is which stages nothing leads to.
+    void FindIsolatedStages(int defaultStage)
+    {
+        for (int s = 0; s < n; ++s) {
+            if (stages[s] == nullptr) {
+                continue;
+            }
+            int inLinks = s == defaultStage ? 1 : 0;
+            for (int i = 0; i < n * n; ++i) {
+                if (transitions[i].destination == s) {
+                    ++inLinks;
+                }
+            }
+            if (inLinks > 0) {
+                continue;
+            }
+            valid = false;
+            if (print) {
+                LogLine("Stage \"%s\" is isolated (has no transitione to it)\n", StageName(stages[s]));
+            }
+            ++isolated;
+        }
+    }
+
+    // Steps from the initial stage to every stage, by relaxation over the event table: from
+    // each stage, each event leads to the cell with the lowest destination index holding it.
+    void MeasureDistances(int startStage, int defaultStage)
+    {
+        for (int s = 0; s < n; ++s) {
+            if (stages[s] != nullptr) {
+                stages[s]->distance = s == defaultStage ? 1 : kNoStage;
+            }
+        }
+        stages[startStage]->distance = 0;
+
+        std::vector<int> firstOfEvent(kNoEvent, -1);
+        bool changed = true;
+        int rounds = 0;
+        while (changed && rounds < 2 * n) {
+            changed = false;
+            ++rounds;
+            for (int from = 0; from < n; ++from) {
+                if (RelaxFrom(from, firstOfEvent)) {
+                    changed = true;
+                }
+            }
+        }
+        if (changed && print) {
+            LogLine("%s", "linkage search timed out\n");
+        }
+
+        // A stage's default transition is one more step.
+        for (int s = 0; s < n; ++s) {
+            StageClass* source = stages[s];
+            if (source == nullptr || source->distance == kNoStage) {
+                continue;
+            }
+            const uint8_t d = source->defaultTransition;
+            if (d >= n || stages[d] == nullptr) {
+                continue;
+            }
+            if (source->distance + 1 < stages[d]->distance) {
+                stages[d]->distance = static_cast<uint8_t>(source->distance + 1);
+            }
+        }
+    }
+
+    // One stage's row of the relaxation; true when a distance became shorter.
+    bool RelaxFrom(int from, std::vector<int>& firstOfEvent)
+    {
+        StageClass* source = stages[from];
+        if (source == nullptr || source->distance == kNoStage) {
+            return false;
+        }
+        bool changed = false;
+        for (int to = 0; to < n; ++to) {
+            const StageTransition& cell = transitions[to * n + from];
+            if (cell.event == kNoEvent) {
+                continue;
+            }
+            // Only the lowest destination of each event from this stage counts.
+            if (firstOfEvent[cell.event] == from) {
+                continue;
+            }
+            firstOfEvent[cell.event] = from;
+            if (cell.destination >= n || stages[cell.destination] == nullptr) {
+                continue;
+            }
+            StageClass* target = stages[cell.destination];
+            if (source->distance + 1 < target->distance) {
+                target->distance = static_cast<uint8_t>(source->distance + 1);
+                changed = true;
+            }
+        }
+        // The marks of this row are cleared for the next stage of the round.
+        for (int to = 0; to < n; ++to) {
+            const uint16_t e = transitions[to * n + from].event;
+            if (e != kNoEvent) {
+                firstOfEvent[e] = -1;
+            }
+        }
+        return changed;
+    }
+
+    void ReportDistances()
+    {
+        for (int s = 0; s < n; ++s) {
+            StageClass* stage = stages[s];
+            if (stage == nullptr) {
+                continue;
+            }
+            if (stage->distance == kNoStage) {
+                valid = false;
+                ++unreachable;
+                if (stage->isExit) {
+                    --reachableExits;
+                }
+                if (print) {
+                    LogLine(stage->isExit ? "No path exists from initial stage to exit stage \"%s\"\n"
+                                          : "No path exists from initial stage to stage \"%s\"\n",
+                            StageName(stage));
+                }
+            } else if (print) {
+                LogLine(stage->isExit ? "Exit stage \"%s\" is %d steps from the initial state\n"
+                                      : "Stage      \"%s\" is %d steps from the initial state\n",
+                        StageName(stage), stage->distance);
+            }
+        }
+    }
+
+    void PrintSummary(int startStage, int defaultStage, bool machineValid) const
+    {
+        LogLine("%s", "");
+        if (startStage == kNoStage) {
+            LogLine("%s", "-O- CRITICAL     - There is no initial stage\n");
+        }
+        if (defaultStage == kNoStage) {
+            LogLine("%s", "-O- NON-CRITICAL - There is no default stage\n");
+        }
+        if (unreachable > 0) {
+            LogLine("%s", "-O- CRITICAL     - some stages cannot be reachd\n");
+        }
+        if (reachableExits < exits) {
+            LogLine("%s", "-O- CRITICAL     - Some exit paths cannot be reached\n");
+        }
+        if (exits > 0) {
+            LogLine("-O- NON-CRITICAL - There are %d exit paths\n", exits);
+        }
+        if (exits == 0) {
+            LogLine("%s", "-O- CRITICAL     - There are no exit paths\n");
+        }
+        if (isolated > 0) {
+            LogLine("-O- CRITICAL     - %d stages are isolated\n", isolated);
+        }
+        if (distinctEvents >= 4 * n) {
+            LogLine("%s", "-O- CRITICAL     - Machine is too inefficient to check properly, there are "
+                          "to many different events\n");
+        }
+        if (n == 1) {
+            LogLine("%s", "-O- NON-CRITICAL - Machine only has 1 state.\n");
+        }
+        LogLine("%s", machineValid ? "\nMACHINE IS VALID\n" : "\nMACHINE IS INVALID\n");
+        LogLine("%s", "");
+        LogRule();
+    }
+};
+
 }  // namespace
 
 void BaseState::FreeStateMachine()
@@ -274,135 +504,20 @@ bool BaseState::CheckStateMachine(bool print)
         return false;
     }
 
-    const int n = stageCount;
-    bool valid = startStage != kNoStage;
-
-    for (int i = 0; i < n * n; ++i) {
-        const StageTransition& cell = transitions[i];
-        if (cell.destination == kNoStage) continue;
-        if (cell.destination >= n || stages[cell.destination] == nullptr) {
-            valid = false;
-            if (print) LogLine("Transition for event %d goes to non-existant stage %d\n", cell.event, cell.destination);
-        }
-    }
-
-    // Distinct events over the whole table.
-    std::vector<uint8_t> seen(kNoEvent, 0);
-    int distinctEvents = 0;
-    for (int i = 0; i < n * n; ++i) {
-        const uint16_t e = transitions[i].event;
-        if (e == kNoEvent || seen[e]) continue;
-        seen[e] = 1;
-        ++distinctEvents;
-    }
-
-    int exits = 0;
-    for (int s = 0; s < n; ++s) {
-        if (stages[s] == nullptr || !stages[s]->isExit) continue;
-        ++exits;
-        if (print) LogLine("Stage \"%s\" is a valid exit\n", StageName(stages[s]));
-    }
-    if (n == 0 || exits == 0) valid = false;
-
-    int isolated = 0;
-    int unreachable = 0;
-    int reachableExits = exits;
+    MachineCheck check{stages, transitions, stageCount, print, startStage != kNoStage};
+    check.CheckDestinations();
+    check.CountDistinctEvents();
+    check.CountExits();
     if (startStage == kNoStage) {
-        for (int s = 0; s < n; ++s) {
-            if (stages[s] == nullptr) continue;
-            int inLinks = s == defaultStage ? 1 : 0;
-            for (int i = 0; i < n * n; ++i)
-                if (transitions[i].destination == s) ++inLinks;
-            if (inLinks > 0) continue;
-            valid = false;
-            if (print) LogLine("Stage \"%s\" is isolated (has no transitione to it)\n", StageName(stages[s]));
-            ++isolated;
-        }
+        check.FindIsolatedStages(defaultStage);
     } else {
-        for (int s = 0; s < n; ++s) {
-            if (stages[s] == nullptr) continue;
-            stages[s]->distance = s == defaultStage ? 1 : kNoStage;
-        }
-        stages[startStage]->distance = 0;
-
-        // Relaxation over the event table: from each stage, each event leads to the cell with
-        // the lowest destination index holding it.
-        std::vector<int> firstOfEvent(kNoEvent, -1);
-        bool changed = true;
-        int rounds = 0;
-        while (changed && rounds < 2 * n) {
-            changed = false;
-            ++rounds;
-            for (int from = 0; from < n; ++from) {
-                StageClass* source = stages[from];
-                if (source == nullptr || source->distance == kNoStage) continue;
-                for (int to = 0; to < n; ++to) {
-                    const StageTransition& cell = transitions[to * n + from];
-                    if (cell.event == kNoEvent) continue;
-                    // Only the lowest destination of each event from this stage counts.
-                    if (firstOfEvent[cell.event] == from) continue;
-                    firstOfEvent[cell.event] = from;
-                    if (cell.destination >= n || stages[cell.destination] == nullptr) continue;
-                    StageClass* target = stages[cell.destination];
-                    if (source->distance + 1 < target->distance) {
-                        target->distance = static_cast<uint8_t>(source->distance + 1);
-                        changed = true;
-                    }
-                }
-                // Reset the per-stage marks of this row for the next stage of the round.
-                for (int to = 0; to < n; ++to) {
-                    const uint16_t e = transitions[to * n + from].event;
-                    if (e != kNoEvent) firstOfEvent[e] = -1;
-                }
-            }
-        }
-        if (changed && print) LogLine("%s", "linkage search timed out\n");
-
-        for (int s = 0; s < n; ++s) {
-            StageClass* source = stages[s];
-            if (source == nullptr || source->distance == kNoStage) continue;
-            const uint8_t d = source->defaultTransition;
-            if (d >= n || stages[d] == nullptr) continue;
-            if (source->distance + 1 < stages[d]->distance)
-                stages[d]->distance = static_cast<uint8_t>(source->distance + 1);
-        }
-
-        for (int s = 0; s < n; ++s) {
-            StageClass* stage = stages[s];
-            if (stage == nullptr) continue;
-            if (stage->distance == kNoStage) {
-                valid = false;
-                ++unreachable;
-                if (stage->isExit) --reachableExits;
-                if (print)
-                    LogLine(stage->isExit ? "No path exists from initial stage to exit stage \"%s\"\n"
-                                          : "No path exists from initial stage to stage \"%s\"\n",
-                            StageName(stage));
-            } else if (print) {
-                LogLine(stage->isExit ? "Exit stage \"%s\" is %d steps from the initial state\n"
-                                      : "Stage      \"%s\" is %d steps from the initial state\n",
-                        StageName(stage), stage->distance);
-            }
-        }
+        check.MeasureDistances(startStage, defaultStage);
+        check.ReportDistances();
     }
 
-    machineValid = valid ? 1 : 0;
+    machineValid = check.valid ? 1 : 0;
     if (print) {
-        LogLine("%s", "");
-        if (startStage == kNoStage) LogLine("%s", "-O- CRITICAL     - There is no initial stage\n");
-        if (defaultStage == kNoStage) LogLine("%s", "-O- NON-CRITICAL - There is no default stage\n");
-        if (unreachable > 0) LogLine("%s", "-O- CRITICAL     - some stages cannot be reachd\n");
-        if (reachableExits < exits) LogLine("%s", "-O- CRITICAL     - Some exit paths cannot be reached\n");
-        if (exits > 0) LogLine("-O- NON-CRITICAL - There are %d exit paths\n", exits);
-        if (exits == 0) LogLine("%s", "-O- CRITICAL     - There are no exit paths\n");
-        if (isolated > 0) LogLine("-O- CRITICAL     - %d stages are isolated\n", isolated);
-        if (distinctEvents >= 4 * n)
-            LogLine("%s", "-O- CRITICAL     - Machine is too inefficient to check properly, there are "
-                          "to many different events\n");
-        if (n == 1) LogLine("%s", "-O- NON-CRITICAL - Machine only has 1 state.\n");
-        LogLine("%s", machineValid ? "\nMACHINE IS VALID\n" : "\nMACHINE IS INVALID\n");
-        LogLine("%s", "");
-        LogRule();
+        check.PrintSummary(startStage, defaultStage, machineValid != 0);
     }
     return machineValid != 0;
 }
