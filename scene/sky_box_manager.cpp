@@ -97,61 +97,41 @@ void SkyBoxManager::Reset()
     rebuildPending = false;
 }
 
-void SkyBoxManager::Build(int32_t segments, float radius, float height)
-{
-    // A second dome replaces the first.
-    Reset();
-    if (segments < 1 || segments > kSkyMaxSegments || !(radius > 0.0f) || !std::isfinite(radius) ||
-        !std::isfinite(height)) {
-        LogWarningLine("Sky dome not built: %d segments, radius %g, height %g", (int)segments, (double)radius,
-                       (double)height);
-        return;
-    }
-    IDirect3DDevice8* device = EngineDevice();
-    if (device == nullptr) {
-        return;
-    }
-    const int32_t N = segments;
-    WorldVertex* polyStack =
-        static_cast<WorldVertex*>(MemAlloc((uint32_t)N * kPolyStackBytesPerSegment, "Skybox poly-stack", 0));
-    Vector3* directions = static_cast<Vector3*>(MemAlloc((uint32_t)N * 12, "Skybox data", 0));
-    HorizonRecord* records = static_cast<HorizonRecord*>(MemAlloc((uint32_t)N * 24, "Skybox colour data", 0));
-    if (polyStack == nullptr || directions == nullptr || records == nullptr) {
-        MemFree(polyStack);
-        MemFree(directions);
-        MemFree(records);
-        LogWarningLine("Sky dome not built: no memory for %d segments", (int)N);
-        return;
-    }
+namespace {
 
-    for (int32_t i = 0; i < N; ++i) {
-        const float a = (float)i / (float)N * kTwoPi;
-        directions[i].SetXYZ(std::cos(a), 0.0f, std::sin(a));
-        records[i].direction = directions[i];
-    }
+// The dome's rings from top to bottom: each ring's radius and height on the half ellipse.
+struct DomeProfile {
     float ringRadius[kSkyRingCount];
     float ringHeight[kSkyRingCount];
-    float extent = 0.0f;
-    for (int32_t j = 0; j < kSkyRingCount; ++j) {
-        const float t = (float)j / (float)kSkyRingCount * kPi;
-        ringRadius[j] = std::sin(t) * radius;
-        ringHeight[j] = std::cos(t) * height;
-        extent = ringRadius[j] > extent ? ringRadius[j] : extent;
-    }
+    float extent = 0.0f;  // the widest ring's radius
 
+    DomeProfile(float radius, float height)
+    {
+        for (int32_t j = 0; j < kSkyRingCount; ++j) {
+            const float t = static_cast<float>(j) / static_cast<float>(kSkyRingCount) * kPi;
+            ringRadius[j] = std::sin(t) * radius;
+            ringHeight[j] = std::cos(t) * height;
+            extent = ringRadius[j] > extent ? ringRadius[j] : extent;
+        }
+    }
+};
+
+// Two triangles for every segment between two rings, wound as the dome is seen from inside;
+// the second texture coordinates map the whole dome once.
+void FillDomeTriangles(const DomeProfile& profile, const Vector3* directions, int32_t segments, WorldVertex* out)
+{
     auto corner = [&](int32_t ring, int32_t segment) {
         WorldVertex v = {};
-        v.x = ringRadius[ring] * directions[segment].x;
-        v.y = ringHeight[ring];
-        v.z = ringRadius[ring] * directions[segment].z;
-        v.u2 = (float)segment / (float)N;
-        v.v2 = (float)ring / (float)kSkyRingCount;
+        v.x = profile.ringRadius[ring] * directions[segment].x;
+        v.y = profile.ringHeight[ring];
+        v.z = profile.ringRadius[ring] * directions[segment].z;
+        v.u2 = static_cast<float>(segment) / static_cast<float>(segments);
+        v.v2 = static_cast<float>(ring) / static_cast<float>(kSkyRingCount);
         return v;
     };
-    WorldVertex* out = polyStack;
     for (int32_t j = 1; j < kSkyRingCount; ++j) {
-        for (int32_t i = 0; i < N; ++i) {
-            const int32_t i2 = (i + 1) % N;
+        for (int32_t i = 0; i < segments; ++i) {
+            const int32_t i2 = (i + 1) % segments;
             *out++ = corner(j - 1, i);
             *out++ = corner(j, i2);
             *out++ = corner(j, i);
@@ -160,39 +140,91 @@ void SkyBoxManager::Build(int32_t segments, float radius, float height)
             *out++ = corner(j - 1, i2);
         }
     }
-    const int32_t triangles = kSkyTrianglesPerSegment * N;
+}
+
+// The height nearest the horizon of any vertex, where the horizon colours meet.
+float LowestHeight(const WorldVertex* vertices, int32_t count)
+{
     float band = 10000.0f;
-    for (int32_t k = 0; k < triangles * 3; ++k) {
-        const float y = std::fabs(polyStack[k].y);
+    for (int32_t k = 0; k < count; ++k) {
+        const float y = std::fabs(vertices[k].y);
         band = y < band ? y : band;
     }
+    return band;
+}
+
+// A vertex buffer holding a copy of the vertices, or null: a buffer that could not be filled
+// whole is let go.
+IDirect3DVertexBuffer8* MakeFilledBuffer(IDirect3DDevice8* device, const WorldVertex* vertices, UINT bytes)
+{
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    if (device->CreateVertexBuffer(bytes, 0, kWorldVertexFormat, D3DPOOL_DEFAULT, &buffer) != D3D_OK ||
+        buffer == nullptr) {
+        return nullptr;
+    }
+    BYTE* data = nullptr;
+    if (buffer->Lock(0, 0, &data, 0) != D3D_OK || data == nullptr) {
+        buffer->Release();
+        return nullptr;
+    }
+    std::memcpy(data, vertices, bytes);
+    buffer->Unlock();
+    return buffer;
+}
+
+}  // namespace
+
+void SkyBoxManager::Build(int32_t segments, float radius, float height)
+{
+    // A second dome replaces the first.
+    Reset();
+    if (segments < 1 || segments > kSkyMaxSegments || !(radius > 0.0f) || !std::isfinite(radius) ||
+        !std::isfinite(height)) {
+        LogWarningLine("Sky dome not built: %d segments, radius %g, height %g", static_cast<int>(segments),
+                       static_cast<double>(radius), static_cast<double>(height));
+        return;
+    }
+    IDirect3DDevice8* device = EngineDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const int32_t N = segments;
+    const uint32_t count = static_cast<uint32_t>(N);
+    WorldVertex* polyStack =
+        static_cast<WorldVertex*>(MemAlloc(count * kPolyStackBytesPerSegment, "Skybox poly-stack", 0));
+    Vector3* directions = static_cast<Vector3*>(MemAlloc(count * 12, "Skybox data", 0));
+    HorizonRecord* records = static_cast<HorizonRecord*>(MemAlloc(count * 24, "Skybox colour data", 0));
+    if (polyStack == nullptr || directions == nullptr || records == nullptr) {
+        MemFree(polyStack);
+        MemFree(directions);
+        MemFree(records);
+        LogWarningLine("Sky dome not built: no memory for %d segments", static_cast<int>(N));
+        return;
+    }
+
+    for (int32_t i = 0; i < N; ++i) {
+        const float a = static_cast<float>(i) / static_cast<float>(N) * kTwoPi;
+        directions[i].SetXYZ(std::cos(a), 0.0f, std::sin(a));
+        records[i].direction = directions[i];
+    }
+    const DomeProfile profile(radius, height);
+    FillDomeTriangles(profile, directions, N, polyStack);
+    const int32_t triangles = kSkyTrianglesPerSegment * N;
+    const float band = LowestHeight(polyStack, triangles * 3);
 
     // The dome exists only once its buffer holds every vertex.
-    const UINT bytes = (UINT)triangles * 3 * sizeof(WorldVertex);
-    IDirect3DVertexBuffer8* buffer = nullptr;
-    BYTE* data = nullptr;
-    bool filled = false;
-    if (device->CreateVertexBuffer(bytes, 0, kWorldVertexFormat, D3DPOOL_DEFAULT, &buffer) == D3D_OK &&
-        buffer != nullptr) {
-        if (buffer->Lock(0, 0, &data, 0) == D3D_OK && data != nullptr) {
-            std::memcpy(data, polyStack, bytes);
-            buffer->Unlock();
-            filled = true;
-        }
-    }
+    const UINT bytes = static_cast<UINT>(triangles) * 3 * sizeof(WorldVertex);
+    IDirect3DVertexBuffer8* buffer = MakeFilledBuffer(device, polyStack, bytes);
     MemFree(polyStack);
     MemFree(directions);
-    if (!filled) {
-        if (buffer != nullptr) {
-            buffer->Release();
-        }
+    if (buffer == nullptr) {
         MemFree(records);
         LogWarningLine("Sky dome not built: its vertex buffer could not be made");
         return;
     }
 
     segmentCount = N;
-    domeExtent = extent;
+    domeExtent = profile.extent;
     horizonBand = 1.01f * band;
     horizonRecords = records;
     vertexBuffer = buffer;
