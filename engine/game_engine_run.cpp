@@ -104,33 +104,27 @@ void GameEngine::Frame()
         return;
     }
 
-    // Clear to the scene's colour and open the scene.
+    // The clear takes the fog's colour, so that where the world ends the fog goes on.
     const D3DCOLOR clearColour =
         g_managerJoins.clearColour != nullptr ? g_managerJoins.clearColour(*this) : kDefaultClearColour;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
     device->BeginScene();
-    // Cameras move before anything reads them.
+    // The order below is what the states see: the camera has moved and this frame's input
+    // has arrived before they run, and the sky is behind everything they draw.
     CallJoin(g_managerJoins.updateCamera, *this, frameTime);
-    // Input: read the devices, draw the cursor, hand the events to the states.
     CallJoin(g_managerJoins.updateInput, *this, frameTime);
     CallJoin(g_managerJoins.drawInput, *this);
     CallJoin(g_managerJoins.dispatchInputEvents, *this);
-    // The sky box sets the fog and is drawn behind everything.
     CallJoin(g_managerJoins.skyBoxFog, *this);
     CallJoin(g_managerJoins.skyBoxRender, *this);
-    // The state tree runs its frame.
     topState.Run();
-    // Timers advance by the frame time.
     Update(frameTime, this);
-    // Count the primitives of this frame afresh.
+    // The count covers what is drawn from here on, which is what the statistics show.
     primitivesDrawn = 0;
-    // Particles move.
     CallJoin(g_managerJoins.updateParticles, *this, frameTime);
-    // The state tree draws.
     topState.DrawTree(0);
-    // Queued scene geometry is drawn.
+    // The scene batches what the states queued; it is drawn once they are done.
     CallJoin(g_managerJoins.flushScene, *this);
-    // Whatever registered to render draws last.
     Render(this);
     // A lost device is released and re-created on the next frame; the window stays
     // active, since no activation message would come to wake it.
@@ -139,7 +133,7 @@ void GameEngine::Frame()
     if (presented == D3DERR_DEVICELOST) {
         ReleaseDeviceObjects();
     }
-    // The log reaches its file once a frame.
+    // Once a frame, so that a crash loses at most one frame of the log.
     if (messageManager != nullptr) {
         messageManager->Flush();
     }
@@ -147,7 +141,6 @@ void GameEngine::Frame()
     if (!startupSettings.settingsApplied) {
         ReleaseDeviceObjects();
     }
-    // A quit asked for during the frame ends the loop now.
     HandleQuit();
 }
 
