@@ -45,7 +45,8 @@ void ActionDef::Bind(int32_t code, int32_t mode)
     }
     const uint32_t device =
         (code >= 0 && code < static_cast<int32_t>(kKeyCodeCount)) ? kInputDeviceKeyboard : kInputDeviceMouse;
-    for (int32_t slot = 0; slot < kBindingSlots; ++slot) {
+    // Only the slots in use hold bindings; a slot past the count keeps a dropped one.
+    for (int32_t slot = 0; slot < bindingCount && slot < kBindingSlots; ++slot) {
         if (bindings[slot].device == device && bindings[slot].code == static_cast<uint32_t>(code)) {
             bindingCount = 0;
         }

@@ -1,8 +1,8 @@
 #pragma once
-// What the input classes need from the layers above them: the 2D overlay of the Scene
-// Manager and material lookups of the Material Manager. Both libraries sit above input, so
-// the program installs an implementation; without one nothing is drawn, no material is
-// found and every text measures 0.
+// What the input classes draw and look up: the 2D overlay of the Scene Manager and material
+// lookups of the Material Manager, behind one interface so that the program installs the real
+// one and tests their own; without one nothing is drawn, no material is found and every text
+// measures 0.
 #include <cstdint>
 
 class MaterialClass;

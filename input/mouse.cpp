@@ -29,7 +29,7 @@ MouseClass::MouseClass(IDirectInput8* input, HWND window)
       previousVirtualPosition{}, smoothedMotion{}, rawMotion{},
       lastClickedButton(kNoButton), doubleClicked{}, down{}, pressed{}, released{}, single{}, repeat{}, heldTime{},
       wrap(0), visible(1), windowedMode(0), inWindow(0), cursorSize(10.0f), cursorColour(0xFFFFFFFFu), cursorUVMode(0),
-      cursorSet(0), doubleClickWindow(0.2f), doubleClickTimer(0.0f), repeatInterval(0.33f), repeatTimer{},
+      collider(), cursorSet(0), doubleClickWindow(0.2f), doubleClickTimer(0.0f), repeatInterval(0.33f), repeatTimer{},
       device(kMouseTexts)
 {
     typeId = kTypeIdMouse;
@@ -200,9 +200,15 @@ uint32_t MouseClass::SetCursorColour(int32_t r, int32_t g, int32_t b)
 
 bool MouseClass::IsWithin(float x, float y, float r) const
 {
-    const float dx = virtualPosition.x - x;
-    const float dy = virtualPosition.y - y;
-    return dx * dx + dy * dy <= r * r;
+    // A distance is never negative, so a negative (or NaN) radius is never met. Doubles keep
+    // the squares of far points finite.
+    if (!(r >= 0.0f)) {
+        return false;
+    }
+    const double dx = static_cast<double>(virtualPosition.x) - static_cast<double>(x);
+    const double dy = static_cast<double>(virtualPosition.y) - static_cast<double>(y);
+    const double radius = static_cast<double>(r);
+    return dx * dx + dy * dy <= radius * radius;
 }
 
 bool MouseClass::IsInRect(float x, float y, float w, float h) const

@@ -9,6 +9,7 @@
 #include "input/input_device.h"
 #include "input/material_ref.h"
 #include "platform/dinput8/dinput8.h"
+#include "scene/models/collider.h"
 
 struct MouseVector {
     float x;
@@ -62,6 +63,9 @@ public:
     float cursorSize;
     uint32_t cursorColour;
     uint32_t cursorUVMode;
+    // A probe of the scene's instances for whoever follows the cursor into the world; it
+    // lives and goes with the mouse.
+    Collider collider;
     uint8_t cursorSet;
     float doubleClickWindow;
     float doubleClickTimer;

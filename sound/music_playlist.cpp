@@ -66,7 +66,6 @@ bool SoundManager::AddPlaylistEntry(const char* file, bool clearFirst)
         return false;
     }
     entry->next = nullptr;
-    entry->reportedMissing = false;
     StrCopyN(entry->fileName, file, PlaylistEntry::kFileNameSize);
     if (playlistTail != nullptr) {
         playlistTail->next = entry;
@@ -162,27 +161,35 @@ bool SoundManager::PlayNextFile()
         std::snprintf(fullName, sizeof fullName, "%s\\%s", directory != nullptr ? directory : ".", entry->fileName);
     const bool fits = written >= 0 && written < static_cast<int>(sizeof fullName);
     if (!fits || GetFileAttributesA(fullName) == INVALID_FILE_ATTRIBUTES) {
-        if (!entry->reportedMissing) {
-            LogWarningLine("Music file not found : %s", entry->fileName);
-            entry->reportedMissing = true;
-        }
-        // A whole round without a file: stop asking every frame until the music is played
-        // again.
-        if (++missesInRow >= playlistCount && mediaControl != nullptr && SUCCEEDED(mediaControl->Stop())) {
-            musicState = kMusicStopped;
-        }
+        LogWarningLine("Music file not found : %s", entry->fileName);
+        MissedTurn();
         return false;
     }
-    missesInRow = 0;
     // Add the new file's source and find its output pin.
     WCHAR wideName[kMusicPathMax + 1];
     MultiByteToWideCharSimple(fullName, wideName, kMusicPathMax + 1);
     IPin* pin = nullptr;
-    bool added = SUCCEEDED(graph->AddSourceFilter(wideName, wideName, &newSourceFilter)) && newSourceFilter != nullptr;
+    const bool added =
+        SUCCEEDED(graph->AddSourceFilter(wideName, wideName, &newSourceFilter)) && newSourceFilter != nullptr;
     if (!added) {
         newSourceFilter = nullptr;
     }
-    bool found = added && SUCCEEDED(newSourceFilter->FindPin(L"Output", &pin)) && pin != nullptr;
+    const bool found = added && SUCCEEDED(newSourceFilter->FindPin(L"Output", &pin)) && pin != nullptr;
+    // A file that is there but gives no stream is passed over as a missing one is: the graph
+    // and the track that ended stay as they were, so the next entry comes at the next turn.
+    if (!found) {
+        if (pin != nullptr) {
+            pin->Release();
+        }
+        if (newSourceFilter != nullptr) {
+            graph->RemoveFilter(newSourceFilter);
+            newSourceFilter->Release();
+            newSourceFilter = nullptr;
+        }
+        LogWarningLine("Music file cannot be played : %s", entry->fileName);
+        MissedTurn();
+        return false;
+    }
     bool rendered = false;
     // Stop the music before the graph is rebuilt.
     bool stopped = true;
@@ -218,11 +225,11 @@ bool SoundManager::PlayNextFile()
         }
     }
     // Render the new source and keep it in place of the old one.
-    if (listed && added) {
+    if (listed) {
         if (sourceFilter != nullptr) {
             sourceFilter->Release();
         }
-        rendered = found && SUCCEEDED(graph->Render(pin));
+        rendered = SUCCEEDED(graph->Render(pin));
         sourceFilter = newSourceFilter;
         newSourceFilter = nullptr;
     }
@@ -231,24 +238,48 @@ bool SoundManager::PlayNextFile()
         pin->Release();
     }
     if (newSourceFilter != nullptr) {
+        graph->RemoveFilter(newSourceFilter);
         newSourceFilter->Release();
         newSourceFilter = nullptr;
     }
     // Rewind the new track and read its length.
-    if (added && found && rendered && mediaSeeking != nullptr) {
+    bool rewound = false;
+    if (rendered && mediaSeeking != nullptr) {
         LONGLONG start = 0;
         if (SUCCEEDED(mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
                                                  AM_SEEKING_NoPositioning))) {
             mediaSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
             LONGLONG length = 0;
-            if (SUCCEEDED(mediaSeeking->GetDuration(&length))) {
+            rewound = SUCCEEDED(mediaSeeking->GetDuration(&length));
+            if (rewound) {
                 duration = length;
             }
             position = 0;
             musicState = kMusicStopped;
         }
     }
-    // The next file is in place, or was tried and logged.
+    if (rewound) {
+        missesInRow = 0;
+        return true;
+    }
+    // The graph was changed but holds no track it can play: an end that is already reached
+    // brings the next entry at the next turn, once the Update has run the graph again, instead
+    // of waiting for the old track's length.
+    position = 0;
+    duration = 0;
+    LogWarningLine("Music file cannot be played : %s", entry->fileName);
+    return MissedTurn();
+}
+
+bool SoundManager::MissedTurn()
+{
+    // A whole round without a track: stop asking every frame until the music is played again.
+    if (++missesInRow >= playlistCount) {
+        if (mediaControl != nullptr && SUCCEEDED(mediaControl->Stop())) {
+            musicState = kMusicStopped;
+        }
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,4 @@ struct PlaylistEntry {
 
     PlaylistEntry* next;
     char fileName[kFileNameSize];
-    // Set once its file was reported missing, so that the warning comes once per entry.
-    bool reportedMissing;
 };

@@ -96,7 +96,10 @@ private:
     void ReleaseMusic();
     void FreePlaylist();
     bool RemoveSourceFromGraph();
-    // Entries tried since a file was last found; a whole round of misses stops the search.
+    // Counts a turn whose file could not be played; after a whole round of them the music is
+    // stopped and false is returned.
+    bool MissedTurn();
+    // Entries tried since a file last played; a whole round of misses stops the search.
     int32_t missesInRow;
 };
 

@@ -91,6 +91,8 @@ void BaseState::ResetFields()
     }
     messagePathIndex = 0;
     broadcastPressure = 0;
+    pressureWarned = 0;
+    pressureWarningsSuppressed = 0;
     deliveryMark = 0;
     messagesCleared = 0;
 

@@ -227,6 +227,7 @@ private:
     void RequestLeaveOfSubs();
     void DeletePendingSubs(const BaseState* keep);
     bool SendRecord(const char* target, const char* channel, StateMessage* msg);
+    void LowerBroadcastPressure();
     void MarkTree();
     bool Deliver(BaseState* sender, const char* target, const char* channel, const StateMessage* msg);
     void TakeCopy(BaseState* sender, const StateMessage* msg);
@@ -275,6 +276,10 @@ private:
     MessagePath messagePaths[kMessagePathRing];
     int32_t messagePathIndex;
     int32_t broadcastPressure;
+    // The pressure warning is written once while the pressure stays at the limit; the
+    // broadcasts it passes over are counted for the line that says the pressure fell again.
+    uint8_t pressureWarned;
+    int32_t pressureWarningsSuppressed;
     uint8_t deliveryMark;
     uint8_t messagesCleared;  // ClearMessages ran while the queue was being handed out
 

@@ -22,12 +22,37 @@ bool IsChannelName(const char* channel)
 bool BaseState::SendRecord(const char* target, const char* channel, StateMessage* msg)
 {
     if (broadcastPressure < kBroadcastPressureCeiling) broadcastPressure += 2;
-    if (broadcastPressure >= kBroadcastPressureLimit)
-        LogLine("STATE WARNING Exccessive calls to Broadcast for %s\n", name);
+    // A state that sends every frame (an input event while a key is held) stays at the limit
+    // for as long as it goes on: one warning for the whole stretch, not one per broadcast.
+    if (broadcastPressure >= kBroadcastPressureLimit) {
+        if (!pressureWarned) {
+            LogLine("STATE WARNING Exccessive calls to Broadcast for %s\n", name);
+            pressureWarned = 1;
+        } else if (pressureWarningsSuppressed < kBroadcastPressureCeiling) {
+            ++pressureWarningsSuppressed;
+        }
+    }
     msg->sender = this;
     msg->inUse = 1;
     MarkTree();
     return Deliver(this, target, channel, msg);
+}
+
+void BaseState::LowerBroadcastPressure()
+{
+    if (broadcastPressure > 0) {
+        --broadcastPressure;
+    }
+    // The stretch is over once even the next broadcast would leave the pressure below the
+    // limit; a steady sender that dips under it between two broadcasts is still in it.
+    if (pressureWarned && broadcastPressure + 2 < kBroadcastPressureLimit) {
+        if (pressureWarningsSuppressed > 0) {
+            LogLine("STATE WARNING Broadcast pressure for %s is below %d again; %d further warnings were suppressed\n",
+                    name, kBroadcastPressureLimit, static_cast<int>(pressureWarningsSuppressed));
+        }
+        pressureWarned = 0;
+        pressureWarningsSuppressed = 0;
+    }
 }
 
 bool BaseState::Broadcast(const char* target, StateMessage* msg)

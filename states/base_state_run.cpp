@@ -42,7 +42,7 @@ int32_t BaseState::Run()
 
     DumpActiveStates();
     AdvanceTimer();
-    if (broadcastPressure > 0) --broadcastPressure;
+    LowerBroadcastPressure();
     if (keepChildReturn)
         keepChildReturn = 0;
     else

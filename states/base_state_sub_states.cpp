@@ -297,7 +297,7 @@ bool BaseState::IsChildless() const
 int32_t BaseState::RunMicro()
 {
     AdvanceTimer();
-    if (broadcastPressure > 0) --broadcastPressure;
+    LowerBroadcastPressure();
     if (!enterOncePending && leaveOncePending) Tick();
     if (internalState == ST_ENTER && !enterOncePending && waiting && WaitPoll() != -1) waiting = 0;
     if (child != nullptr) childReturn = child->RunMicro();

@@ -87,5 +87,47 @@ TEST(SoundE2e, RunsSilentlyWithoutARecording)
     EXPECT_EQ(CountLines(run.log, "Done - Success"), 1);
 }
 
+TEST(SoundE2e, AnUndecodableTrackIsPassedOverAndTheGoodOneRepeats)
+{
+    ASSERT_TRUE(mp3_fixture::EncoderPresent()) << "the lame encoder is needed for the MP3 fixture";
+    Sandbox box;
+    ASSERT_TRUE(mp3_fixture::MakeToneMp3(box.Dir("Data/Music") / "Good.mp3", 440.0, 0.5));
+    std::string noise(5000, '\0');
+    uint32_t state = 12345u;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    box.Write("Data/Music/Bad.mp3", noise);
+    box.Dir("Data/Sound");
+    box.WriteStartUp(StartUpScript("        Windowed 1") + "Sound {\n"
+                                                           "    SetFormat 2 44 16\n"
+                                                           "    Music {\n"
+                                                           "        Add \"Good.mp3\"\n"
+                                                           "        Add \"Bad.mp3\"\n"
+                                                           "        Play\n"
+                                                           "    }\n"
+                                                           "}\n");
+    const fs::path out = box.Root() / "out.wav";
+    RunOptions options{.maxFrames = 120};
+    options.env = {{"QUORVEX_AUDIO_OUT", out.string()}};
+    const RunResult run = RunQuorvex(box, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Good plays about 30 frames, then Bad's turn is warned about and Good comes again.
+    EXPECT_GE(CountLines(run.log, "WARNING : Music file cannot be played : Bad.mp3"), 3) << run.log;
+
+    const Recording recording = ReadRecording(out);
+    const size_t frames = recording.samples.size() / 2;
+    ASSERT_GE(frames, 120u * 735);
+    // Every stretch of 20 frames after the first pass still sounds.
+    for (size_t first = 40; first + 20 <= 120; first += 20) {
+        int peak = 0;
+        for (size_t i = first * 735; i < (first + 20) * 735; ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(recording.samples[2 * i])));
+        }
+        EXPECT_GT(peak, 12000) << "frames " << first << " to " << first + 20;
+    }
+}
+
 }  // namespace
 }  // namespace e2e

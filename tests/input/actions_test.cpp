@@ -38,6 +38,22 @@ TEST(ActionBinding, SlotsAndBindingText)
     EXPECT_STREQ(action.bindingText, "Down,");
 }
 
+TEST(ActionBinding, OnlyTheSlotsInUseCountAsBound)
+{
+    // Binding A, B, B leaves B alone in use and A behind it in the unused slot; A again is a
+    // new binding beside B.
+    ActionDef action;
+    action.Bind(DIK_A, kModeSingle);
+    action.Bind(DIK_B, kModeSingle);
+    action.Bind(DIK_B, kModeConstant);
+    ASSERT_STREQ(action.bindingText, "b,");
+    action.Bind(DIK_A, kModeRepeat);
+    EXPECT_STREQ(action.bindingText, "a,b,");
+    EXPECT_EQ(action.bindingCount, 2);
+    EXPECT_EQ(action.bindings[0].mode, static_cast<uint32_t>(kModeRepeat));
+    EXPECT_EQ(action.bindings[1].mode, static_cast<uint32_t>(kModeConstant));
+}
+
 TEST(ActionBinding, LongNamesAreCutAtTheTextSize)
 {
     ActionDef action;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "fake_direct_input.h"
 #include "input/mouse.h"
 #include "recording_drawing.h"
+#include "scene/scene_manager.h"
 
 namespace input_test {
 namespace {
@@ -123,8 +125,20 @@ TEST(MouseQueries, RectanglesAndCirclesIncludeTheirEdges)
     EXPECT_TRUE(rig.mouse->IsInRect(300.0f, 200.0f, 20.0f, 40.0f));
     EXPECT_TRUE(rig.mouse->IsInRect(320.0f, 240.0f, 0.0f, 0.0f));
     EXPECT_FALSE(rig.mouse->IsInRect(300.0f, 200.0f, 19.9f, 40.0f));
-    EXPECT_TRUE(rig.mouse->IsWithin(323.0f, 244.0f, 5.0f));
-    EXPECT_FALSE(rig.mouse->IsWithin(323.0f, 244.0f, 4.9f));
+    const struct {
+        float x, y, r;
+        bool within;
+    } circles[] = {
+        {323.0f, 244.0f, 5.0f, true},                                  // on the edge
+        {323.0f, 244.0f, 4.9f, false},  {320.0f, 240.0f, 0.0f, true},  // a point circle at the cursor
+        {320.0f, 240.0f, -1.0f, false},                                // a distance is never negative
+        {323.0f, 244.0f, -5.0f, false}, {320.0f, 240.0f, NAN, false},
+        {1e30f, 240.0f, 5e29f, false},  // far points do not overflow into a match
+        {1e30f, 240.0f, 2e30f, true},
+    };
+    for (const auto& c : circles) {
+        EXPECT_EQ(rig.mouse->IsWithin(c.x, c.y, c.r), c.within) << c.x << ", " << c.y << " r " << c.r;
+    }
     EXPECT_STREQ(MouseClass::GetButtonName(5), "Mouse Z");
     EXPECT_STREQ(MouseClass::GetButtonName(6), "Not a Mouse Key");
     EXPECT_EQ(rig.mouse->SetCursorColour(256 + 10, 20, -1), 0xFF0A14FFu);
@@ -196,6 +210,30 @@ TEST(MouseDevice, LostInputIsRecoveredOrGivenUp)
     rig.input.mouse.lostReads = 0;
     rig.input.mouse.readResult = DIERR_NOTACQUIRED;
     EXPECT_EQ(rig.Move(0, 0), DIERR_NOTACQUIRED);
+}
+
+TEST(MouseCollider, MadeAndGoneWithTheMouse)
+{
+    FakeInput input;
+    {
+        SceneManager scene;
+        auto mouse = std::make_unique<MouseClass>(&input, nullptr);
+        EXPECT_EQ(mouse->collider.owner, nullptr);
+        EXPECT_FALSE(mouse->collider.hit);
+        EXPECT_EQ(mouse->collider.hitInstance, nullptr);
+        scene.AttachCollider(&mouse->collider);
+        ASSERT_EQ(scene.colliderList, &mouse->collider);
+        mouse.reset();  // the scene's list no longer holds it
+        EXPECT_EQ(scene.colliderList, nullptr);
+    }
+    // A scene that goes first lets go of the mouse's collider.
+    auto mouse = std::make_unique<MouseClass>(&input, nullptr);
+    {
+        SceneManager scene;
+        scene.AttachCollider(&mouse->collider);
+    }
+    EXPECT_EQ(mouse->collider.owner, nullptr);
+    mouse.reset();
 }
 
 }  // namespace

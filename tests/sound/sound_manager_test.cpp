@@ -25,6 +25,18 @@ protected:
         ASSERT_TRUE(mp3_fixture::MakeToneMp3(root_ / "Data" / "Music" / name, frequency, seconds));
     }
 
+    // Bytes of no format, the same in every run.
+    static std::vector<uint8_t> RandomBytes(size_t count)
+    {
+        std::vector<uint8_t> bytes(count);
+        uint32_t state = 12345u;
+        for (uint8_t& b : bytes) {
+            state = state * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(state >> 24);
+        }
+        return bytes;
+    }
+
     // Script text takes ';' for the end of a line.
     bool RunSound(const std::string& statements)
     {
@@ -178,28 +190,63 @@ TEST_F(SoundManagerTest, ClearedMusicDoesNotPlayOn)
     EXPECT_EQ(Peak(Frames(10)), 0.0f);
 }
 
-TEST_F(SoundManagerTest, MissingMusicIsWarnedOnceAndTheSearchRests)
+// Files that cannot be played beside one that can: each is warned about at every turn it
+// gets, the playable one goes on playing, and a list of nothing playable rests after a round.
+TEST_F(SoundManagerTest, UnplayableMusicIsPassedOverAtEachTurn)
 {
     StartSound();
-    WriteTrack("B.mp3", 1000.0, 0.3);
-    manager_->AddPlaylistEntry("gone.mp3", false);
-    manager_->AddPlaylistEntry("B.mp3", false);
-    manager_->PlayMusic();
-    Frames(1);
-    EXPECT_EQ(CountLogLines("WARNING : Music file not found : gone.mp3"), 1);
-    Frames(1);
-    EXPECT_STREQ(manager_->playlistCursor->fileName, "B.mp3");
-    EXPECT_NEAR(HeardFrequency(16), 1000.0, 15.0);
-    Frames(40);  // gone.mp3's turn again, and B's again
-    EXPECT_EQ(CountLogLines("WARNING : Music file not found : gone.mp3"), 1);
+    WriteTrack("Good.mp3", 1000.0, 0.3);
+    WriteBytes((root_ / "Data" / "Music" / "Bad.mp3").string(), RandomBytes(5000));
+    const struct {
+        const char* what;
+        const char* name;
+        const char* warning;
+    } cases[] = {
+        {"missing", "gone.mp3", "WARNING : Music file not found : gone.mp3"},
+        {"not MPEG audio", "Bad.mp3", "WARNING : Music file cannot be played : Bad.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager_->AddPlaylistEntry("Good.mp3", true);
+        manager_->AddPlaylistEntry(c.name, false);
+        const int warnedBefore = CountLogLines(c.warning);
+        ASSERT_TRUE(manager_->PlayMusic());
+        // Good, then the other's turn, then Good again, round and round: count the turns and
+        // the frames that sound.
+        constexpr int kFrames = 90;
+        int turns = 0;
+        int sounding = 0;
+        const PlaylistEntry* was = nullptr;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (Peak(Frames(1)) > 0.2f) {
+                ++sounding;
+            }
+            if (manager_->playlistCursor != was && manager_->playlistCursor == manager_->playlistTail) {
+                ++turns;
+            }
+            was = manager_->playlistCursor;
+        }
+        EXPECT_GE(turns, 4);
+        EXPECT_EQ(CountLogLines(c.warning) - warnedBefore, turns);
+        EXPECT_EQ(manager_->musicState, kMusicRunning);
+        // Only the frames of a change are quiet.
+        EXPECT_GE(sounding, kFrames - 3 * turns);
+    }
 
-    // A list of nothing but missing files stops asking after one round.
+    // A list of nothing playable stops asking after one round, and one more after each
+    // Play.
     manager_->AddPlaylistEntry("x.mp3", true);
-    manager_->AddPlaylistEntry("y.mp3", false);
+    manager_->AddPlaylistEntry("Bad.mp3", false);
+    const int badBefore = CountLogLines("WARNING : Music file cannot be played : Bad.mp3");
     manager_->PlayMusic();
     Frames(120);
     EXPECT_EQ(CountLogLines("WARNING : Music file not found : x.mp3"), 1);
-    EXPECT_EQ(CountLogLines("WARNING : Music file not found : y.mp3"), 1);
+    EXPECT_EQ(CountLogLines("WARNING : Music file cannot be played : Bad.mp3") - badBefore, 1);
+    EXPECT_EQ(manager_->musicState, kMusicStopped);
+    manager_->PlayMusic();
+    Frames(120);
+    EXPECT_EQ(CountLogLines("WARNING : Music file not found : x.mp3"), 2);
+    EXPECT_EQ(CountLogLines("WARNING : Music file cannot be played : Bad.mp3") - badBefore, 2);
     EXPECT_EQ(manager_->musicState, kMusicStopped);
     EXPECT_FALSE(engine_->quitRequested);
 }

@@ -185,31 +185,66 @@ TEST(StateMessages, ClearMessagesDropsWhatIsQueued)
     EXPECT_EQ(t.b->QueuedMessageCount(), 0);
 }
 
-TEST(StateMessages, BroadcastPressureWarnsFromTheFrameTheLimitIsReached)
+TEST(StateMessages, BroadcastPressureWarnsOnceForEachStretchAtTheLimit)
 {
     struct Case {
         int perFrame;
         int firstWarningFrame;
+        int suppressed;  // over ten frames more; twice a frame, the warning frame's second too
     };
-    for (const Case k : {Case{1, 127}, Case{2, 43}}) {
+    for (const Case k : {Case{1, 127, 10}, Case{2, 43, 21}}) {
         SCOPED_TRACE(k.perFrame);
         LogCapture log;
         TestRoot sender;
         sender.recordMessages = false;
+        bool sending = true;
+        int delivered = 0;
         sender.main = [&] {
-            for (int i = 0; i < k.perFrame; ++i)
-                sender.Broadcast("Nobody", "Tick", 0);
+            for (int i = 0; sending && i < k.perFrame; ++i) {
+                if (sender.Broadcast("Root", "Tick", 0)) {
+                    ++delivered;
+                }
+            }
             return -1;
         };
         const std::string warning = "STATE WARNING Exccessive calls to Broadcast for Root\n";
-        for (int frame = 1; frame < k.firstWarningFrame; ++frame)
+        const std::string fallen = "STATE WARNING Broadcast pressure for Root is below 128 again; ";
+        for (int frame = 1; frame < k.firstWarningFrame; ++frame) {
             sender.Run();
+        }
         EXPECT_EQ(log.Count(warning), 0);
         sender.Run();
-        const int first = log.Count(warning);
-        EXPECT_GE(first, 1);
+        EXPECT_EQ(log.Count(warning), 1);
+
+        // Held on (a key held down): every message still goes out, the pressure keeps its
+        // rule, and the warning is not written again.
+        const int before = delivered;
+        const int pressure = sender.GetBroadcastPressure();
+        for (int frame = 0; frame < 10; ++frame) {
+            sender.Run();
+        }
+        EXPECT_EQ(delivered - before, 10 * k.perFrame);
+        EXPECT_EQ(sender.GetBroadcastPressure(), pressure + 10 * (2 * k.perFrame - 1));
+        EXPECT_EQ(log.Count(warning), 1);
+        EXPECT_EQ(log.Count(fallen), 0);
+
+        // Let go: once a broadcast would no longer reach the limit, one line says how many
+        // warnings were left out.
+        sending = false;
+        for (int frame = 0; frame < 200 && log.Count(fallen) == 0; ++frame) {
+            sender.Run();
+        }
+        EXPECT_EQ(sender.GetBroadcastPressure(), 125);
+        EXPECT_EQ(log.Count(fallen + std::to_string(k.suppressed) + " further warnings were suppressed\n"), 1);
         sender.Run();
-        EXPECT_EQ(log.Count(warning), first + k.perFrame);
+        EXPECT_EQ(log.Count(fallen), 1);
+
+        // A new stretch at the limit is warned about again.
+        sending = true;
+        for (int frame = 0; frame < 10; ++frame) {
+            sender.Run();
+        }
+        EXPECT_EQ(log.Count(warning), 2);
     }
 }
 
