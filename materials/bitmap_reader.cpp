@@ -187,7 +187,7 @@ TextureClass* MaterialManager::LoadBMPTexture(const char* name, uint8_t colourKe
     MaterialsChangeDir(kPathTextures);
     TextureClass* t = NewTexture();
     BitmapReader reader;
-    // A few bits a pixel can hold in a file an image whose texture would pass 4 GB.
+    // At a few bits a pixel a file can hold an image whose texture would pass 4 GB.
     const uint64_t textureBytes =
         reader.Read(name) == 0 ? static_cast<uint64_t>(reader.width) * static_cast<uint64_t>(reader.height) * 4u : 0u;
     if (textureBytes > 0xFFFFFFFFu) {
