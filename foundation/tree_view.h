@@ -4,6 +4,8 @@
 // node's DrawTreeRow returns y and does nothing else.
 #include <cstdint>
 
+class MaterialClass;
+
 class TreeViewCanvas {
 public:
     virtual ~TreeViewCanvas() = default;
@@ -18,6 +20,10 @@ public:
     virtual void SetTextFlags(int32_t flags) = 0;
     virtual void SetTextColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = 0;
     virtual void DrawText(float x, float y, float size, const char* text) = 0;
+    // The Scene Manager's sprite: the material's image with its top-left corner at (x, y),
+    // width wide (the image's own size when width < 0).
+    virtual void DrawSprite(float x, float y, float depth, MaterialClass* material, uint8_t r, uint8_t g, uint8_t b,
+                            uint8_t a, int32_t uvMode, float width) = 0;
 };
 
 void SetTreeViewCanvas(TreeViewCanvas* canvas);

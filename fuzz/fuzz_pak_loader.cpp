@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file == nullptr) return 0;
     MaterialManager* manager = new MaterialManager();
     g_materialManager = manager;
-    manager->ReadPak(file);
+    manager->ReadPak(file, "Fuzz.Pak");
     std::fclose(file);
     for (NodeClass* node = manager->FindChildByType(kTypeIdMaterial); node != nullptr;
          node = manager->FindChildByType(kTypeIdMaterial, node)) {

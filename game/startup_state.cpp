@@ -11,9 +11,26 @@
 const char kMakerNotice[] = "Quorvex - built on an engine of its own - 2026";
 static_assert(sizeof kMakerNotice == 47, "the notice is one line of 46 characters");
 
+namespace {
+
+constexpr char kLogoFile[] = "Thornquillery.tga";
+constexpr float kBarLeft = 185.0f;
+constexpr float kBarWidth = 432.0f;
+
+}  // namespace
+
 StartupState::StartupState()
 {
     SetName("StartupState");
+}
+
+MaterialClass* StartupState::FindLogo()
+{
+    MaterialClass* logo = FindGameMaterial(kLogoFile);
+    if (logo != nullptr) {
+        logo->blendMode = kBlendAlpha;
+    }
+    return logo;
 }
 
 void StartupState::EnterOnce()
@@ -22,10 +39,9 @@ void StartupState::EnterOnce()
     if (g_sceneManager != nullptr) {
         g_sceneManager->SetFog(255, 255, 255, 3, 300.0f, 8000.0f);
     }
-    logo = FindGameMaterial("Thornquillery.tga");
-    if (logo != nullptr) {
-        // Group 2 keeps it through the pack load, which purges only its own group.
-        logo->blendMode = kBlendAlpha;
+    if (MaterialClass* logo = FindLogo()) {
+        // Group 2 keeps it through the pack load, which purges only its own group (a pack of
+        // every group takes it all the same, so it is never held past this frame).
         logo->group = 2;
     }
     logoAlpha = 0;
@@ -41,8 +57,9 @@ int32_t StartupState::Main()
             logoAlpha += 2;
             if (logoAlpha >= 255) {
                 logoAlpha = 255;
-                packEntries =
-                    g_materialManager != nullptr ? (int32_t)g_materialManager->BeginLoadPak("Graphics.Pak") : 0;
+                packEntries = g_materialManager != nullptr
+                                  ? static_cast<int32_t>(g_materialManager->BeginLoadPak("Graphics.Pak"))
+                                  : 0;
                 stage = 1;
             }
         }
@@ -85,22 +102,32 @@ void StartupState::LeaveOnce()
     }
 }
 
+void StartupState::DrawProgressBar(uint8_t alpha) const
+{
+    SceneManager* scene = g_sceneManager;
+    const int32_t next = g_materialManager->packEntryIndex;
+    const int32_t cells = packEntries < kMaxProgressCells ? packEntries : kMaxProgressCells;
+    const float pitch = kBarWidth / static_cast<float>(cells);
+    for (int32_t i = 0; i < cells; ++i) {
+        // A cell is done once the first entry it stands for is (one entry a cell when few).
+        const int64_t first = static_cast<int64_t>(i) * packEntries / cells;
+        const uint8_t grey = first <= next ? 0 : 225;
+        scene->DrawRect(kBarLeft + pitch * static_cast<float>(i), 520.0f, pitch - 2.0f, 10.0f, grey, grey, grey, alpha,
+                        false);
+    }
+}
+
 void StartupState::Draw()
 {
     SceneManager* scene = g_sceneManager;
     if (scene == nullptr) {
         return;
     }
-    const uint8_t alpha = (uint8_t)logoAlpha;
-    scene->DrawSprite(144.0f, 44.0f, 2.0f, logo, 255, 255, 255, alpha, 0, -1.0f);
+    const uint8_t alpha = static_cast<uint8_t>(logoAlpha);
+    scene->DrawSprite(144.0f, 44.0f, 2.0f, FindLogo(), 255, 255, 255, alpha, 0, -1.0f);
     scene->OverlayDepth = 1.0f;
     if (stage == 1 && packEntries > 0 && g_materialManager != nullptr) {
-        const int32_t next = g_materialManager->packEntryIndex;
-        const float cell = 432.0f / (float)packEntries;
-        for (int32_t i = 0; i < packEntries; ++i) {
-            const uint8_t grey = i <= next ? 0 : 225;
-            scene->DrawRect(185.0f + cell * (float)i, 520.0f, cell - 2.0f, 10.0f, grey, grey, grey, alpha, false);
-        }
+        DrawProgressBar(alpha);
     }
     if (stage == 3) {
         scene->SetTextFlags(kTextFlagCentre);

@@ -50,3 +50,11 @@ void InputTreeCanvas::DrawText(float x, float y, float size, const char* text)
         drawing->DrawText(x, y, size, text);
     }
 }
+
+void InputTreeCanvas::DrawSprite(float x, float y, float depth, MaterialClass* material, uint8_t r, uint8_t g,
+                                 uint8_t b, uint8_t a, int32_t uvMode, float width)
+{
+    if (InputDrawing* drawing = GetInputDrawing()) {
+        drawing->DrawSprite(x, y, depth, material, r, g, b, a, uvMode, width);
+    }
+}

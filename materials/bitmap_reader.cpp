@@ -105,19 +105,28 @@ int32_t BitmapReader::ReadMemory(const uint8_t* bytes, uint32_t size)
     }
     const int32_t rows = fileHeight < 0 ? -fileHeight : fileHeight;
     const uint32_t stride = ((static_cast<uint32_t>(fileWidth) * bits + 31u) / 32u) * 4u;
+    // The palette is read as far as it is there (up to the pixels or the end of the file);
+    // the entries missing stay zero. Only 24-bit images give colours, so nothing is lost.
     const uint32_t paletteBytes = bits < 24 ? 4u << bits : 0u;
-    if (bits < 24 && static_cast<uint64_t>(kFileHeaderSize) + kInfoHeaderSize + paletteBytes > size) {
-        LogWarningLine("BMP file is shorter than its palette");
-        return 2;
+    uint32_t paletteThere = size - (kFileHeaderSize + kInfoHeaderSize);
+    if (offset >= kFileHeaderSize + kInfoHeaderSize && offset - (kFileHeaderSize + kInfoHeaderSize) < paletteThere) {
+        paletteThere = offset - (kFileHeaderSize + kInfoHeaderSize);
+    }
+    if (paletteThere > paletteBytes) {
+        paletteThere = paletteBytes;
     }
     const uint64_t imageBytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows);
-    if (static_cast<uint64_t>(offset) + imageBytes > size) {
-        LogWarningLine("BMP file is shorter than its image");
-        return 2;
+    const uint64_t imageThere = offset < size ? size - offset : 0u;
+    if (imageThere < imageBytes) {
+        if (static_cast<uint64_t>(fileWidth) * static_cast<uint64_t>(rows) * 4u > kMaxShortImageBytes) {
+            LogWarningLine("BMP file is shorter than its image, too large to keep");
+            return 2;
+        }
+        LogWarningLine("BMP file is shorter than its image, the missing pixels are zero");
     }
     const uint32_t copySize = kInfoHeaderSize + (bits < 24 ? paletteBytes : 4u);
     headerCopy = static_cast<uint8_t*>(MemAlloc(copySize, "Bmp Header", kTrackLineBuffer));
-    pixelData = static_cast<uint8_t*>(MemAllocRaw(static_cast<uint32_t>(imageBytes), "Bmp Image", kTrackLineBuffer));
+    pixelData = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(imageBytes), "Bmp Image", kTrackLineBuffer));
     if (headerCopy == nullptr || pixelData == nullptr) {
         LogWarningLine("No memory for a BMP image");
         Free();
@@ -126,18 +135,22 @@ int32_t BitmapReader::ReadMemory(const uint8_t* bytes, uint32_t size)
     std::memcpy(headerCopy, info, kInfoHeaderSize);
     if (bits < 24) {
         palette = headerCopy + kInfoHeaderSize;
-        std::memcpy(palette, info + kInfoHeaderSize, paletteBytes);
+        std::memcpy(palette, info + kInfoHeaderSize, paletteThere);
     }
     width = fileWidth;
     height = rows;
     bitsPerPixel = bits;
     rowStride = stride;
-    const uint8_t* source = bytes + offset;
+    const uint8_t* source = bytes + (offset < size ? offset : size);
     for (int32_t row = 0; row < rows; ++row) {
-        // A positive height stores the rows bottom-up.
+        // A positive height stores the rows bottom-up. Rows past the end of the file stay zero.
+        const uint64_t rowStart = static_cast<uint64_t>(row) * stride;
+        if (rowStart >= imageThere) {
+            break;
+        }
+        const uint64_t rowThere = imageThere - rowStart < stride ? imageThere - rowStart : stride;
         const int32_t target = fileHeight > 0 ? rows - 1 - row : row;
-        std::memcpy(pixelData + static_cast<size_t>(target) * stride, source + static_cast<size_t>(row) * stride,
-                    stride);
+        std::memcpy(pixelData + static_cast<size_t>(target) * stride, source + rowStart, static_cast<size_t>(rowThere));
     }
     const int32_t topDown = -rows;
     std::memcpy(headerCopy + 8, &topDown, 4);
@@ -174,7 +187,13 @@ TextureClass* MaterialManager::LoadBMPTexture(const char* name, uint8_t colourKe
     MaterialsChangeDir(kPathTextures);
     TextureClass* t = NewTexture();
     BitmapReader reader;
-    const uint32_t byteSize = static_cast<uint32_t>(reader.Read(name) == 0 ? reader.width * reader.height * 4 : 0);
+    // At a few bits a pixel a file can hold an image whose texture would pass 4 GB.
+    const uint64_t textureBytes =
+        reader.Read(name) == 0 ? static_cast<uint64_t>(reader.width) * static_cast<uint64_t>(reader.height) * 4u : 0u;
+    if (textureBytes > 0xFFFFFFFFu) {
+        LogWarningLine("BMP image too large for a texture : %s", name);
+    }
+    const uint32_t byteSize = textureBytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(textureBytes) : 0u;
     uint8_t* block = byteSize > 0 ? static_cast<uint8_t*>(MemAlloc(byteSize, "Tex Image", kTrackLineBuffer)) : nullptr;
     if (t == nullptr || block == nullptr) {
         MemFree(block);

@@ -1,7 +1,8 @@
 #pragma once
 // BitmapReader: reads a Windows bitmap (BMP) file into memory, rows top-down whatever the
 // file's order, and answers pixel queries. Only 24-bit images give colours; other depths
-// are read and give opaque black.
+// are read and give opaque black. A palette or an image cut short by the end of the file is
+// read as far as it goes, the rest zero.
 #include <cstdint>
 
 class BitmapReader {

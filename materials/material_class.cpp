@@ -16,6 +16,8 @@
 namespace {
 
 constexpr DWORD kUploadFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+// The material's own image in its tree-view row, this wide.
+constexpr float kTreeSpriteSide = 64.0f;
 
 bool IsRedMarker(const TextureClass* t, int32_t x, int32_t y)
 {
@@ -332,8 +334,7 @@ float MaterialClass::DrawTreeRow(float x, float y)
     const float h = static_cast<float>(layerCount * 15 + 70);
     canvas->SetOverlayDepth(3.0f);
     canvas->DrawRect(x + 21.0f, next + 1.0f, 250.0f, h - 2.0f, 0, 0, 48, 255, false);
-    // The 64 x 64 sprite of the material itself needs the Scene Manager's sprite, which the
-    // canvas does not offer; the row shows the texts only.
+    canvas->DrawSprite(x + 22.0f, next + 2.0f, 1.0f, this, 255, 255, 255, 255, 0, kTreeSpriteSide);
     canvas->SetOverlayDepth(1.0f);
     char text[48];
     canvas->SetTextColour(255, 255, 255, 255);

@@ -73,8 +73,10 @@ public:
     bool LoadPak(const char* file);
     uint32_t BeginLoadPak(const char* file);
     bool LoadPakStep();
-    // Reads a whole pack from an open file (what LoadPak does once it has opened it).
-    void ReadPak(FILE* file);
+    // Reads a whole pack from an open file (what LoadPak does once it has opened it). A pack
+    // whose header cannot be read, or whose entry count the file cannot hold, changes
+    // nothing and gives false, with a warning naming it.
+    bool ReadPak(FILE* file, const char* name);
 
     TextureClass* LoadBMPTexture(const char* name, uint8_t colourKey);
 
@@ -105,7 +107,9 @@ public:
     void DropTextureFromLayers(TextureClass* t);
 
 private:
-    void ReadPakHeader(FILE* file);
+    // Checks the header against the file's size and takes the count and the group; false,
+    // with a warning and nothing changed, for a pack that cannot be read.
+    bool ReadPakHeader(FILE* file, const char* name);
     void MakeRoomForPak();
     void ReadPakEntry(FILE* file);
     void EndPakLoad();

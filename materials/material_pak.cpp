@@ -15,6 +15,10 @@ const char kPakNodeHeader[53] = "Quorvex texture pack entry: one material, its l
 namespace {
 
 constexpr char kPakNodeTrailer[] = "PAK NODE";
+// The entry count and the group.
+constexpr long kPakHeaderBytes = 8;
+// The smallest entry the reader takes: its length and an archive header with no data.
+constexpr uint64_t kPakMinEntryBytes = 4 + GFS::kHeaderSize;
 
 void BeginTextureSection()
 {
@@ -114,18 +118,38 @@ bool MaterialManager::SavePak(const char* file, uint32_t group)
     return saved;
 }
 
-void MaterialManager::ReadPakHeader(FILE* file)
+bool MaterialManager::ReadPakHeader(FILE* file, const char* name)
 {
+    // The size is measured first: a device that reads as endless zeros has none to give.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        LogWarningLine("PAK file cannot be measured, nothing loaded : %s", name);
+        return false;
+    }
     int32_t count = 0;
     uint32_t group = 0;
-    if (std::fread(&count, 4, 1, file) != 1 || std::fread(&group, 4, 1, file) != 1) {
-        LogWarningLine("PAK file is shorter than its header");
-        count = 0;
-        group = currentGroup;
+    if (size < kPakHeaderBytes || std::fread(&count, 4, 1, file) != 1 || std::fread(&group, 4, 1, file) != 1) {
+        LogWarningLine("PAK file is shorter than its header, nothing loaded : %s", name);
+        return false;
+    }
+    const uint64_t entryBytes = static_cast<uint64_t>(size) - kPakHeaderBytes;
+    if (count > 0 && static_cast<uint64_t>(count) > entryBytes / kPakMinEntryBytes) {
+        LogWarningLine("PAK file is damaged, %d entries cannot fit in its %llu bytes, nothing loaded : %s", count,
+                       static_cast<unsigned long long>(entryBytes), name);
+        return false;
+    }
+    if (count <= 0 && entryBytes > 0) {
+        // Read as the format says (no entries), but what follows says the count is wrong.
+        LogWarningLine("PAK file is damaged, entry count %d with %llu bytes of entries after it : %s", count,
+                       static_cast<unsigned long long>(entryBytes), name);
     }
     packEntryCount = count > 0 ? count : 0;
     currentGroup = group;
     packAtEnd = false;
+    return true;
 }
 
 void MaterialManager::MakeRoomForPak()
@@ -179,13 +203,16 @@ void MaterialManager::ReadPakEntry(FILE* file)
     GFS::Destroy(true);
 }
 
-void MaterialManager::ReadPak(FILE* file)
+bool MaterialManager::ReadPak(FILE* file, const char* name)
 {
-    ReadPakHeader(file);
+    if (!ReadPakHeader(file, name)) {
+        return false;
+    }
     MakeRoomForPak();
     for (int32_t i = 0; i < packEntryCount && !packAtEnd; ++i) {
         ReadPakEntry(file);
     }
+    return true;
 }
 
 bool MaterialManager::LoadPak(const char* file)
@@ -207,11 +234,11 @@ bool MaterialManager::LoadPak(const char* file)
         return false;
     }
     LogLine("Loading PAK File : %s", file);
-    ReadPak(pack);
+    const bool read = ReadPak(pack, file);
     std::fclose(pack);
     MaterialsChangeDir(kPathApp);
     EndTextureSection();
-    return true;
+    return read;
 }
 
 uint32_t MaterialManager::BeginLoadPak(const char* file)
@@ -232,9 +259,14 @@ uint32_t MaterialManager::BeginLoadPak(const char* file)
         EndTextureSection();
         return 0;
     }
-    packEntryIndex = 0;
     LogLine("Loading PAK File : %s", file);
-    ReadPakHeader(pack);
+    if (!ReadPakHeader(pack, file)) {
+        std::fclose(pack);
+        MaterialsChangeDir(kPathApp);
+        EndTextureSection();
+        return 0;
+    }
+    packEntryIndex = 0;
     MakeRoomForPak();
     packFile = pack;
     return static_cast<uint32_t>(packEntryCount);

@@ -184,10 +184,15 @@ bool TextureClass::DecodeTGA(const uint8_t* bytes, uint32_t size)
     // Anything but 32 bits is read as three bytes a pixel.
     const uint32_t fileBytesPerPixel = (bits / 8 == 4) ? 4u : 3u;
     const uint64_t pixelCount = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-    const uint64_t needed = kTgaHeaderSize + idLength + pixelCount * fileBytesPerPixel;
-    if (needed > size) {
-        LogWarningLine("TGA file is shorter than its image : %s", fileName);
-        return false;
+    const uint64_t pixelStart = kTgaHeaderSize + idLength;
+    const uint64_t present = size > pixelStart ? (size - pixelStart) / fileBytesPerPixel : 0u;
+    const uint64_t readable = present < pixelCount ? present : pixelCount;
+    if (readable < pixelCount) {
+        if (pixelCount * 4u > kMaxShortImageBytes) {
+            LogWarningLine("TGA file is shorter than its image, too large to keep : %s", fileName);
+            return false;
+        }
+        LogWarningLine("TGA file is shorter than its image, the missing pixels are zero : %s", fileName);
     }
     const uint32_t byteSize = static_cast<uint32_t>(pixelCount * 4u);
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(byteSize, "Tex Image", kTrackLineBuffer));
@@ -202,9 +207,10 @@ bool TextureClass::DecodeTGA(const uint8_t* bytes, uint32_t size)
     sourceDepth = bits;
     hasAlpha = 0;
 
-    const uint8_t* in = bytes + kTgaHeaderSize + idLength;
+    const uint8_t* in = bytes + pixelStart;
     uint8_t* out = pixels;
-    for (uint64_t i = 0; i < pixelCount; ++i) {
+    // The block is zero-filled: pixels past the end of the file stay zero.
+    for (uint64_t i = 0; i < readable; ++i) {
         uint8_t b = in[0];
         uint8_t g = in[1];
         uint8_t r = in[2];
@@ -375,7 +381,9 @@ bool TextureClass::Serialize()
         }
     }
     LogLine("Serialized Texture - %s", fileName);
-    hasSource = 1;
+    // A loaded name is a file the texture may be decoded from later: it must stay in the data
+    // tree, as every other loader's names do.
+    hasSource = (GFS::IsSaving() || fileName[0] == '\0' || IsDataTreeName(fileName, "Texture file")) ? 1 : 0;
     return usable;
 }
 

@@ -28,7 +28,9 @@ public:
     // the reader refuses (with a log line).
     bool LoadTGA();
     // Fills the texture from a TGA image in memory (colour key and bleed included); false,
-    // with a log line, when the image is refused. The old pixels are freed first.
+    // with a log line, when the image is refused. The old pixels are freed first. A file
+    // shorter than its image gives the pixels it holds and zero for the rest, with one
+    // warning.
     bool DecodeTGA(const uint8_t* bytes, uint32_t size);
 
     // (Re)creates the device texture from the pixels; E_FAIL without a device or pixels.
@@ -71,3 +73,7 @@ private:
 
 // Largest width or height a texture may have (sizes are i16).
 constexpr int32_t kMaxTextureSide = 32767;
+// The largest image (width * height * 4 bytes) a file shorter than its image still gives,
+// its missing pixels zero: past it the file would make memory it does not hold (a 4096 x
+// 4096 image).
+constexpr uint64_t kMaxShortImageBytes = uint64_t{4096} * 4096 * 4;

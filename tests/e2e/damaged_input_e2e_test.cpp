@@ -203,5 +203,65 @@ TEST(DamagedInputE2e, BadSettingsEndTheRunBeforeAnythingIsWritten)
     });
 }
 
+// A 4 x 4 24-bit TGA of one grey.
+std::string GreyTga()
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = 4;
+    bytes[14] = 4;
+    bytes[16] = 24;
+    bytes += std::string(4 * 4 * 3, '\x80');
+    return bytes;
+}
+
+// The start-up screen against damaged texture packs: the run reaches its last frame and ends
+// normally, the log names the pack and what is wrong with it, and nothing reads a material
+// the pack load deleted (the sanitizer build would say so on the output).
+TEST(DamagedInputE2e, DamagedGraphicsPaksLeaveTheStartUpScreenRunning)
+{
+    struct Case {
+        const char* what;
+        const char* pack;    // under damaged/pak; null: a link to /dev/zero
+        const char* logged;  // null: nothing to say of a pack the format allows
+    };
+    const Case cases[] = {
+        {"a header cut short", "header_cut.Pak", "PAK file is shorter than its header, nothing loaded : Graphics.Pak"},
+        {"a count of 0x7FFFFFFF", "count_unbounded.Pak",
+         "PAK file is damaged, 2147483647 entries cannot fit in its 0 bytes, nothing loaded : Graphics.Pak"},
+        {"every group and no entries", "every_group_empty.Pak", nullptr},
+        {"count 0 with an entry after it", "count_zero_with_entry.Pak",
+         "PAK file is damaged, entry count 0 with 24 bytes of entries after it : Graphics.Pak"},
+        {"count -1 with an entry after it", "count_minus_one_with_entry.Pak",
+         "PAK file is damaged, entry count -1 with 24 bytes of entries after it : Graphics.Pak"},
+        {"a link to endless zeros", nullptr, "PAK file is shorter than its header, nothing loaded : Graphics.Pak"},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const Case& c = cases[index];
+        Sandbox box;
+        box.WriteStartUp(ProjectStartUp());
+        box.Write("Data/System/Main.dat", "Sound {\n    Music {\n        Add \"Menu.mp3\"\n    }\n}\n");
+        box.Write("Data/Graphics/Textures/Thornquillery.tga", GreyTga());
+        const fs::path pack = box.Root() / "Data" / "Graphics" / "Textures" / "Graphics.Pak";
+        if (c.pack == nullptr) {
+            fs::create_symlink("/dev/zero", pack);
+        } else {
+            fs::copy_file(fs::path(QUORVEX_FIXTURES) / "damaged" / "pak" / c.pack, pack);
+        }
+        // The logo is in and the pack begun near frame 250.
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 300, .timeoutSeconds = 60});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+        EXPECT_EQ(CountLines(run.log, "} End"), 1) << c.what;
+        EXPECT_NE(run.log.find("Loading PAK File : Graphics.Pak"), std::string::npos) << c.what << "\n" << run.log;
+        if (c.logged != nullptr) {
+            EXPECT_NE(run.log.find(c.logged), std::string::npos) << c.what << "\n" << run.log;
+        } else {
+            EXPECT_EQ(run.log.find("PAK file"), std::string::npos) << c.what << "\n" << run.log;
+        }
+        EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << c.what << "\n" << run.output;
+        EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << c.what << "\n" << run.output;
+    });
+}
+
 }  // namespace
 }  // namespace e2e

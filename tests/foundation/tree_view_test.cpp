@@ -32,6 +32,11 @@ public:
     {
         calls.push_back("text " + Num(x) + "," + Num(y) + " " + Num(size) + " " + text);
     }
+    void DrawSprite(float x, float y, float depth, MaterialClass*, uint8_t, uint8_t, uint8_t, uint8_t, int32_t,
+                    float width) override
+    {
+        calls.push_back("sprite " + Num(x) + "," + Num(y) + " " + Num(depth) + " " + Num(width));
+    }
     static std::string Num(double v) { return std::to_string(static_cast<int>(v)); }
 
     float mouseX = -100;

@@ -210,5 +210,24 @@ TEST_F(GraphView, StartsAsASubStateOfTheRoot)
     EXPECT_TRUE(ShowGraphView(*engine));  // waits for the first one to end
 }
 
+// The tree view's sprite is the 2D overlay's sprite, as its rectangles and texts are.
+TEST_F(InputEngine, TheTreeCanvasDrawsSpritesOnTheOverlay)
+{
+    RecordingDrawing drawing;
+    MaterialClass* material = AsMaterial(drawing.AddMaterial("Row.tga", 16, 16));
+    MakeEngine();
+    TreeViewCanvas* canvas = GetTreeViewCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->DrawSprite(32.0f, 62.0f, 1.0f, material, 255, 254, 253, 252, 0, 64.0f);
+    ASSERT_EQ(drawing.Calls("sprite").size(), 1u);
+    const DrawCall sprite = drawing.Calls("sprite")[0];
+    EXPECT_FLOAT_EQ(sprite.x, 32.0f);
+    EXPECT_FLOAT_EQ(sprite.y, 62.0f);
+    EXPECT_FLOAT_EQ(sprite.w, 64.0f);
+    EXPECT_FLOAT_EQ(sprite.depth, 1.0f);
+    EXPECT_EQ(sprite.material, material);
+    EXPECT_EQ(sprite.r + sprite.g + sprite.b + sprite.a, 255 + 254 + 253 + 252);
+}
+
 }  // namespace
 }  // namespace input_test

@@ -78,8 +78,6 @@ TEST_F(FilesTest, DamagedBmpFilesAreRefused)
         return bytes;
     };
     const std::vector<uint8_t> good = MakeBmp(3, kPicture, 24, false);
-    std::vector<uint8_t> shortImage = good;
-    shortImage.resize(good.size() - 3);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -95,9 +93,8 @@ TEST_F(FilesTest, DamagedBmpFilesAreRefused)
         {"most negative height", with(good, 22, 0x80000000u, 4), 2, "refused"},
         {"bit count 23", with(good, 28, 23, 2), 2, "BMP bit count 23 refused"},
         {"bit count 0", with(good, 28, 0, 2), 2, "BMP bit count 0 refused"},
-        {"image past the end", shortImage, 2, "BMP file is shorter than its image"},
-        {"offset past the end", with(good, 10, 0xFFFFFFF0u, 4), 2, "BMP file is shorter than its image"},
-        {"palette past the end", with(good, 28, 8, 2), 2, "BMP file is shorter than its palette"},
+        {"a huge image cut short", with(with(good, 18, 32767, 4), 22, 32767, 4), 2,
+         "BMP file is shorter than its image, too large to keep"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -123,6 +120,99 @@ TEST_F(FilesTest, DamagedBmpFilesAreRefused)
     uint8_t r = 0;
     reader.GetPixel(3, 0, &r, nullptr, nullptr, nullptr);  // outside: black
     EXPECT_EQ(r, 0);
+}
+
+// A BMP of bitsPerPixel with paletteEntries colours in its palette (which may be fewer than
+// the bit count allows), the pixels right after it, all bytes of the image 0x55.
+std::vector<uint8_t> BmpWithPalette(int32_t width, int32_t height, uint16_t bits, uint32_t paletteEntries)
+{
+    const uint32_t stride = ((static_cast<uint32_t>(width) * bits + 31u) / 32u) * 4u;
+    const uint32_t offset = 54 + paletteEntries * 4;
+    std::vector<uint8_t> bytes(offset + stride * static_cast<uint32_t>(height), 0x55);
+    std::fill(bytes.begin(), bytes.begin() + 54, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutU32(&bytes, 2, static_cast<uint32_t>(bytes.size()));
+    PutU32(&bytes, 10, offset);
+    PutU32(&bytes, 14, 40);
+    PutU32(&bytes, 18, static_cast<uint32_t>(width));
+    PutU32(&bytes, 22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = static_cast<uint8_t>(bits);
+    for (uint32_t i = 0; i < paletteEntries * 4; ++i)
+        bytes[54 + i] = static_cast<uint8_t>(i + 1);
+    return bytes;
+}
+
+// Palettes shorter than the bit count allows, and images cut short, are read as far as they
+// go (the rest zero) and give their texture: black and opaque for other than 24 bits, with at
+// most one warning.
+TEST_F(FilesTest, ShortPalettesAndImagesGiveTheirTexture)
+{
+    auto with = [](std::vector<uint8_t> bytes, size_t at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return bytes;
+    };
+    const std::vector<uint8_t> good = MakeBmp(3, kPicture, 24, false);
+    std::vector<uint8_t> cutImage = good;
+    cutImage.resize(good.size() - 6);  // the top row's padding and last pixel (stored bottom-up)
+    std::vector<uint8_t> cutPalette = BmpWithPalette(2, 2, 8, 4);
+    cutPalette.resize(60);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t paletteThere;  // palette bytes the file holds
+        bool colours;           // a 24-bit picture: kPicture, the cut pixels black
+        const char* warning;    // the one warning, or null for none
+    };
+    const Case cases[] = {
+        {"16 bits in a small file", BmpWithPalette(5, 3, 16, 0), 0, false, nullptr},
+        {"8 bits with 16 colours", BmpWithPalette(5, 3, 8, 16), 64, false, nullptr},
+        {"4 bits with 3 colours", BmpWithPalette(7, 2, 4, 3), 12, false, nullptr},
+        {"8 bits, palette cut by the end of the file", cutPalette, 6, false,
+         "BMP file is shorter than its image, the missing pixels are zero"},
+        {"24 bits, the image cut", cutImage, 0, true,
+         "BMP file is shorter than its image, the missing pixels are zero"},
+        {"24 bits, pixels past the end", with(good, 10, 0xFFFFFFF0u, 4), 0, false,
+         "BMP file is shorter than its image, the missing pixels are zero"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "short" + std::to_string(n++) + ".bmp";
+        const int32_t warningsBefore = c.warning != nullptr ? LinesWith(c.warning) : 0;
+        BitmapReader reader;
+        ASSERT_EQ(reader.ReadMemory(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), 0);
+        if (reader.bitsPerPixel < 24) {
+            ASSERT_NE(reader.palette, nullptr);
+            const uint32_t room = 4u << reader.bitsPerPixel;
+            for (uint32_t i = 0; i < room; ++i)
+                EXPECT_EQ(reader.palette[i], i < c.paletteThere ? static_cast<uint8_t>(i + 1) : 0) << "byte " << i;
+        }
+        WriteTexture(name, c.bytes);
+        TextureClass* t = manager_->LoadBMPTexture(name.c_str(), 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->width, reader.width);
+        EXPECT_EQ(t->height, reader.height);
+        for (int16_t y = 0; y < t->height; ++y) {
+            for (int16_t x = 0; x < t->width; ++x) {
+                uint8_t r = 1, g = 1, b = 1, a = 1;
+                t->GetPixel(x, y, &r, &g, &b, &a);
+                Rgba expected{0, 0, 0, 255};
+                if (c.colours && !(y == 0 && x == 2)) expected = kPicture[y][x];
+                EXPECT_EQ(r, expected.r) << x << "," << y;
+                EXPECT_EQ(g, expected.g) << x << "," << y;
+                EXPECT_EQ(b, expected.b) << x << "," << y;
+                EXPECT_EQ(a, 255) << x << "," << y;
+            }
+        }
+        if (c.warning != nullptr) {
+            // Read twice here (the reader, then the texture): one warning each.
+            EXPECT_EQ(LinesWith(c.warning) - warningsBefore, 2) << Log();
+        }
+    }
+    EXPECT_FALSE(LogHas("palette")) << Log();
 }
 
 TEST_F(FilesTest, TextureListRegistersTexturesAndGroupsUntilItsEnd)

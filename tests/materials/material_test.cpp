@@ -1,5 +1,9 @@
-// How a material sets the device, its one-entry cache, layers and reference counts, and the
-// bitmap-font glyph data.
+// How a material sets the device, its one-entry cache, layers and reference counts, the
+// bitmap-font glyph data, and its row in the tree view.
+#include <string>
+#include <vector>
+
+#include "foundation/tree_view.h"
 #include "materials_fixture.h"
 
 namespace materials_test {
@@ -316,6 +320,60 @@ TEST_F(MaterialTest, FontGridsThatCannotWorkMakeNoFont)
     EXPECT_EQ(early->cellWidth, 16.0f);
     EXPECT_EQ(early->cellHeight, 12.0f);
     EXPECT_EQ(early->fontFlag, 0);
+}
+
+// A canvas that keeps the panel's drawing (rectangles, sprites, depths) and no mouse.
+class PanelCanvas : public TreeViewCanvas {
+public:
+    PanelCanvas() { SetTreeViewCanvas(this); }
+    ~PanelCanvas() override { SetTreeViewCanvas(nullptr); }
+    bool MouseInRect(float, float, float, float) override { return false; }
+    bool MouseDoubleClicked() override { return false; }
+    void SetOverlayDepth(float depth) override { calls.push_back("depth " + Num(depth)); }
+    void DrawRect(float x, float y, float w, float h, uint8_t, uint8_t, uint8_t, uint8_t, bool) override
+    {
+        calls.push_back("rect " + Num(x) + "," + Num(y) + " " + Num(w) + "x" + Num(h));
+    }
+    void SetTextFlags(int32_t) override {}
+    void SetTextColour(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+    void DrawText(float, float, float, const char*) override {}
+    void DrawSprite(float x, float y, float depth, MaterialClass* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                    int32_t uvMode, float width) override
+    {
+        calls.push_back("sprite " + Num(x) + "," + Num(y) + " depth " + Num(depth) + " width " + Num(width) + " " +
+                        Num(r) + "/" + Num(g) + "/" + Num(b) + "/" + Num(a) + " mode " + Num(uvMode));
+        sprites.push_back(m);
+    }
+    static std::string Num(double v) { return std::to_string(static_cast<int>(v)); }
+
+    std::vector<std::string> calls;
+    std::vector<MaterialClass*> sprites;
+};
+
+TEST_F(MaterialTest, ASelectedRowShowsTheMaterialsOwnSpriteOnItsPanel)
+{
+    MaterialClass* m = manager_->CreateMaterial(Solid("row.tga"));
+    m->SetLayer(1, Solid("second.tga"));
+    PanelCanvas canvas;
+    const float plain = m->DrawTreeRow(10.0f, 40.0f);
+    EXPECT_TRUE(canvas.sprites.empty());
+    canvas.calls.clear();
+    m->SetFlag(kNodeSelected, true);
+    // Two layers: 15 * 2 + 70 units below the plain row.
+    EXPECT_FLOAT_EQ(m->DrawTreeRow(10.0f, 40.0f), plain + 100.0f);
+    // The panel begins where the node's own row has been drawn.
+    std::vector<std::string> panel;
+    bool inPanel = false;
+    for (const std::string& call : canvas.calls) {
+        inPanel = inPanel || call == "depth 3";
+        if (inPanel) panel.push_back(call);
+    }
+    const std::string spriteY = std::to_string(static_cast<int>(plain) + 2);
+    EXPECT_EQ(panel, (std::vector<std::string>{
+                         "depth 3", "rect 31," + std::to_string(static_cast<int>(plain) + 1) + " 250x98",
+                         "sprite 32," + spriteY + " depth 1 width 64 255/255/255/255 mode 0", "depth 1"}));
+    ASSERT_EQ(canvas.sprites.size(), 1u);
+    EXPECT_EQ(canvas.sprites[0], m);
 }
 
 }  // namespace

@@ -235,6 +235,16 @@ protected:
 
     bool LogHas(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
+    // How many log lines hold text.
+    int32_t LinesWith(const std::string& text) const
+    {
+        int32_t count = 0;
+        for (const std::string& line : LogLines()) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
     int32_t LiveMaterials() const { return CountLive(kTypeIdMaterial); }
     int32_t LiveTextures() const { return CountLive(kTypeIdTexture); }
 

@@ -221,6 +221,95 @@ TEST_F(PakTest, StepLoadingGivesOneEntryAStep)
     EXPECT_NE(manager_->packFile, nullptr);
     EXPECT_TRUE(manager_->LoadPakStep());
     EXPECT_EQ(manager_->packFile, nullptr);
+    EXPECT_FALSE(LogHas("damaged")) << Log();  // a pack of no entries is no damaged pack
+}
+
+// A pack that cannot be read leaves the manager as it was: its materials, its group, its
+// built-ins, and the working directory.
+TEST_F(PakTest, UnreadablePacksChangeNothing)
+{
+    const std::vector<uint8_t> good = Entry([] {
+        MaterialHead(1);
+        Layer(Name("good.tga").data(), 1, 1, 4, 4);
+    });
+    struct Case {
+        const char* what;
+        int32_t count;  // with group 0 and one good entry; 0: bytes alone
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"three bytes", 0, {1, 0, 0}, "PAK file is shorter than its header, nothing loaded : bad0.Pak"},
+        {"an empty file", 0, {}, "PAK file is shorter than its header, nothing loaded : bad1.Pak"},
+        {"a count no file of its size holds",
+         0x7FFFFFFF,
+         {},
+         "PAK file is damaged, 2147483647 entries cannot fit in its"},
+        {"two entries in the room of one", 1 + static_cast<int32_t>(good.size() + 4) / 24, {}, "entries cannot fit"},
+    };
+    manager_->MakeBlank();
+    manager_->currentGroup = 3;
+    manager_->CreateSolidMaterial(1, 1, "stays", 1, 1, 1, 255);
+    MaterialClass* blank = manager_->BLANK;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "bad" + std::to_string(n++) + ".Pak";
+        if (c.count != 0) {
+            WritePack(name, c.count, 0, {good});
+        } else {
+            WriteTexture(name, c.bytes);
+        }
+        EXPECT_FALSE(manager_->LoadPak(name.c_str()));
+        EXPECT_EQ(manager_->BeginLoadPak(name.c_str()), 0u);
+        EXPECT_EQ(manager_->packFile, nullptr);
+        EXPECT_TRUE(manager_->LoadPakStep());
+        EXPECT_TRUE(LogHas(c.logged)) << Log();
+        EXPECT_EQ(LiveMaterials(), 1);
+        EXPECT_NE(manager_->FindMaterial("stays"), nullptr);
+        EXPECT_EQ(manager_->currentGroup, 3u);
+        EXPECT_EQ(manager_->BLANK, blank);
+        EXPECT_EQ(fs::current_path(), root_);
+    }
+    // A link to a device that reads as endless zeros has no size: no header either.
+    fs::create_symlink("/dev/zero", root_ / "textures" / "Zero.Pak");
+    EXPECT_FALSE(manager_->LoadPak("Zero.Pak"));
+    EXPECT_EQ(manager_->BeginLoadPak("Zero.Pak"), 0u);
+    EXPECT_TRUE(LogHas("nothing loaded : Zero.Pak")) << Log();
+    EXPECT_EQ(LiveMaterials(), 1);
+    EXPECT_EQ(g_messageManager->CurrentSection(), nullptr);
+}
+
+// Names from a pack are file names the loader may open later: one that leaves the data tree
+// is kept as a name alone, never decoded.
+TEST_F(PakTest, PackTextureNamesOutsideTheDataTreeAreNeverDecoded)
+{
+    WriteSolidTga("../outside.tga", 2, 2, kWhite);  // beside "textures", where the name points
+    WritePack("Out.Pak", 2, 0,
+              {Entry([] {
+                   MaterialHead(1);
+                   Layer(Name("../outside.tga").data(), 2, 2, 16, 0);
+               }),
+               Entry([] {
+                   MaterialHead(1);
+                   Layer(Name("inside.tga").data(), 2, 2, 16, 0);
+               })});
+    WriteSolidTga("inside.tga", 2, 2, kWhite);
+    ASSERT_TRUE(manager_->LoadPak("Out.Pak"));
+    EXPECT_TRUE(LogHas("Texture file outside the data tree refused : ../outside.tga")) << Log();
+    TextureClass* outside = manager_->FindTexture("../outside.tga");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->hasSource, 0);
+    ASSERT_NE(manager_->FindTexture("inside.tga"), nullptr);
+    EXPECT_EQ(manager_->FindTexture("inside.tga")->hasSource, 1);
+    for (int i = 0; i < 3; ++i) {
+        manager_->LoadDelayedStep();
+    }
+    manager_->RestoreDeviceTextures();
+    EXPECT_EQ(outside->pixels, nullptr);
+    EXPECT_EQ(outside->deviceTexture, nullptr);
+    EXPECT_NE(manager_->FindTexture("inside.tga")->pixels, nullptr);  // its own name is decoded
+    EXPECT_FALSE(LogHas("Loaded Texture - ../outside.tga"));
 }
 
 TEST_F(PakTest, AGroupPackReplacesOnlyItsGroup)
@@ -302,8 +391,10 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
     char unterminated[32];
     std::memset(unterminated, 'n', sizeof unterminated);
     const Case cases[] = {
-        {"negative count: no entries", -5, {good}, 0, nullptr},
-        {"count beyond the file stops at its end", 1000, {good}, 1, "PAK file ends before its last entry"},
+        {"negative count: no entries", -5, {good}, 0, "PAK file is damaged, entry count -5 with"},
+        {"count 0 with entries after it", 0, {good}, 0, "PAK file is damaged, entry count 0 with"},
+        {"count -1 with entries after it", -1, {good}, 0, "PAK file is damaged, entry count -1 with"},
+        {"count beyond the entries stops at the file's end", 2, {good}, 1, "PAK file ends before its last entry"},
         {"an entry longer than the archive block",
          1,
          {std::vector<uint8_t>(GFS::kBlockSize + 1, 0)},
@@ -368,8 +459,8 @@ TEST_F(PakTest, DamagedPacksAreReadAsFarAsTheyGo)
             font->GetGlyphUV('A', &l, &t, &r, &b);  // never divides by zero
         }
     }
-    WritePack("counted.Pak", 1000, 0, {good});
-    EXPECT_EQ(manager_->BeginLoadPak("counted.Pak"), 1000u);
+    WritePack("counted.Pak", 2, 0, {good});
+    EXPECT_EQ(manager_->BeginLoadPak("counted.Pak"), 2u);
     EXPECT_FALSE(manager_->LoadPakStep());
     EXPECT_TRUE(manager_->LoadPakStep());  // the file ended: the progress is complete
     EXPECT_EQ(manager_->packEntryIndex, manager_->packEntryCount);

@@ -122,7 +122,6 @@ TEST_F(TextureTest, DamagedTgaFilesAreRefusedAndLeaveNoTexture)
         std::vector<uint8_t> bytes;
         const char* logged;
     };
-    std::vector<uint8_t> shortImage = MakeTga(4, 4, 24, std::vector<Rgba>(15, kRed));
     std::vector<uint8_t> hugeHeader = MakeTga(1, 1, 32, {kRed});
     hugeHeader[12] = 0xFF;
     hugeHeader[13] = 0x7F;
@@ -132,8 +131,7 @@ TEST_F(TextureTest, DamagedTgaFilesAreRefusedAndLeaveNoTexture)
         {"zero width", MakeTga(0, 4, 24, {}), "TGA image size 0 x 4 refused"},
         {"negative height", MakeTga(2, -3, 24, {}), "TGA image size 2 x -3 refused"},
         {"shorter than its header", std::vector<uint8_t>(10, 0), "TGA file is shorter than its header"},
-        {"shorter than its image", shortImage, "TGA file is shorter than its image"},
-        {"32767 x 32767 in a tiny file", hugeHeader, "TGA file is shorter than its image"},
+        {"32767 x 32767 in a tiny file", hugeHeader, "TGA file is shorter than its image, too large to keep"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -151,6 +149,48 @@ TEST_F(TextureTest, DamagedTgaFilesAreRefusedAndLeaveNoTexture)
     EXPECT_FALSE(LogHas("missing.tga"));
     // The loader always ends in the base directory.
     EXPECT_EQ(fs::current_path(), root_);
+}
+
+// A file cut inside its pixels keeps its texture: what the file holds, and zero for the rest
+// (a pixel cut in two is missing as a whole), with one warning.
+TEST_F(TextureTest, ShortTgaFilesGiveThePixelsTheyHoldAndZeroForTheRest)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t held;  // leading pixels in file order that the file holds
+        Rgba colour;   // those pixels as decoded
+    };
+    std::vector<uint8_t> cutPixel = MakeTga(4, 4, 24, std::vector<Rgba>(16, kRed));
+    cutPixel.resize(cutPixel.size() - 1);
+    std::vector<uint8_t> cut32 = MakeTga(4, 4, 32, std::vector<Rgba>(16, Rgba{0, 0, 255, 80}));
+    cut32.resize(18 + 5 * 4 + 2);
+    std::vector<uint8_t> idPastEnd = MakeTga(4, 4, 24, {});
+    idPastEnd[0] = 200;
+    const Case cases[] = {
+        {"15 of 16 pixels", MakeTga(4, 4, 24, std::vector<Rgba>(15, kRed)), 15, kRed},
+        {"the last pixel cut in two", cutPixel, 15, kRed},
+        {"32-bit, 5 pixels and a half", cut32, 5, Rgba{0, 0, 255, 80}},
+        {"no pixels at all", MakeTga(4, 4, 24, {}), 0, kRed},
+        {"an id field past the end", idPastEnd, 0, kRed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "short" + std::to_string(n++) + ".tga";
+        WriteTexture(name, c.bytes);
+        TextureClass* t = manager_->LoadTexture(name.c_str(), 0, 1, kPathTextures);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->pixelByteSize, 64u);
+        for (int32_t i = 0; i < 16; ++i) {
+            // File order is storage order: pixel i of the file is stored pixel i.
+            const uint8_t* p = t->pixels + i * 4;
+            const Rgba got{p[2], p[1], p[0], p[3]};
+            EXPECT_TRUE(Same(got, i < c.held ? c.colour : Rgba{0, 0, 0, 0})) << "pixel " << i;
+        }
+        const std::string warning = "TGA file is shorter than its image, the missing pixels are zero : " + name;
+        EXPECT_EQ(LinesWith(warning), 1) << Log();
+    }
 }
 
 TEST_F(TextureTest, DecodingAgainReplacesThePixels)
