@@ -221,20 +221,24 @@ QuibClass* ParticleSpawnBegin(void* context, QuibClass* token)
     if (manager == nullptr) {
         return token;
     }
-    if (def == nullptr || def->spawnCount >= kMaxSpawnEffects) {
+    if (def == nullptr) {
         manager->currentSpawn = nullptr;
         return token;
+    }
+    // A trigger word stands between the block's name and its "{", whether or not the block
+    // gets an entry: a block past the last entry is still read whole, its statements idle.
+    const bool triggered = token != nullptr && g_scriptManager->GetOperator(token) != kTokOpenBrace;
+    QuibClass* opening = triggered ? token->next : token;
+    if (def->spawnCount >= kMaxSpawnEffects) {
+        manager->currentSpawn = nullptr;
+        return opening;
     }
     SpawnEffect* spawn = &def->spawns[def->spawnCount];
     ++def->spawnCount;
     manager->currentSpawn = spawn;
-    if (token == nullptr || g_scriptManager->GetOperator(token) == kTokOpenBrace) {
-        spawn->trigger = kSpawnTriggerNormal;
-        return token;
-    }
     // Only the trigger words name a trigger, although they share the table with the rest.
-    spawn->trigger = (uint32_t)SpawnTriggerId(token->value.TextOrNull());
-    return token->next;
+    spawn->trigger = triggered ? static_cast<uint32_t>(SpawnTriggerId(token->value.TextOrNull())) : kSpawnTriggerNormal;
+    return opening;
 }
 
 QuibClass* ParticleSpawnField(void* context, QuibClass* token)

@@ -49,16 +49,23 @@ float DirCoeffOf(const Particle* parent)
     return parent->definition->DirCoeff;
 }
 
-// spawn_dir and spawn_op_dir: every child starts at its own point behind the parent.
+// A child of the spawned definition; none without one. The child's own draws are Emit's.
+void EmitChild(ParticleDef* spawned, const Vector3& position, const Vector3& direction, float amount)
+{
+    if (spawned != nullptr) {
+        spawned->Emit(&position, &direction, amount, nullptr);
+    }
+}
+
+// spawn_dir and spawn_op_dir: every child starts at its own point behind the parent. Each
+// child's draw is made whether or not it can be emitted, so the sequence of random numbers
+// does not depend on the pools or on the entry's definition.
 void SpawnAlong(Particle* parent, ParticleDef* spawned, int32_t count, float sign)
 {
     const Vector3 direction = Scaled(parent->direction, DirCoeffOf(parent) * sign);
     const float amount = ChildAmount(parent);
     for (int32_t i = 0; i < count; ++i) {
-        const Vector3 position = BehindParent(parent);
-        if (spawned->Emit(&position, &direction, amount, nullptr) == nullptr) {
-            return;  // the pools are full
-        }
+        EmitChild(spawned, BehindParent(parent), direction, amount);
     }
 }
 
@@ -76,23 +83,20 @@ void SpawnRandom(Particle* parent, ParticleDef* spawned, int32_t count, int hemi
         if ((hemiSign > 0 && side < 0.0) || (hemiSign < 0 && side > 0.0)) {
             direction.Negate();
         }
-        if (spawned->Emit(&position, &direction, amount, nullptr) == nullptr) {
-            return;
-        }
+        EmitChild(spawned, position, direction, amount);
     }
 }
 
-// Every spawn function but spawn_none draws its chance and count first. An entry without a
-// definition emits nothing; its children's draws are left out with them.
+// Every spawn function but spawn_none draws its chance and count first, then the draws of
+// its children; an entry without a definition makes them all and emits nothing.
 template <typename Children>
-void SpawnFrame(Particle* parent, ParticleDef* spawned, float chance, int32_t number, int32_t variance,
-                Children children)
+void SpawnFrame(Particle* parent, float chance, int32_t number, int32_t variance, Children children)
 {
     if (parent == nullptr || parent->definition == nullptr) {
         return;
     }
     const int32_t count = ChildCount(chance, number, variance);
-    if (count < 1 || spawned == nullptr) {
+    if (count < 1) {
         return;
     }
     children(count);
@@ -143,33 +147,28 @@ void spawn_none(Particle*, float, ParticleDef*, float, int32_t, int32_t) {}
 
 void spawn_dir(Particle* parent, float, ParticleDef* spawned, float chance, int32_t number, int32_t variance)
 {
-    SpawnFrame(parent, spawned, chance, number, variance,
-               [&](int32_t count) { SpawnAlong(parent, spawned, count, 1.0f); });
+    SpawnFrame(parent, chance, number, variance, [&](int32_t count) { SpawnAlong(parent, spawned, count, 1.0f); });
 }
 
 void spawn_op_dir(Particle* parent, float, ParticleDef* spawned, float chance, int32_t number, int32_t variance)
 {
-    SpawnFrame(parent, spawned, chance, number, variance,
-               [&](int32_t count) { SpawnAlong(parent, spawned, count, -1.0f); });
+    SpawnFrame(parent, chance, number, variance, [&](int32_t count) { SpawnAlong(parent, spawned, count, -1.0f); });
 }
 
 void spawn_rand_sphere(Particle* parent, float, ParticleDef* spawned, float chance, int32_t number, int32_t variance)
 {
-    SpawnFrame(parent, spawned, chance, number, variance,
-               [&](int32_t count) { SpawnRandom(parent, spawned, count, 0); });
+    SpawnFrame(parent, chance, number, variance, [&](int32_t count) { SpawnRandom(parent, spawned, count, 0); });
 }
 
 void spawn_rand_hemi_dir(Particle* parent, float, ParticleDef* spawned, float chance, int32_t number, int32_t variance)
 {
-    SpawnFrame(parent, spawned, chance, number, variance,
-               [&](int32_t count) { SpawnRandom(parent, spawned, count, 1); });
+    SpawnFrame(parent, chance, number, variance, [&](int32_t count) { SpawnRandom(parent, spawned, count, 1); });
 }
 
 void spawn_rand_hemi_op_dir(Particle* parent, float, ParticleDef* spawned, float chance, int32_t number,
                             int32_t variance)
 {
-    SpawnFrame(parent, spawned, chance, number, variance,
-               [&](int32_t count) { SpawnRandom(parent, spawned, count, -1); });
+    SpawnFrame(parent, chance, number, variance, [&](int32_t count) { SpawnRandom(parent, spawned, count, -1); });
 }
 
 ParticleFunction ForceFunctionByNumber(uint16_t id)

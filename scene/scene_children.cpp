@@ -277,7 +277,7 @@ void SceneManager::SetInstanceLights()
         if (model == nullptr || model->lights == nullptr) {
             return;
         }
-        for (uint16_t i = 0; i < model->lightCount; ++i) {
+        for (uint16_t i = 0; i < model->lightArrayCount; ++i) {
             LightClass* light = model->lights[i];
             if (light == nullptr || !light->enabled) {
                 continue;

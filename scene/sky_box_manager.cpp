@@ -1,6 +1,7 @@
 #include "scene/sky_box_manager.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/engine_context.h"
@@ -29,13 +30,29 @@ int32_t Clamp255(int32_t value)
     return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
 
-// Truncation towards zero of a value that may be out of range or no number.
+// Truncation towards zero of a value that may be out of [low, high] or no number: held at the
+// nearer end, and no number gives low.
+int32_t TruncWithin(float value, int32_t low, int32_t high)
+{
+    const double v = value;
+    if (!(v > static_cast<double>(low) - 1.0)) {
+        return low;
+    }
+    if (v >= static_cast<double>(high) + 1.0) {
+        return high;
+    }
+    return static_cast<int32_t>(v);
+}
+
 int32_t TruncChannel(float value)
 {
-    if (!(value > -1.0f)) {
-        return 0;
-    }
-    return value >= 256.0f ? 255 : (int32_t)value;
+    return TruncWithin(value, 0, 255);
+}
+
+// A fog distance: never below zero, and held at the integer range.
+int32_t TruncDistance(float value)
+{
+    return TruncWithin(value, 0, INT32_MAX);
 }
 
 int32_t BlendHour(int32_t from, int32_t to, float f, float brightness)
@@ -290,8 +307,8 @@ void SkyBoxManager::SetTimeOfDay(float hour, float, float overcast, float haze)
 
     const float clear = (1.0f - haze) * 10.0f;
     const float q = clear * clear;
-    fogStart = (int32_t)(q + 30.0f);
-    fogEnd = (int32_t)(q * 10.0f + 100.0f);
+    fogStart = TruncDistance(q + 30.0f);
+    fogEnd = TruncDistance(q * 10.0f + 100.0f);
     sunPower = (1.0f - haze) * 4.0f + 1.0f;
     Recolour();
 }

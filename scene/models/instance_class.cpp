@@ -41,7 +41,7 @@ int32_t InstanceClass::Render(bool force)
     device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&world));
     SceneManager* scene = owner != nullptr ? owner : g_sceneManager;
     if (model->lights != nullptr && scene != nullptr) {
-        for (uint16_t i = 0; i < model->lightCount; ++i) {
+        for (uint16_t i = 0; i < model->lightArrayCount; ++i) {
             const LightClass* light = model->lights[i];
             if (light == nullptr) {
                 continue;
@@ -52,7 +52,7 @@ int32_t InstanceClass::Render(bool force)
         }
     }
     if (model->groupBuffers != nullptr) {
-        for (uint16_t i = 0; i < model->groupCount; ++i) {
+        for (uint16_t i = 0; i < model->groupBufferCount; ++i) {
             const InstanceGroup& record = model->groupBuffers[i];
             if (record.vertexBuffer == nullptr) {
                 continue;

@@ -37,7 +37,6 @@ QuibClass* SceneScriptBlock(void* context, QuibClass* token)
         QuibClass* name = scripts->NextToken(token, false);
         if (ModelClass* model = scene->FindModel(scripts->GetString(name))) {
             scene->Kill(model);  // its OnKill lets every user of it go
-            --scene->modelCount;
             scene->currentModel = nullptr;
         }
         return name;

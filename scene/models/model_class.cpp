@@ -30,6 +30,17 @@ Vector3 PositionOf(const WorldVertex& v)
     return Vector3{v.x, v.y, v.z};
 }
 
+// Releases the vertex buffers of count records.
+void ReleaseRecords(InstanceGroup* records, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i) {
+        if (records[i].vertexBuffer != nullptr) {
+            records[i].vertexBuffer->Release();
+            records[i].vertexBuffer = nullptr;
+        }
+    }
+}
+
 void StorePlane(float* out, const Plane& p)
 {
     out[0] = p.a;
@@ -52,7 +63,7 @@ GroupClass* NextGroup(const GroupClass* group)
 
 ModelClass::ModelClass()
     : name{}, centre{0.0f, 0.0f, 0.0f}, halfExtents{0.0f, 0.0f, 0.0f}, radius(0.0f), lightCount(0), groupCount(0),
-      groupBuffers(nullptr), lights(nullptr), owner(nullptr), collidable(0)
+      groupBuffers(nullptr), lights(nullptr), owner(nullptr), collidable(0), groupBufferCount(0), lightArrayCount(0)
 {
     typeId = kTypeIdModel;
 }
@@ -101,6 +112,9 @@ GroupClass* ModelClass::AddGroup(uint16_t vertexCount, MaterialClass* material)
     group->SetName("Group");
     group->material = material;
     ++groupCount;
+    if (groupBuffers != nullptr) {
+        MirrorGroupBuffers();
+    }
     return group;
 }
 
@@ -114,6 +128,9 @@ LightClass* ModelClass::AddLight()
     AddChild(light);
     light->SetName("Light");
     ++lightCount;
+    if (lights != nullptr) {
+        FillLightArray();
+    }
     return light;
 }
 
@@ -226,20 +243,19 @@ void ModelClass::FreeGroupBuffers()
     if (groupBuffers == nullptr) {
         return;
     }
-    for (uint16_t i = 0; i < groupCount; ++i) {
-        if (groupBuffers[i].vertexBuffer != nullptr) {
-            groupBuffers[i].vertexBuffer->Release();
-        }
-    }
+    ReleaseRecords(groupBuffers, groupBufferCount);
     MemFree(groupBuffers);
     groupBuffers = nullptr;
+    groupBufferCount = 0;
 }
 
 bool ModelClass::AllocateGroupBuffers(uint16_t count)
 {
     FreeGroupBuffers();
+    const uint32_t records = count > 0 ? count : 1u;
     groupBuffers = static_cast<InstanceGroup*>(
-        MemAlloc((uint32_t)sizeof(InstanceGroup) * (count > 0 ? count : 1u), "Instance groups", kTrackLineBuffer));
+        MemAlloc(static_cast<uint32_t>(sizeof(InstanceGroup)) * records, "Instance groups", kTrackLineBuffer));
+    groupBufferCount = groupBuffers != nullptr ? count : 0;
     return groupBuffers != nullptr;
 }
 
@@ -247,14 +263,51 @@ void ModelClass::FreeLightArray()
 {
     MemFree(lights);
     lights = nullptr;
+    lightArrayCount = 0;
 }
 
 bool ModelClass::AllocateLightArray(uint16_t count)
 {
     FreeLightArray();
+    const uint32_t records = count > 0 ? count : 1u;
     lights = static_cast<LightClass**>(
-        MemAlloc((uint32_t)sizeof(LightClass*) * (count > 0 ? count : 1u), "Model lights", kTrackLineBuffer));
+        MemAlloc(static_cast<uint32_t>(sizeof(LightClass*)) * records, "Model lights", kTrackLineBuffer));
+    lightArrayCount = lights != nullptr ? count : 0;
     return lights != nullptr;
+}
+
+void ModelClass::FillLightArray()
+{
+    if (!AllocateLightArray(lightCount)) {
+        return;
+    }
+    uint16_t k = 0;
+    for (NodeClass* n = NextLive(firstChild, kTypeIdLight); n != nullptr && k < lightArrayCount;
+         n = NextLive(n->next, kTypeIdLight)) {
+        lights[k++] = static_cast<LightClass*>(n);
+    }
+}
+
+void ModelClass::MirrorGroupBuffers()
+{
+    InstanceGroup* old = groupBuffers;
+    const uint16_t oldCount = groupBufferCount;
+    groupBuffers = nullptr;
+    groupBufferCount = 0;
+    if (AllocateGroupBuffers(groupCount)) {
+        uint16_t k = 0;
+        for (GroupClass* g = FirstGroup(this); g != nullptr && k < groupBufferCount; g = NextGroup(g), ++k) {
+            for (uint16_t i = 0; i < oldCount; ++i) {
+                if (old[i].group == g) {
+                    groupBuffers[k] = old[i];
+                    old[i] = InstanceGroup{};
+                    break;
+                }
+            }
+        }
+    }
+    ReleaseRecords(old, oldCount);
+    MemFree(old);
 }
 
 bool ModelClass::CreateGroupBuffer(InstanceGroup* record, uint16_t count)
@@ -280,18 +333,12 @@ void ModelClass::ReleaseDeviceObjects()
 
 void ModelClass::CreateDeviceObjects()
 {
-    if (AllocateLightArray(lightCount)) {
-        uint16_t k = 0;
-        for (NodeClass* n = NextLive(firstChild, kTypeIdLight); n != nullptr && k < lightCount;
-             n = NextLive(n->next, kTypeIdLight)) {
-            lights[k++] = static_cast<LightClass*>(n);
-        }
-    }
+    FillLightArray();
     if (!AllocateGroupBuffers(groupCount)) {
         return;
     }
     uint16_t k = 0;
-    for (GroupClass* g = FirstGroup(this); g != nullptr && k < groupCount; g = NextGroup(g), ++k) {
+    for (GroupClass* g = FirstGroup(this); g != nullptr && k < groupBufferCount; g = NextGroup(g), ++k) {
         InstanceGroup* record = &groupBuffers[k];
         CreateGroupBuffer(record, g->vertexCount);
         if (record->vertexBuffer == nullptr) {

@@ -2,7 +2,8 @@
 // ModelClass: a static mesh in memory and in device vertex buffers. Its children are one
 // GroupClass per material and its LightClass point lights (newest first); the group buffer
 // array mirrors the groups in child order with their vertex buffers, and the light array the
-// lights. Models are children of the Scene Manager.
+// lights. Both arrays, once made, follow every group or light added later, and everything
+// that walks them stops at the records they hold. Models are children of the Scene Manager.
 #include <cstdint>
 
 #include "foundation/node_list_class.h"
@@ -48,6 +49,7 @@ public:
     void RestoreDeviceObjects() { CreateDeviceObjects(); }
 
     void FreeGroupBuffers();
+    // count zero-filled records (releasing an old array first).
     bool AllocateGroupBuffers(uint16_t count);
     void FreeLightArray();
     bool AllocateLightArray(uint16_t count);
@@ -64,10 +66,18 @@ public:
     LightClass** lights;
     SceneManager* owner;
     uint8_t collidable;
+    // The records the two arrays hold (0 without an array): the bound of every walk over them.
+    uint16_t groupBufferCount;
+    uint16_t lightArrayCount;
 
 private:
     // Fills the vertex buffers again when they exist (after the vertices moved).
     void RefillDeviceObjects();
+    // The light array again from the light children.
+    void FillLightArray();
+    // The group buffer array again with one record per group, keeping the buffers it has;
+    // a group added since gets an empty record until the buffers are next created.
+    void MirrorGroupBuffers();
 };
 
 // The model's groups and lights in child order, the dead left out.

@@ -6,6 +6,7 @@
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "foundation/type_ids.h"
 #include "materials/material_class.h"
 #include "materials/material_environment.h"
 #include "materials/material_manager.h"
@@ -109,24 +110,47 @@ bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialCla
     return true;
 }
 
+constexpr const char* kGlowTexture = "glow1.tga";
+
+// The glow material made earlier without its texture: named after the texture it lacks.
+MaterialClass* UntexturedGlow(const MaterialManager* materials)
+{
+    for (NodeClass* n = materials->FindChildByType(kTypeIdMaterial); n != nullptr;
+         n = materials->FindChildByType(kTypeIdMaterial, n)) {
+        MaterialClass* m = static_cast<MaterialClass*>(n);
+        if (m->layers[0] == nullptr && NameEqualNoCase(m->GetName(), kGlowTexture)) {
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+// The one glow material of every model light, made by the first light that needs it and
+// carrying that light's colour; without its texture it is made untextured, once.
 MaterialClass* GlowMaterial(const LightClass* light)
 {
     MaterialManager* materials = g_materialManager;
     if (materials == nullptr) {
         return nullptr;
     }
-    MaterialClass* glow = materials->FindMaterial("glow1.tga");
+    MaterialClass* glow = materials->FindMaterial(kGlowTexture);
+    if (glow == nullptr) {
+        glow = UntexturedGlow(materials);
+    }
     if (glow != nullptr) {
         return glow;
     }
-    // Without its texture no glow material is made, so none piles up unfound.
-    TextureClass* texture = materials->LoadTexture("glow1.tga", 0, 1, kPathTextures);
-    glow = texture != nullptr ? materials->CreateMaterial(texture) : nullptr;
-    if (glow != nullptr) {
-        glow->material.Emissive = light->light.Diffuse;
-        glow->material.Emissive.a = 0.0f;
-        glow->material.Power = 0.0f;
+    TextureClass* texture = materials->LoadTexture(kGlowTexture, 0, 1, kPathTextures);
+    glow = materials->CreateMaterial(texture);
+    if (glow == nullptr) {
+        return nullptr;
     }
+    if (texture == nullptr) {
+        glow->SetName(kGlowTexture);
+    }
+    glow->material.Emissive = light->light.Diffuse;
+    glow->material.Emissive.a = 0.0f;
+    glow->material.Power = 0.0f;
     return glow;
 }
 
@@ -216,8 +240,8 @@ ModelClass* SceneManager::FindModel(const char* name) const
 
 ModelClass* SceneManager::LoadModel(const char* fileName, float scale, bool collidable, float smoothAngleDeg)
 {
-    if (fileName == nullptr || fileName[0] == '\0') {
-        return nullptr;
+    if (fileName == nullptr) {
+        fileName = "";  // the reader's warning names what could not be opened
     }
     NodeClass* newest = FindChildByType(kTypeIdModel);
     if (ModelClass* loaded = FindModel(fileName)) {

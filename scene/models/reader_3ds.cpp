@@ -27,6 +27,7 @@ constexpr const char* kSizeMismatch = "Read size mismatch";
 
 struct Reader3ds {
     Input3ds input;
+    uint8_t* fileBytes = nullptr;  // the contents of the file opened, or null
     float scale = 1.0f;
     Object3ds* objects = nullptr;
     Object3ds* current = nullptr;
@@ -58,31 +59,10 @@ bool Logs(int32_t priority)
 
 // ---- Stores ----
 
-void FreeObjects()
-{
-    while (Object3ds* o = g_reader.objects) {
-        g_reader.objects = o->next;
-        if (o->vertices != nullptr) {
-            LogPriorityLine(7, "Cleared 3DS verts : %ld", (long)o->vertexCount);
-        }
-        if (o->faces != nullptr) {
-            LogPriorityLine(7, "Cleared 3DS polys : %ld", (long)o->faceCount);
-        }
-        MemFree(o->vertices);
-        MemFree(o->faces);
-        MemFree(o->materialIds);
-        MemFree(o);
-    }
-    g_reader.current = nullptr;
-}
-
 void FreeStores()
 {
-    FreeObjects();
-    while (Light3ds* l = g_reader.lights) {
-        g_reader.lights = l->next;
-        MemFree(l);
-    }
+    Free3DSObjects();
+    Free3DSLights();
     while (Material3ds* m = g_reader.materials) {
         g_reader.materials = m->next;
         MemFree(m);
@@ -135,10 +115,10 @@ bool ReadHeader(uint16_t* id, uint32_t* length, bool logBytes)
     return true;
 }
 
-// The name rule: at most 12 characters are kept, but the whole name is read to its terminator
-// (inside its chunk), so what follows a long name is read from the right place. The number of
-// bytes read, or 0 after an error.
-uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd)
+// The name rule: at most keep characters are kept, but the whole name is read to its
+// terminator (inside its chunk), so what follows a long name is read from the right place. The
+// number of bytes read, or 0 after an error; logLine shows the name kept.
+uint32_t ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine)
 {
     StrCopyN(dest, "Default Name", destSize);
     if (!Fits(chunkEnd, 1)) {
@@ -165,13 +145,18 @@ uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd)
         if (c == 0) {
             break;
         }
-        if (kept < kNameKeep && kept < destSize - 1) {
-            dest[kept++] = (char)c;
+        if (kept < keep && kept < destSize - 1) {
+            dest[kept++] = static_cast<char>(c);
         }
     }
     dest[kept] = '\0';
-    LogPriorityLine(7, "Read name      : %s", dest);
+    LogPriorityLine(7, logLine, dest);
     return read;
+}
+
+uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd)
+{
+    return ReadNameKeeping(dest, destSize, kNameKeep, chunkEnd, "Read name      : %s");
 }
 
 // A colour component: f x 255 truncated toward zero, low 8 bits kept. No number gives 0 and
@@ -969,6 +954,48 @@ void Reset3DSReader()
     FreeStores();
 }
 
+void Clear3DSVertices(Object3ds* object)
+{
+    if (object == nullptr || object->vertices == nullptr) {
+        return;
+    }
+    LogPriorityLine(7, "Cleared 3DS verts : %ld", static_cast<long>(object->vertexCount));
+    MemFree(object->vertices);
+    object->vertices = nullptr;
+    object->vertexCount = 0;
+}
+
+void Clear3DSFaces(Object3ds* object)
+{
+    if (object == nullptr || object->faces == nullptr) {
+        return;
+    }
+    LogPriorityLine(7, "Cleared 3DS polys : %ld", static_cast<long>(object->faceCount));
+    MemFree(object->faces);
+    object->faces = nullptr;
+    object->faceCount = 0;
+}
+
+void Free3DSObjects()
+{
+    while (Object3ds* o = g_reader.objects) {
+        g_reader.objects = o->next;
+        Clear3DSVertices(o);
+        Clear3DSFaces(o);
+        MemFree(o->materialIds);
+        MemFree(o);
+    }
+    g_reader.current = nullptr;
+}
+
+void Free3DSLights()
+{
+    while (Light3ds* l = g_reader.lights) {
+        g_reader.lights = l->next;
+        MemFree(l);
+    }
+}
+
 Object3ds* First3DSObject()
 {
     return g_reader.objects;
@@ -1004,26 +1031,34 @@ Material3ds* Find3DSMaterialByName(const char* name)
     return nullptr;
 }
 
-void Read3DSMemory(const uint8_t* data, uint32_t size, const char* name, float scale, Build3dsCallback build)
+namespace {
+
+// The read of the file at the cursor: the stores freed, the main chunk walked into them.
+void ReadOpenFile(const char* name, float scale)
 {
-    In().Begin(data, size);
     g_reader.scale = scale;
     FreeStores();
     LogLine("Reading 3DS file : %s", name != nullptr ? name : "");
     ReadMainChunk();
+}
+
+void BuildAndFree(Build3dsCallback build)
+{
     if (build != nullptr) {
         build();
     }
     FreeStores();
-    In().Begin(nullptr, 0);
 }
 
-void Read3DSFile(const char* fileName, float scale, Build3dsCallback build)
+}  // namespace
+
+bool Open3DSFile(const char* fileName)
 {
+    Close3DSFile();
     FILE* file = fileName != nullptr ? PlatformOpenFile(fileName, "rb") : nullptr;
     if (file == nullptr) {
         LogWarningLine("Failed to open %s", fileName != nullptr ? fileName : "");
-        return;
+        return false;
     }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -1033,16 +1068,59 @@ void Read3DSFile(const char* fileName, float scale, Build3dsCallback build)
     if (size < 0 || size > kMax3dsFileSize) {
         std::fclose(file);
         LogErrorLine("Cannot read 3DS file %s", fileName);
-        return;
+        return false;
     }
-    uint8_t* data = static_cast<uint8_t*>(MemAllocRaw((uint32_t)(size > 0 ? size : 1), "3ds File", kTrackLineBuffer));
-    const bool read = data != nullptr && std::fread(data, 1, (size_t)size, file) == (size_t)size;
+    const uint32_t bytes = static_cast<uint32_t>(size);
+    uint8_t* data = static_cast<uint8_t*>(MemAllocRaw(bytes > 0 ? bytes : 1u, "3ds File", kTrackLineBuffer));
+    const bool read = data != nullptr && std::fread(data, 1, bytes, file) == bytes;
     std::fclose(file);
     if (!read) {
         MemFree(data);
         LogErrorLine("Cannot read 3DS file %s", fileName);
+        return false;
+    }
+    g_reader.fileBytes = data;
+    In().Begin(data, bytes);
+    return true;
+}
+
+void Close3DSFile()
+{
+    if (g_reader.fileBytes == nullptr) {
         return;
     }
-    Read3DSMemory(data, (uint32_t)size, fileName, scale, build);
-    MemFree(data);
+    In().Begin(nullptr, 0);
+    MemFree(g_reader.fileBytes);
+    g_reader.fileBytes = nullptr;
+}
+
+uint32_t Read3DSLongName(char* dest, int32_t size)
+{
+    if (dest == nullptr || size < 1) {
+        return 0;
+    }
+    if (g_reader.fileBytes == nullptr) {
+        StrCopyN(dest, "Default Name", size);
+        return 0;
+    }
+    return ReadNameKeeping(dest, size, size - 1, In().Size(), "Read long name : %s");
+}
+
+void Read3DSMemory(const uint8_t* data, uint32_t size, const char* name, float scale, Build3dsCallback build)
+{
+    Close3DSFile();
+    In().Begin(data, size);
+    ReadOpenFile(name, scale);
+    In().Begin(nullptr, 0);
+    BuildAndFree(build);
+}
+
+void Read3DSFile(const char* fileName, float scale, Build3dsCallback build)
+{
+    if (!Open3DSFile(fileName)) {
+        return;
+    }
+    ReadOpenFile(fileName, scale);
+    Close3DSFile();
+    BuildAndFree(build);
 }

@@ -27,5 +27,20 @@ Material3ds* Find3DSMaterialByName(const char* name);
 // Frees every store and the materials (the per-file material number starts again at 1).
 void Reset3DSReader();
 
+// Facilities outside the load road.
+// Opens a file alone (closing one opened before): its reads start at the first byte, with no
+// limit set. A file that cannot be opened gives the warning and false.
+bool Open3DSFile(const char* fileName);
+void Close3DSFile();
+// Reads a name at the open file's cursor by the name rule, keeping at most size - 1 of its
+// characters; the number of bytes read, 0 after an error or with no file open.
+uint32_t Read3DSLongName(char* dest, int32_t size);
+// Clears one object's vertex array or face array (logged with the count it held).
+void Clear3DSVertices(Object3ds* object);
+void Clear3DSFaces(Object3ds* object);
+// Frees the object list alone (each array logged as it is cleared) or the light list alone.
+void Free3DSObjects();
+void Free3DSLights();
+
 // The display name the reader logs for a chunk id ("INVALID OPCODE" for any it does not know).
 const char* ChunkDisplayName(uint16_t id);

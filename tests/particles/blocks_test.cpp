@@ -213,24 +213,34 @@ TEST_F(BlocksTest, SpawnTriggersAndFunctionWords)
 
 TEST_F(BlocksTest, TheSeventeenthSpawnOfADefinitionIsIgnored)
 {
-    std::string statements = "Definition {\nName \"Fountain\"\n";
-    for (int i = 1; i <= 17; ++i) {
-        statements += "Spawn {\nNumber " + std::to_string(i) + "\nDefine \"Fountain\"\n}\n";
+    // With or without a trigger word, the block past the last entry is passed over whole: the
+    // statement after it still belongs to its definition, and the next definition loads.
+    for (const std::string opening : {"", "Death "}) {
+        SCOPED_TRACE(opening);
+        particles_->Clear();
+        std::string statements = "Definition {\nName \"Fountain\"\n";
+        for (int i = 1; i <= 17; ++i) {
+            statements += "Spawn " + opening + "{\nNumber " + std::to_string(i) + "\nDefine \"Fountain\"\n}\n";
+        }
+        statements += "Life 3\n}\nDefinition {\nName \"Basin\"\nSpawn {\nNumber 5\n}\n}";
+        ASSERT_TRUE(RunParticles(statements));
+        ASSERT_EQ(particles_->childCount, 2);
+        ParticleDef* fountain = particles_->FindDefinition("Fountain");
+        ASSERT_NE(fountain, nullptr);
+        EXPECT_EQ(fountain->spawnCount, 16);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(fountain->spawns[i].Number, i + 1);
+            EXPECT_EQ(fountain->spawns[i].trigger, opening.empty() ? kSpawnTriggerNormal : kSpawnTriggerDeath);
+            EXPECT_EQ(fountain->spawns[i].definition, fountain);  // a definition may name itself
+        }
+        EXPECT_FLOAT_EQ(fountain->Life, 3.0f);
+        // The next definition's first block fills its own entry 0.
+        ParticleDef* next = particles_->currentDefinition;
+        ASSERT_NE(next, fountain);
+        EXPECT_EQ(next, particles_->FindDefinition("Basin"));
+        EXPECT_EQ(next->spawnCount, 1);
+        EXPECT_EQ(next->spawns[0].Number, 5);
     }
-    statements += "}\nDefinition {\nSpawn {\nNumber 5\n}\n}";
-    ASSERT_TRUE(RunParticles(statements));
-    ParticleDef* fountain = particles_->FindDefinition("Fountain");
-    ASSERT_NE(fountain, nullptr);
-    EXPECT_EQ(fountain->spawnCount, 16);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(fountain->spawns[i].Number, i + 1);
-        EXPECT_EQ(fountain->spawns[i].definition, fountain);  // a definition may name itself
-    }
-    // The next definition's first block fills its own entry 0.
-    ParticleDef* next = particles_->currentDefinition;
-    ASSERT_NE(next, fountain);
-    EXPECT_EQ(next->spawnCount, 1);
-    EXPECT_EQ(next->spawns[0].Number, 5);
 }
 
 TEST_F(BlocksTest, TexturesAreLoadedAsAdditiveMaterialsOrWarnedAbout)

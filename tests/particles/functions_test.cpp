@@ -302,5 +302,56 @@ TEST_F(SpawnTest, SpawnsDrawChanceThenVarianceThenPerChild)
     EXPECT_FLOAT_EQ(children[0]->position.y, (float)(-2.0 * secondFraction));
 }
 
+TEST_F(SpawnTest, EveryDrawOfTheTableIsMadeWhenNoChildCanBeEmitted)
+{
+    struct Case {
+        SpawnFunction spawn;
+        bool perChildPosition;  // a Unit per child; else one Unit and a Direction per child
+    };
+    const Case cases[] = {{spawn_dir, true},
+                          {spawn_op_dir, true},
+                          {spawn_rand_sphere, false},
+                          {spawn_rand_hemi_dir, false},
+                          {spawn_rand_hemi_op_dir, false}};
+    const int32_t children = 3;
+    // The draw after the spawn's own: Chance, Signed, then the table's draws for each child.
+    auto drawAfterTheTable = [&](const Case& c) {
+        Random::ResetSeed(kSeedZ, kSeedW);
+        Random::Chance(0.0f);
+        Random::Signed(0);
+        if (!c.perChildPosition) {
+            Random::Unit(0);
+        }
+        for (int32_t i = 0; i < children; ++i) {
+            if (c.perChildPosition) {
+                Random::Unit(0);
+            } else {
+                RandomDirection();
+            }
+        }
+        return Random::Unit(0);
+    };
+    // An entry whose "Define" named no definition.
+    for (const Case& c : cases) {
+        Random::ResetSeed(kSeedZ, kSeedW);
+        c.spawn(parent_, 0.1f, nullptr, 1.0f, children, 0);
+        const double next = Random::Unit(0);
+        EXPECT_EQ(next, drawAfterTheTable(c));
+        EXPECT_EQ(particles_->liveParticleCount, 1u);
+    }
+    // Pools at their limit: every Emit fails before its own draws.
+    const Vector3 origin = {0.0f, 0.0f, 0.0f};
+    while (particles_->Emit(childDef_, &origin, &origin, 1.0f, nullptr) != nullptr) {
+    }
+    const uint32_t full = particles_->liveParticleCount;
+    for (const Case& c : cases) {
+        Random::ResetSeed(kSeedZ, kSeedW);
+        c.spawn(parent_, 0.1f, childDef_, 1.0f, children, 0);
+        const double next = Random::Unit(0);
+        EXPECT_EQ(next, drawAfterTheTable(c));
+        EXPECT_EQ(particles_->liveParticleCount, full);
+    }
+}
+
 }  // namespace
 }  // namespace particles_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "scene_fixture.h"
 
@@ -74,6 +75,21 @@ TEST_F(SkyBoxTest, HoursGiveTheirColoursDirectionsAndFog)
     ExpectColour(sky_->zenithColour, 53, 95, 255);
     sky_->SetTimeOfDay(NAN, 0.0f, 0.0f, 0.0f);
     ExpectColour(sky_->sunColour, 8, 7, 23);
+
+    // Haze past its range still gives distances: held at the integer range, none for no number.
+    const struct {
+        float haze;
+        int32_t start;
+        int32_t end;
+    } hazes[] = {
+        {2.0f, 130, 1100}, {-9.0f, 10030, 100100}, {-1.0e4f, INT32_MAX, INT32_MAX}, {1.0e30f, INT32_MAX, INT32_MAX},
+        {NAN, 0, 0},
+    };
+    for (const auto& c : hazes) {
+        sky_->SetTimeOfDay(12.0f, 0.0f, 0.0f, c.haze);
+        EXPECT_EQ(sky_->fogStart, c.start) << c.haze;
+        EXPECT_EQ(sky_->fogEnd, c.end) << c.haze;
+    }
 }
 
 TEST_F(SkyBoxTest, WithoutADomeTheFrameCallsTouchNothing)

@@ -91,6 +91,7 @@ TEST_F(ModelBlocksTest, FindReCentreAndUnload)
     anim->SetFrame(1, a);
     ASSERT_TRUE(Run("        Unload \"nothing.3ds\"\n"));
     EXPECT_EQ(scene_->FindModel("a.3ds"), a);
+    EXPECT_EQ(scene_->modelCount, 1);
     ASSERT_TRUE(Run("        Model {\n"
                     "            Find \"a.3ds\"\n"
                     "            Find \"b.3ds\"\n"
@@ -100,6 +101,7 @@ TEST_F(ModelBlocksTest, FindReCentreAndUnload)
     EXPECT_EQ(scene_->FindModel("a.3ds"), nullptr);
     EXPECT_EQ(inst->model, nullptr);
     EXPECT_EQ(anim->frames[1], nullptr);
+    EXPECT_EQ(scene_->modelCount, 1);  // the factories' count: an unload leaves it
     scene_->PurgeDead();
     EXPECT_EQ(scene_->FindChildByType(kTypeIdModel), nullptr);
 }

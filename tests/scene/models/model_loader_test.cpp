@@ -184,6 +184,9 @@ TEST_F(ModelLoaderTest, WhatAFileWithoutMeshesOrMaterialsGives)
     EXPECT_EQ(Load("empty.3ds"), nullptr);
     EXPECT_EQ(Load("missing.3ds"), nullptr);
     EXPECT_EQ(Problem(), "Failed to open missing.3ds");
+    g_messageManager->ForgetProblems();
+    EXPECT_EQ(Load(""), nullptr);
+    EXPECT_EQ(Problem(), "Failed to open ");
     EXPECT_EQ(scene_->modelCount, 1);
 
     // The first face without a material: its id 0 names no material and the build stops.
@@ -199,6 +202,39 @@ TEST_F(ModelLoaderTest, WhatAFileWithoutMeshesOrMaterialsGives)
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(Problem(), "Failed to find material");
     EXPECT_EQ(bare->groupCount, 0);
+}
+
+TEST_F(ModelLoaderTest, WithoutItsTextureTheGlowMaterialIsMadeOnceUntextured)
+{
+    const uint8_t red[3] = {255, 0, 0};
+    const uint8_t blue[3] = {0, 0, 255};
+    WriteModel("lamps.3ds", EditorFile([&](ChunkWriter& w) {
+                   w.LightObject("A", {0, 0, 0}, red, {40.0f});
+                   w.LightObject("B", {1, 0, 0}, blue, {40.0f});
+               }));
+    WriteModel("lamp.3ds", EditorFile([&](ChunkWriter& w) { w.LightObject("C", {0, 0, 0}, red, {40.0f}); }));
+    const int32_t materialsBefore = engine_->materialManager->materialCount;
+    ModelClass* lamps = Load("lamps.3ds");
+    ModelClass* lamp = Load("lamp.3ds");
+    ASSERT_NE(lamps, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    std::vector<LightClass*> lights = ChildrenOf<LightClass>(lamps, kTypeIdLight);
+    ASSERT_EQ(lights.size(), 2u);
+    lights.push_back(ChildrenOf<LightClass>(lamp, kTypeIdLight).at(0));
+
+    // One material for every light, found again by each: no texture, the first light's colour
+    // (the light read last comes first).
+    const MaterialClass* glow = lights[0]->glowMaterial;
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->layers[0], nullptr);
+    for (const LightClass* light : lights) {
+        EXPECT_EQ(light->glowMaterial, glow);
+    }
+    EXPECT_EQ(engine_->materialManager->materialCount, materialsBefore + 1);
+    EXPECT_FLOAT_EQ(glow->material.Emissive.r, 0.0f);
+    EXPECT_FLOAT_EQ(glow->material.Emissive.b, 1.0f);
+    EXPECT_FLOAT_EQ(glow->material.Emissive.a, 0.0f);
+    EXPECT_FLOAT_EQ(glow->material.Power, 0.0f);
 }
 
 TEST_F(ModelLoaderTest, ObjectsWithSeveralMaterialsGetAGroupEach)

@@ -31,6 +31,48 @@ TEST_F(ModelTest, GroupsTakeWholeTriangles)
     EXPECT_EQ(model->firstChild, nullptr);
 }
 
+TEST_F(ModelTest, GroupsAndLightsAddedAfterTheBuffersGetARecordEach)
+{
+    MakeDevice(800, 600, true);
+    ModelClass* model = HandModel(scene_, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    GroupClass* first = FirstGroup(model);
+    LightClass* lamp = model->AddLight();
+    model->CreateDeviceObjects();
+    InstanceClass* inst = scene_->NewInstance(model);
+
+    GroupClass* second = model->AddGroup(6, nullptr);
+    LightClass* torch = model->AddLight();
+    for (LightClass* light : {lamp, torch}) {
+        light->enabled = 1;
+        light->glowSize = 1.0f;
+        light->light.Type = D3DLIGHT_POINT;
+        light->light.Range = 10.0f;
+        light->light.Attenuation0 = 1.0f;
+    }
+    // One record per group and per light, in child order; the new group has no buffer until
+    // the buffers are made again.
+    ASSERT_NE(model->groupBuffers, nullptr);
+    EXPECT_EQ(model->groupBuffers[0].vertexBuffer, nullptr);
+    EXPECT_EQ(model->groupBuffers[1].group, first);
+    EXPECT_NE(model->groupBuffers[1].vertexBuffer, nullptr);
+    ASSERT_NE(model->lights, nullptr);
+    EXPECT_EQ(model->lights[0], torch);
+    EXPECT_EQ(model->lights[1], lamp);
+
+    // A frame places both lights, queues both glows and draws the group that has a buffer.
+    recorder_->calls.clear();
+    scene_->Frame();
+    EXPECT_EQ(recorder_->Named("Light").size(), 2u);
+    EXPECT_EQ(recorder_->Named("Draw").size(), 1u);
+
+    model->CreateDeviceObjects();
+    EXPECT_EQ(model->groupBuffers[0].group, second);
+    EXPECT_EQ(model->groupBuffers[0].vertexCount, 6);
+    recorder_->calls.clear();
+    inst->Render(false);
+    EXPECT_EQ(recorder_->Named("Draw").size(), 2u);
+}
+
 TEST_F(ModelTest, BoundsSpanEveryGroup)
 {
     ModelClass* empty = scene_->NewModel();

@@ -509,6 +509,83 @@ TEST_F(Reader3dsTest, AFileThatCannotBeOpenedGivesAWarningAndNoCallback)
     EXPECT_EQ(Problem(), "Failed to open missing.3ds");
 }
 
+TEST_F(Reader3dsTest, AFileOpenedAloneGivesItsLongNames)
+{
+    g_messageManager->ForgetProblems();
+    EXPECT_FALSE(Open3DSFile("missing.3ds"));
+    EXPECT_EQ(Problem(), "Failed to open missing.3ds");
+
+    ChunkWriter w;
+    w.Name("Short").Name("A_name_longer_than_twelve").Name("Cut_to_seven_here").Name("Tail").U8(0);
+    chunks_3ds::WriteFile("names.bin", w.Data());
+    g_messageManager->ForgetProblems();
+    ASSERT_TRUE(Open3DSFile("names.bin"));
+    const struct {
+        int32_t size;
+        const char* kept;
+        uint32_t bytes;  // the whole name is read, whatever is kept
+    } reads[] = {{64, "Short", 6}, {64, "A_name_longer_than_twelve", 26}, {8, "Cut_to_", 18}, {64, "Tail", 5}};
+    char name[64];
+    for (const auto& c : reads) {
+        EXPECT_EQ(Read3DSLongName(name, c.size), c.bytes) << c.kept;
+        EXPECT_STREQ(name, c.kept);
+        EXPECT_EQ(CountLogLines(std::string("Read long name : ") + c.kept), 1) << c.kept;
+    }
+    EXPECT_EQ(Problem(), "");
+    // The zero byte at the end starts no name.
+    EXPECT_EQ(Read3DSLongName(name, 64), 0u);
+    EXPECT_STREQ(name, "Default Name");
+    EXPECT_EQ(Problem(), "Null name string found");
+    Close3DSFile();
+    EXPECT_EQ(Read3DSLongName(name, 64), 0u);
+    EXPECT_STREQ(name, "Default Name");
+
+    // A read after a file opened alone reads its own file.
+    ASSERT_TRUE(Open3DSFile("names.bin"));
+    EXPECT_TRUE(Read(chunks_3ds::MinimalFile())) << Problem();
+    EXPECT_EQ(g_seen.objects.size(), 2u);
+}
+
+// What the callback saw of the stores as it cleared and freed them piece by piece.
+struct Piecemeal {
+    bool arraysCleared = false;
+    bool lightsFreed = false;
+    bool objectsFreed = false;
+};
+Piecemeal g_piecemeal;
+
+void ClearPieceByPiece()
+{
+    g_seen.called = true;
+    Object3ds* tri = First3DSObject() != nullptr ? First3DSObject()->next : nullptr;  // after the lamp
+    if (tri == nullptr) {
+        return;
+    }
+    Clear3DSVertices(tri);
+    Clear3DSFaces(tri);
+    Clear3DSVertices(tri);  // a second time: nothing is left to clear
+    g_piecemeal.arraysCleared =
+        tri->vertices == nullptr && tri->vertexCount == 0 && tri->faces == nullptr && tri->faceCount == 0;
+    Free3DSLights();
+    g_piecemeal.lightsFreed = First3DSLight() == nullptr && First3DSObject() != nullptr;
+    Free3DSObjects();
+    g_piecemeal.objectsFreed = First3DSObject() == nullptr;
+}
+
+TEST_F(Reader3dsTest, StoresAreClearedAndFreedPieceByPiece)
+{
+    g_piecemeal = Piecemeal();
+    chunks_3ds::WriteFile("model.3ds", chunks_3ds::MinimalFile());
+    Read3DSFile("model.3ds", 1.0f, ClearPieceByPiece);
+    ASSERT_TRUE(g_seen.called);
+    EXPECT_TRUE(g_piecemeal.arraysCleared);
+    EXPECT_TRUE(g_piecemeal.lightsFreed);
+    EXPECT_TRUE(g_piecemeal.objectsFreed);
+    // Each array is logged once, as it is cleared; the reader's own freeing finds nothing left.
+    EXPECT_EQ(CountLogLines("Cleared 3DS verts : 3"), 1);
+    EXPECT_EQ(CountLogLines("Cleared 3DS polys : 1"), 1);
+}
+
 TEST_F(Reader3dsTest, DisplayNames)
 {
     EXPECT_STREQ(ChunkDisplayName(0x4D4D), "Primary");
