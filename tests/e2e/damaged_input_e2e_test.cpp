@@ -1,5 +1,8 @@
 // The real binary against damaged start-up scripts and compiled files: every run ends within
 // seconds, with no signal, and leaves a log of bounded size.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -158,6 +161,66 @@ TEST(DamagedInputE2e, AnErrorAfterTheGraphicsStartedEndsWithAFailure)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Cannot Find File"), std::string::npos) << run.output;
     EXPECT_EQ(CountLines(run.log, "} End"), 0) << run.log;
+}
+
+// A damaged high-score table is kept aside and the game runs with an empty one, whatever the
+// damage: a header too small for any data is no error that ends the run, and header damage
+// that the check sum does not cover is caught by the reading.
+TEST(DamagedInputE2e, ADamagedTableIsKeptAsideAndTheGameRuns)
+{
+    Sandbox first;
+    first.WriteStartUp(ProjectStartUp());
+    const RunResult made = RunQuorvex(first, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string signedVersion = ReadFile(first.Root() / "Data" / "System" / "SaveGame.Dat");
+    ASSERT_GT(signedVersion.size(), 8u);
+    signedVersion[7] = static_cast<char>(signedVersion[7] ^ 0x80);
+    const struct {
+        const char* what;
+        std::string table;
+    } cases[] = {
+        {"30 zero bytes", std::string(30, '\0')},
+        {"5,000 random bytes", Fixture("savegame_random_5000.Dat")},
+        {"the archive version's sign bit flipped", signedVersion},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const auto& c = cases[index];
+        Sandbox box;
+        box.WriteStartUp(ProjectStartUp());
+        const fs::path table = box.Write("Data/System/SaveGame.Dat", c.table);
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+        EXPECT_EQ(CountLines(run.log, "} End"), 1) << c.what;
+        EXPECT_EQ(ReadFile(table.string() + ".bad"), c.table) << c.what;
+        EXPECT_TRUE(fs::exists(table)) << c.what << ": the next save makes the file again";
+    });
+}
+
+// Temporaries that saves killed midway left beside the files written by replacing go on the
+// next start; a temporary of a process still running stays.
+TEST(DamagedInputE2e, TemporariesOfKilledSavesGoOnTheNextStart)
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string dead = ".tmp" + std::to_string(child);
+    const std::string living = ".tmp" + std::to_string(getpid());
+    Sandbox box;
+    box.WriteStartUp(ProjectStartUp());
+    box.Write("Data/System/Main.dat", "Sound {\n}\n");
+    const char* files[] = {"SaveGame.Dat", "StartUp.Quib", "Main.Quib", "Graphics.cfg"};
+    for (const char* file : files) {
+        box.Write(std::string("Data/System/") + file + dead, "partial");
+        box.Write(std::string("Data/System/") + file + living, "partial");
+    }
+    const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 300, .timeoutSeconds = kRunSeconds * 3});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* file : files) {
+        const fs::path directory = box.Root() / "Data" / "System";
+        EXPECT_FALSE(fs::exists(directory / (file + dead))) << file;
+        EXPECT_TRUE(fs::exists(directory / (file + living))) << file;
+    }
 }
 
 // Every setting is checked before the program writes anything: no log, no store, no compiled
