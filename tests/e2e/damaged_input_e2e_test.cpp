@@ -84,22 +84,40 @@ TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
         ADD_FAILURE() << failure;
 }
 
-// A cache compiled from a cut text must not outlive the text being put right again.
-TEST(DamagedInputE2e, ACompiledCutTextGivesWayToTheRestoredText)
+// A cache compiled from a damaged text must not outlive the text being put right again, even
+// when the good text comes back with its own older time stamp (cp -p, tar, a backup).
+TEST(DamagedInputE2e, ACompiledDamagedTextGivesWayToTheRestoredText)
 {
     const std::string full = ProjectStartUp();
-    Sandbox box;
-    const fs::path text = box.WriteStartUp(full.substr(0, full.find("Create")));
-    const RunResult cut = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
-    EXPECT_EQ(cut.exitCode, 1) << cut.output;
-    const fs::path cache = box.Root() / "Data" / "System" / "StartUp.Quib";
-    ASSERT_TRUE(fs::exists(cache)) << cut.log;
+    const size_t create = full.find("Create");
+    ASSERT_NE(create, std::string::npos);
+    std::string nulInCreate = full;
+    nulInCreate[create + 2] = '\0';
+    const struct {
+        const char* what;
+        std::string damaged;
+        int restoredAgeSeconds;  // the good text's time against the damaged cache's
+    } cases[] = {
+        {"cut before Create, restored newer", full.substr(0, create), 5},
+        {"cut before Create, restored older", full.substr(0, create), -3600},
+        {"emptied, restored older", "", -3600},
+        {"a NUL inside Create, restored older", nulInCreate, -3600},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const auto& c = cases[index];
+        Sandbox box;
+        const fs::path text = box.WriteStartUp(c.damaged);
+        const RunResult damaged = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(damaged.exitCode, 1) << c.what << "\n" << damaged.output;
+        const fs::path cache = box.Root() / "Data" / "System" / "StartUp.Quib";
+        ASSERT_TRUE(fs::exists(cache)) << c.what << "\n" << damaged.log;
 
-    std::ofstream(text, std::ios::binary) << full;
-    fs::last_write_time(text, fs::last_write_time(cache) + std::chrono::seconds(5));
-    const RunResult restored = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
-    EXPECT_EQ(restored.exitCode, 0) << restored.output;
-    EXPECT_EQ(CountLines(restored.log, "} End"), 1) << restored.log;
+        std::ofstream(text, std::ios::binary) << full;
+        fs::last_write_time(text, fs::last_write_time(cache) + std::chrono::seconds(c.restoredAgeSeconds));
+        const RunResult restored = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(restored.exitCode, 0) << c.what << "\n" << restored.output;
+        EXPECT_EQ(CountLines(restored.log, "} End"), 1) << c.what << "\n" << restored.log;
+    });
 }
 
 TEST(DamagedInputE2e, CraftedScriptsAndCompiledFiles)
