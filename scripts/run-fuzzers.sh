@@ -23,6 +23,7 @@ seed_dirs() {
     fuzz_registry_store) echo "$seeds/registry_store $damaged/store" ;;
     fuzz_graphics_config) echo "$seeds/graphics_config $damaged/graphics_config" ;;
     fuzz_input_settings) echo "$seeds/input_settings $damaged/input" ;;
+    fuzz_high_scores) echo "$seeds/high_scores $damaged" ;;
     *) echo "" ;;
     esac
 }
