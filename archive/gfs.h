@@ -30,7 +30,8 @@ int Prepare(int mode, bool scramble, bool compress, bool noScramble);
 // a load that does not transfer fills data with defaultValue (or zeros).
 void Serialize(void* data, uint32_t size, float version, const void* defaultValue = nullptr);
 // A marker text: written without terminator, or read back and compared (warning on mismatch).
-void SerialIdent(const char* text, float version);
+// True when the text was transferred and, on a load, matched.
+bool SerialIdent(const char* text, float version);
 void Skip(uint32_t size, float version);
 // A check sum of the data before it; belongs at the end of the data.
 void SerialCheckSum(float version);

@@ -251,25 +251,27 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
     s.cursor += size;
 }
 
-void SerialIdent(const char* text, float version)
+bool SerialIdent(const char* text, float version)
 {
     State& s = TheState();
-    if (text == nullptr) return;
-    if (!PassesVersionGate(version, kFieldIdent, nullptr)) return;
+    if (text == nullptr) return false;
+    if (!PassesVersionGate(version, kFieldIdent, nullptr)) return false;
     char ident[128];
     std::snprintf(ident, sizeof ident, "%s", text);  // idents hold at most 127 characters
     const uint32_t length = static_cast<uint32_t>(std::strlen(ident));
     if (s.mode == kModeSave) {
         LogLine("GFS Ident : %s", ident);
         Serialize(ident, length, 0.0f);
-        return;
+        return IsSaving();
     }
     char found[128] = {};
     Serialize(found, length, 0.0f);
-    if (std::memcmp(found, ident, length) == 0)
+    if (std::memcmp(found, ident, length) == 0) {
         LogLine("GFS Ident : %s", found);
-    else
-        LogWarningLine("GFS : Ident data mis-alignment : %s", found);
+        return IsLoading();
+    }
+    LogWarningLine("GFS : Ident data mis-alignment : %s", found);
+    return false;
 }
 
 void Skip(uint32_t size, float version)

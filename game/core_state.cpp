@@ -62,6 +62,8 @@ void CoreState::ClearFields()
     }
     playerName[0] = '\0';
     lastLoad = kLoadNoFile;
+    tableWritten = 0;
+    newScoresUnsaved = 0;
 }
 
 void CoreState::EnterOnce()
@@ -92,7 +94,8 @@ int32_t CoreState::Leave()
 
 void CoreState::LeaveOnce()
 {
-    SaveHighScores();
+    // The shutdown hook may have written the table already (a close, a stop signal).
+    SaveHighScoresIfUnwritten();
     DeleteLayers();
     if (g_coreState == this) {
         g_coreState = nullptr;

@@ -86,7 +86,11 @@ public:
     HighScoreEntry* GetScoreEntry(int32_t index);
     int32_t CountScores() const;
     void LoadHighScores();
+    // Writes the table; a failure that loses scores entered in this run is recorded for the
+    // end of the program (score_save_outcome.h).
     bool SaveHighScores();
+    // Writes the table unless it was already written since it last changed.
+    bool SaveHighScoresIfUnwritten();
     void SerializeScores();
     // What the load did: nothing there, a table read, or a file that failed and was set aside.
     enum LoadResult : int32_t {
@@ -139,6 +143,8 @@ private:
     float backgroundTime;
     float backgroundTarget;
     LoadResult lastLoad;
+    uint8_t tableWritten;      // saved since the last change
+    uint8_t newScoresUnsaved;  // a score entered in this run not yet in the file
 };
 
 // The root game state while it is entered; null otherwise.

@@ -9,6 +9,7 @@
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "game/core_state.h"
+#include "game/score_save_outcome.h"
 #include "platform/win32/atomic_file.h"
 #include "platform/win32/files.h"
 
@@ -26,6 +27,18 @@ bool SaveGameExists()
     }
     std::fclose(file);
     return true;
+}
+
+// The table's path as the user finds it: the "Scripts" directory and the file name.
+void SaveGameFullPath(char* out, size_t outSize)
+{
+    char directory[MAX_PATH];
+    ArchiveChangeDir(kSaveGamePath);
+    if (_getcwd(directory, static_cast<int>(sizeof directory)) == nullptr) {
+        StrCopyN(directory, ".", static_cast<int32_t>(sizeof directory));
+    }
+    ArchiveChangeDir("Working");
+    std::snprintf(out, outSize, "%s/%s", directory, kSaveGameFile);
 }
 
 }  // namespace
@@ -53,6 +66,8 @@ bool CoreState::InsertScore(uint32_t newScore)
     entry = HighScoreEntry{};
     entry.score = newScore;
     StrCopyN(entry.name, playerName, kHighScoreNameSize);
+    tableWritten = 0;
+    newScoresUnsaved = 1;
     return true;
 }
 
@@ -83,26 +98,31 @@ void CoreState::LoadHighScores()
     if (BeginLoadGameFile(kSaveGamePath, kSaveGameFile)) {
         if (GFS::RemainingData() >= kHighScoreTableBytes + kEndIdentBytes) {
             SerializeScores();
-            EndLoadGameFile();
-            // Nothing in the file is trusted: every name ends within its bytes, and an
-            // empty entry ends the table.
-            bool ended = false;
-            for (HighScoreEntry& entry : table) {
-                entry.name[kHighScoreNameSize - 1] = '\0';
-                std::memset(entry.reserved, 0, sizeof entry.reserved);
-                if (entry.score == 0) {
-                    ended = true;
+            // The check sum covers the data only: a damaged header (an archive version that
+            // gates the idents away) shows as a table that does not end at the end marker.
+            if (EndLoadGameFile()) {
+                // Nothing in the file is trusted: every name ends within its bytes, and an
+                // empty entry ends the table.
+                bool ended = false;
+                for (HighScoreEntry& entry : table) {
+                    entry.name[kHighScoreNameSize - 1] = '\0';
+                    std::memset(entry.reserved, 0, sizeof entry.reserved);
+                    if (entry.score == 0) {
+                        ended = true;
+                    }
+                    if (ended) {
+                        entry = HighScoreEntry{};
+                    }
                 }
-                if (ended) {
-                    entry = HighScoreEntry{};
-                }
+                firstGame = 0;
+                lastLoad = kLoadRead;
+                return;
             }
-            firstGame = 0;
-            lastLoad = kLoadRead;
-            return;
+            LogWarningLine("High-score table is not whole : %s", kSaveGameFile);
+        } else {
+            LogWarningLine("High-score table is too short : %s", kSaveGameFile);
+            GFS::Destroy(true);
         }
-        LogWarningLine("High-score table is too short : %s", kSaveGameFile);
-        GFS::Destroy(true);
         for (HighScoreEntry& entry : table) {
             entry = HighScoreEntry{};
         }
@@ -127,14 +147,35 @@ void CoreState::LoadHighScores()
 
 bool CoreState::SaveHighScores()
 {
+    int error = 0;
+    bool saved = false;
+    const char* why = nullptr;
     if (lastLoad == kLoadFailedInPlace) {
         LogWarningLine("High-score table not saved over the unreadable file : %s", kSaveGameFile);
-        return false;
-    }
-    if (!BeginSaveGameFile(true, false)) {
+        why = "the unreadable file there could not be moved aside";
+    } else if (!BeginSaveGameFile(true, false)) {
         LogWarningLine("High-score table cannot be saved : %s", kSaveGameFile);
-        return false;
+        why = "no archive could be started";
+    } else {
+        SerializeScores();
+        saved = EndSaveGameFile(kSaveGamePath, kSaveGameFile, &error);
+        why = error != 0 ? std::strerror(error) : "the archive could not be written";
     }
-    SerializeScores();
-    return EndSaveGameFile(kSaveGamePath, kSaveGameFile);
+    if (saved) {
+        tableWritten = 1;
+        newScoresUnsaved = 0;
+        RecordScoresSaved();
+        return true;
+    }
+    if (newScoresUnsaved != 0) {
+        char file[kScoreSaveTextSize];
+        SaveGameFullPath(file, sizeof file);
+        RecordScoresUnsaved(file, why);
+    }
+    return false;
+}
+
+bool CoreState::SaveHighScoresIfUnwritten()
+{
+    return tableWritten != 0 || SaveHighScores();
 }

@@ -12,6 +12,7 @@
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/install_managers.h"
+#include "game/score_save_outcome.h"
 #include "game/start_report.h"
 #include "platform/host/host.h"
 #include "platform/win32/files.h"
@@ -42,7 +43,7 @@ void OnCommandSwitch(char letter, const char* word)
 void SaveScoresOnShutdown()
 {
     if (g_coreState != nullptr) {
-        g_coreState->SaveHighScores();
+        g_coreState->SaveHighScoresIfUnwritten();
     }
 }
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     // Run the requested tool, or the start-up script for a game.
     bool runGame = false;
     bool failed = false;  // a failed tool or start ends the program with a non-zero code
+    bool errorAtStart = false;
     const uint32_t mode = engine->startupSettings.launchMode;
     if (g_messageManager != nullptr) {
         g_messageManager->ForgetProblems();
@@ -118,10 +120,19 @@ int main(int argc, char** argv)
         }
     } else {
         engine->ChangeDirById(kPathScripts);
-        runGame = engine->RunScriptFile(startUpScript);
-        if (!runGame) {
-            ReportFailedStart(*engine, startUpScript, StartFailure::ScriptFailed);
+        // Games started from other directories share the base directory's data (the table,
+        // the compiled scripts, "Graphics.cfg"): one game at a time writes them.
+        if (PlatformLockFileForProcess(".") == kLockHeld) {
+            ReportDataHeld(*engine);
             failed = true;
+        } else {
+            runGame = engine->RunScriptFile(startUpScript);
+            // An error of the start-up script ends the run at its first frame: a failed start.
+            errorAtStart = FirstLoggedError()[0] != '\0';
+            if (!runGame) {
+                ReportFailedStart(*engine, startUpScript, StartFailure::ScriptFailed);
+                failed = true;
+            }
         }
     }
 
@@ -137,15 +148,24 @@ int main(int argc, char** argv)
             LogErrorLine("Game state cannot be allocated");
         }
         // Run the game until it ends.
+        NoteReportPlaces(*engine);
         if (engine->Run() == kGraphicsNotStarted) {
             ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);
             failed = true;
+        } else if (errorAtStart) {
+            ReportFailedStart(*engine, startUpScript, StartFailure::ErrorLogged);
+            failed = true;
         } else if (FirstLoggedError()[0] != '\0') {
             // An error closed the log and ended the run: that is a failure, not a finished game.
-            ReportFailedStart(*engine, startUpScript, StartFailure::ErrorLogged);
+            ReportRunEndedOnError(*engine);
             failed = true;
         }
         engine->Cleanup();
+        // The table is written by then, by the root state's leave or the shutdown hook.
+        if (ScoresUnsaved()) {
+            ReportUnsavedScores(UnsavedScoresFile(), UnsavedScoresReason());
+            failed = true;
+        }
     } else {
         // Nothing to run: shut the engine down from the application directory.
         engine->ChangeDirById(kPathApp);

@@ -14,6 +14,21 @@ namespace {
 
 constexpr const char kVersion[] = "0.1";
 
+// Where the base directory, the scripts and the log are, noted while the engine's paths
+// exist: a run that ends on an error is reported after its shutdown freed them.
+struct NotedPlaces {
+    bool noted = false;
+    char base[MAX_PATH] = {};
+    char scripts[MAX_PATH] = {};
+    char log[MAX_PATH * 2] = {};
+};
+
+NotedPlaces& Places()
+{
+    static NotedPlaces places;
+    return places;
+}
+
 // A text from a file or the log, made safe for the terminal: control bytes become '?'.
 void Printable(const char* text, char* out, size_t outSize)
 {
@@ -43,12 +58,21 @@ void BaseOrigin(GameEngine& engine, char* out, size_t outSize)
     }
 }
 
-void LogLocation(GameEngine& engine, char* out, size_t outSize)
+void LogPath(GameEngine& engine, char* out, size_t outSize)
 {
     const char* directory = engine.defaultPath != nullptr ? engine.defaultPath->directory : ".";
     const char* name = g_messageManager != nullptr ? g_messageManager->FileName() : "SystemLog.txt";
+    std::snprintf(out, outSize, "%s/%s", directory, name);
+}
+
+void LogLocation(GameEngine& engine, char* out, size_t outSize)
+{
     char path[MAX_PATH * 2];
-    std::snprintf(path, sizeof path, "%s/%s", directory, name);
+    if (Places().noted) {
+        StrCopyN(path, Places().log, sizeof path);
+    } else {
+        LogPath(engine, path, sizeof path);
+    }
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         std::snprintf(out, outSize, "no log was written");
     } else {
@@ -69,7 +93,7 @@ bool HandleInformationOption(int argc, char** argv, int* exitCode)
         *exitCode = 0;
         return true;
     }
-    if (std::strcmp(option, "--help") != 0 && std::strcmp(option, "-h") != 0) {
+    if (std::strcmp(option, "--help") != 0) {
         return false;
     }
     std::printf("quorvex %s: the Quorvex arcade game.\n"
@@ -106,17 +130,33 @@ int InstallBaseDirectory(GameEngine& engine)
     return 0;
 }
 
-void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure)
+void NoteReportPlaces(GameEngine& engine)
 {
-    const char* base = engine.appPath != nullptr ? engine.appPath->directory : ".";
-    // The directory the script was looked for in; a missing data path falls back to the
-    // start-up directory in the engine, so name the path it should have been.
-    char looked[MAX_PATH * 2];
+    NotedPlaces& places = Places();
+    StrCopyN(places.base, engine.appPath != nullptr ? engine.appPath->directory : ".", sizeof places.base);
     const PathRecord* scripts = engine.paths;
     while (scripts != nullptr && scripts->id != kPathScripts) {
         scripts = scripts->next;
     }
-    if (scripts != nullptr) {
+    StrCopyN(places.scripts, scripts != nullptr ? scripts->directory : "", sizeof places.scripts);
+    LogPath(engine, places.log, sizeof places.log);
+    places.noted = true;
+}
+
+void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure)
+{
+    const NotedPlaces& places = Places();
+    const char* base = places.noted ? places.base : engine.appPath != nullptr ? engine.appPath->directory : ".";
+    // The directory the script was looked for in; a missing data path falls back to the
+    // start-up directory in the engine, so name the path it should have been.
+    char looked[MAX_PATH * 5];
+    const PathRecord* scripts = engine.paths;
+    while (scripts != nullptr && scripts->id != kPathScripts) {
+        scripts = scripts->next;
+    }
+    if (places.noted && places.scripts[0] != '\0') {
+        std::snprintf(looked, sizeof looked, "%s/%s", places.scripts, script);
+    } else if (scripts != nullptr) {
         std::snprintf(looked, sizeof looked, "%s/%s", scripts->directory, script);
     } else {
         std::snprintf(looked, sizeof looked, "%s/Data/System/%s", base, script);
@@ -149,6 +189,25 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
                  origin, log);
 }
 
+void ReportRunEndedOnError(GameEngine& engine)
+{
+    char error[512];
+    Printable(FirstLoggedError(), error, sizeof error);
+    char log[MAX_PATH * 2 + 16];
+    LogLocation(engine, log, sizeof log);
+    std::fprintf(stderr, "quorvex: the game ended during the run on an error: %s; %s\n", error, log);
+}
+
+void ReportUnsavedScores(const char* file, const char* why)
+{
+    char shownFile[MAX_PATH * 2];
+    char shownWhy[256];
+    Printable(file, shownFile, sizeof shownFile);
+    Printable(why, shownWhy, sizeof shownWhy);
+    std::fprintf(stderr, "quorvex: the new high scores of this run were not saved: %s cannot be written (%s)\n",
+                 shownFile, shownWhy);
+}
+
 void ReportFailedTool(char letter, const char* fileName)
 {
     char name[MAX_PATH];
@@ -168,4 +227,18 @@ void ReportLogHeld(const char* logName)
         StrCopyN(directory, ".", sizeof directory);
     }
     std::fprintf(stderr, "quorvex: another quorvex is running in %s (it holds %s); not started\n", directory, logName);
+}
+
+void ReportDataHeld(GameEngine& engine)
+{
+    char directory[MAX_PATH];
+    if (_getcwd(directory, static_cast<int>(sizeof directory)) == nullptr) {
+        StrCopyN(directory, ".", sizeof directory);
+    }
+    char shownDirectory[MAX_PATH];
+    char shownBase[MAX_PATH];
+    Printable(directory, shownDirectory, sizeof shownDirectory);
+    Printable(engine.appPath != nullptr ? engine.appPath->directory : ".", shownBase, sizeof shownBase);
+    std::fprintf(stderr, "quorvex: another quorvex is running on the base directory %s (it holds %s); not started\n",
+                 shownBase, shownDirectory);
 }

@@ -3,7 +3,8 @@
 // or a tool that failed (the log holds the details; this says where to look).
 class GameEngine;
 
-// "--help", "-h", "--version" as the only argument: prints and gives true with the exit code.
+// "--help" or "--version" as the only argument: prints and gives true with the exit code. A
+// switch letter such as "-h" is the command line's, which ignores the letters it does not know.
 bool HandleInformationOption(int argc, char** argv, int* exitCode);
 
 // "--install" as the only argument: records the working directory as the base directory
@@ -11,13 +12,23 @@ bool HandleInformationOption(int argc, char** argv, int* exitCode);
 bool IsInstallOption(int argc, char** argv);
 int InstallBaseDirectory(GameEngine& engine);
 
+// Notes where the base directory, the scripts and the log are, for a report made after the
+// engine's shutdown has freed its paths (a run that ended on an error).
+void NoteReportPlaces(GameEngine& engine);
+
 // A start whose script is missing, failed, or never started the graphics.
 enum class StartFailure {
     ScriptFailed,
     GraphicsNotStarted,
-    ErrorLogged  // the game ran until an error closed the log
+    ErrorLogged  // the start-up script logged an error, which ended the run at its first frame
 };
 void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure);
+
+// A game that started and then ended on an error: names the error and the log.
+void ReportRunEndedOnError(GameEngine& engine);
+
+// Scores entered in this run that the table's file could not take: which file, and why.
+void ReportUnsavedScores(const char* file, const char* why);
 
 // A script tool (-T or -A) that failed. The log's problems are forgotten before the tool or
 // the start-up script runs, so the first one after is the cause named.
@@ -25,3 +36,5 @@ void ReportFailedTool(char letter, const char* fileName);
 
 // Another running instance holds the log of this directory.
 void ReportLogHeld(const char* logName);
+// Another running instance, started elsewhere, holds the data of the same base directory.
+void ReportDataHeld(GameEngine& engine);

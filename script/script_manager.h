@@ -14,6 +14,8 @@
 
 typedef QuibClass* (*ScriptHandler)(void* context, QuibClass* token);
 
+struct SourceStamp;
+
 struct ScriptCallback {
     ScriptHandler handler;
     ScriptHandler beginHandler;  // or null
@@ -180,8 +182,16 @@ private:
 
     void Error(const char* format, const char* argument = nullptr);
     QuibClass* RunBlock(ScriptCallback* callback, QuibClass* nameToken);
-    bool LoadCompiledInto(const char* fileName, bool append);
+    enum class CompiledLoad {
+        Loaded,
+        NotOfTheText,  // read whole, but compiled from another text than the one there
+        Failed,
+    };
+    // Loads a ".Quib" into the current layer; with text, only when it was compiled from it.
+    CompiledLoad LoadCompiledInto(const char* fileName, bool append, const SourceStamp* text);
     bool CompileText(const char* fileName, const char* compiled, bool isInclude);
+    // The current layer as a ".Quib", with the stamp of the text it came from when given.
+    bool SaveCompiledFile(const char* fileName, SourceStamp* text);
     void FreeDefines(ScriptDefine* node);
     void ClearScratch();
 

@@ -10,6 +10,7 @@
 #include "foundation/strings.h"
 #include "platform/win32/files.h"
 #include "script/script_manager.h"
+#include "script/source_stamp.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ bool CompiledFileExists(const char* name)
     return true;
 }
 
-// The compiled form is a cache of the text: it is used while the text is absent or not newer
-// than it. A text edited since (or restored after a damaged copy was cached) is compiled
-// again, and so is a text whose cache fails to load.
-bool CompiledFormIsCurrent(const char* compiled, const char* text)
-{
-    int64_t compiledTime = 0;
-    int64_t textTime = 0;
-    if (!PlatformFileModifiedTime(compiled, &compiledTime)) return false;
-    if (!PlatformFileModifiedTime(text, &textTime)) return true;
-    return textTime <= compiledTime;
-}
-
 }  // namespace
 
 bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
@@ -63,27 +52,36 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
         Error("Invalid file name");
         return false;
     }
-    if (CompiledFileExists(compiled) && CompiledFormIsCurrent(compiled, fileName)) {
-        // Loading changes the working directory; a fall-back to the text must read it
-        // where the compiled file was found.
+    if (CompiledFileExists(compiled)) {
+        // The compiled form is a cache of the text: it serves while the text is absent or is
+        // the one it was compiled from. Loading changes the working directory, so the text is
+        // read first, where the compiled file was found, and a fall-back reads it there too.
+        SourceStamp text{};
+        const bool haveText = StampOfText(fileName, &text);
         char directory[MAX_PATH];
         const bool haveDirectory = _getcwd(directory, sizeof directory) != nullptr;
         // An include appends the compiled tokens where it stands.
-        const bool loaded = LoadCompiledInto(compiled, isInclude);
-        if (loaded && !isInclude) return true;
+        const CompiledLoad loaded = LoadCompiledInto(compiled, isInclude, haveText ? &text : nullptr);
+        if (loaded == CompiledLoad::Loaded && !isInclude) return true;
         if (haveDirectory) _chdir(directory);
-        if (loaded) return true;
+        if (loaded == CompiledLoad::Loaded) return true;
         if (!CompiledFileExists(fileName)) {
             Error("Cannot Find File");
             return false;
         }
-        LogWarningLine("Compiled script %s cannot be used, compiling the text", compiled);
+        if (loaded == CompiledLoad::Failed) {
+            LogWarningLine("Compiled script %s cannot be used, compiling the text", compiled);
+        } else {
+            LogLine("Compiled script %s is not of its text, compiling the text", compiled);
+        }
     }
     return CompileText(fileName, compiled, isInclude);
 }
 
 bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool isInclude)
 {
+    SourceStamp text{};
+    const bool stamped = StampOfText(fileName, &text);
     if (!OpenScript(fileName)) {
         Error("Cannot Find File");
         return false;
@@ -93,37 +91,49 @@ bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool
     CloseScript();
     if (isInclude) return true;
     // A script whose compile reported errors is not cached: its ".Quib" would hide the
-    // errors on every later run.
-    if (errorCount == errorsBefore && !SaveLayerFile(compiled)) cacheWriteFailed = true;
+    // errors on every later run. One without a stamp would never be trusted.
+    if (errorCount == errorsBefore && (!stamped || !SaveCompiledFile(compiled, &text))) cacheWriteFailed = true;
     return true;
 }
 
-bool ScriptManager::LoadCompiledInto(const char* fileName, bool append)
+ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName, bool append, const SourceStamp* text)
 {
-    if (!BeginLoadGameFile("Scripts", fileName)) return false;
+    if (!BeginLoadGameFile("Scripts", fileName)) return CompiledLoad::Failed;
     // Read into a layer of its own, so a damaged file leaves the current tokens as they were.
     ScriptLayer loaded;
-    const bool complete = SerializeLayer(&loaded);
-    EndLoadGameFile();
+    bool complete = SerializeLayer(&loaded);
+    SourceStamp source{};
+    const bool stamped = complete && SerializeSourceStamp(&source);
+    complete = EndLoadGameFile() && complete;
     if (!complete) {
         LogWarningLine("Compiled script is damaged : %s", fileName);
         DeleteLayerTokens(&loaded);
-        return false;
+        return CompiledLoad::Failed;
+    }
+    if (text != nullptr && (!stamped || source.size != text->size || source.hash != text->hash)) {
+        DeleteLayerTokens(&loaded);
+        return CompiledLoad::NotOfTheText;
     }
     if (!append) DeleteLayerTokens(currentLayer);
     MoveLayerTokens(&loaded, currentLayer);
-    return true;
+    return CompiledLoad::Loaded;
 }
 
 bool ScriptManager::LoadLayerFile(const char* fileName)
 {
-    return fileName != nullptr && LoadCompiledInto(fileName, false);
+    return fileName != nullptr && LoadCompiledInto(fileName, false, nullptr) == CompiledLoad::Loaded;
 }
 
 bool ScriptManager::SaveLayerFile(const char* fileName)
 {
+    return SaveCompiledFile(fileName, nullptr);
+}
+
+bool ScriptManager::SaveCompiledFile(const char* fileName, SourceStamp* text)
+{
     if (fileName == nullptr || !BeginSaveGameFile(true, true)) return false;
     SerializeLayer(currentLayer);
+    if (text != nullptr) SerializeSourceStamp(text);
     return EndSaveGameFile("Scripts", fileName);
 }
 
@@ -153,6 +163,8 @@ bool ScriptManager::ViewCompiledFile(const char* fileName)
         } else if (GFS::Process() == 1) {
             GFS::SerialIdent(kGameFileIdent, 0.0f);
             const bool complete = SerializeLayer(&local);
+            SourceStamp source{};
+            if (complete) SerializeSourceStamp(&source);  // what it was compiled from, when recorded
             EndLoadGameFile();
             done = complete && DumpText(&local, textName);
         }

@@ -24,6 +24,7 @@ seed_dirs() {
     fuzz_graphics_config) echo "$seeds/graphics_config $damaged/graphics_config" ;;
     fuzz_input_settings) echo "$seeds/input_settings $damaged/input" ;;
     fuzz_startup_pak | fuzz_pak_loader) echo "$seeds/texture_pack $damaged/pak" ;;
+    fuzz_high_scores) echo "$seeds/high_scores $damaged" ;;
     *) echo "" ;;
     esac
 }

@@ -308,7 +308,9 @@ PlatformLockResult PlatformLockFileForProcess(const char* path)
 {
     if (path == nullptr) return kLockUnavailable;
     // The descriptor stays open (and the lock held) until the process ends.
-    const int fd = ::open(Resolve(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string resolved = Resolve(path);
+    int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EISDIR) fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return kLockUnavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return kLockTaken;
     const bool held = errno == EWOULDBLOCK;

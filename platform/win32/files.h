@@ -25,7 +25,7 @@ bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds);
 // Takes an advisory lock on a file (created when missing, never truncated) for the rest of
 // the process, so that two processes never write it at once. kLockHeld: another process
 // holds it; kLockUnavailable: the file cannot be opened (then nothing else can write it
-// either).
+// either). A directory is locked as itself, which guards the files that are replaced in it.
 enum PlatformLockResult {
     kLockTaken = 1,
     kLockHeld = 0,

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "archive/game_file.h"
@@ -52,7 +55,7 @@ TEST_F(GameFileTest, FieldsRoundTripAndTheDirectoryReturns)
     ASSERT_TRUE(BeginLoadGameFile("Scripts", "Table.Dat"));
     uint32_t loaded[3] = {};
     GFS::Serialize(loaded, sizeof loaded, 0.0f);
-    EndLoadGameFile();
+    EXPECT_TRUE(EndLoadGameFile());
     EXPECT_EQ(std::memcmp(saved, loaded, sizeof saved), 0);
     EXPECT_EQ(Cwd(), dir);
     EXPECT_FALSE(Logged("mis-alignment"));
@@ -79,7 +82,7 @@ TEST_F(GameFileTest, UnderReadWarnsAtTheEnd)
     GFS::Serialize(&field, 4, 0.0f);
     ASSERT_TRUE(EndSaveGameFile("Scripts", "Short.Dat"));
     ASSERT_TRUE(BeginLoadGameFile("Scripts", "Short.Dat"));
-    EndLoadGameFile();
+    EXPECT_FALSE(EndLoadGameFile());
     const std::string text = LogText();
     EXPECT_NE(text.find("GFS : Ident data mis-alignment"), std::string::npos);
     EXPECT_NE(text.find("GFS : not all data was loaded - possible data miss-alignment"), std::string::npos);
@@ -114,4 +117,69 @@ TEST_F(GameFileTest, MissingOrTruncatedFilesFailToLoad)
     WriteFile(environment.scripts + "/Tiny.Dat", std::string(12, '\1'));
     EXPECT_FALSE(BeginLoadGameFile("Scripts", "Tiny.Dat"));
     EXPECT_FALSE(GFS::IsActive());
+    // A header whose data size holds no field is a damaged file, not an error that ends the run.
+    for (const std::string& header : {std::string(30, '\0'), std::string("\xff\xff\xff\xff") + std::string(40, '\7')}) {
+        WriteFile(environment.scripts + "/Small.Dat", header);
+        EXPECT_FALSE(BeginLoadGameFile("Scripts", "Small.Dat"));
+        EXPECT_FALSE(GFS::IsActive());
+        EXPECT_EQ(FirstLoggedError()[0], '\0') << FirstLoggedError();
+    }
+    EXPECT_TRUE(Logged("GFS : Archive is to small : -1 byte(s), game file is damaged : Small.Dat"));
+}
+
+// A file whose header version gates the idents away reads the header ident as the fields; the
+// end shows it.
+TEST_F(GameFileTest, AGatedEndMarkerIsNoWholeLoad)
+{
+    uint32_t field = 5;
+    ASSERT_TRUE(BeginSaveGameFile(true, false));
+    GFS::Serialize(&field, 4, 0.0f);
+    ASSERT_TRUE(EndSaveGameFile("Scripts", "Signed.Dat"));
+    std::string bytes = ReadFile(environment.scripts + "/Signed.Dat");
+    bytes[7] = static_cast<char>(bytes[7] ^ 0x80);  // the version's sign bit
+    WriteFile(environment.scripts + "/Signed.Dat", bytes);
+    ASSERT_TRUE(BeginLoadGameFile("Scripts", "Signed.Dat"));
+    GFS::Serialize(&field, 4, 0.0f);
+    EXPECT_FALSE(EndLoadGameFile());
+}
+
+namespace {
+
+long EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+}  // namespace
+
+// A save killed midway leaves "FILE.tmp<pid>"; the next load or save of the file removes it,
+// and a temporary of a process still running stays.
+TEST_F(GameFileTest, TemporariesOfEndedSavesGoOnTheNextLoadOrSave)
+{
+    uint32_t field = 5;
+    ASSERT_TRUE(BeginSaveGameFile(true, false));
+    GFS::Serialize(&field, 4, 0.0f);
+    ASSERT_TRUE(EndSaveGameFile("Scripts", "Kept.Dat"));
+    const std::string dead = std::to_string(EndedProcessId());
+    const std::string living = std::to_string(static_cast<long>(getppid()));
+    for (const char* name : {"Kept.Dat", "New.Dat"}) {
+        SCOPED_TRACE(name);
+        const std::string base = environment.scripts + "/" + name;
+        WriteFile(base + ".tmp" + dead, "partial");
+        WriteFile(base + ".tmp" + living, "partial");
+        if (std::string(name) == "Kept.Dat") {
+            ASSERT_TRUE(BeginLoadGameFile("Scripts", name));
+            GFS::Serialize(&field, 4, 0.0f);
+            EXPECT_TRUE(EndLoadGameFile());
+        } else {
+            ASSERT_TRUE(BeginSaveGameFile(true, false));
+            ASSERT_TRUE(EndSaveGameFile("Scripts", name));
+        }
+        EXPECT_FALSE(Exists(base + ".tmp" + dead));
+        EXPECT_TRUE(Exists(base + ".tmp" + living));
+    }
 }

@@ -1,5 +1,8 @@
 // The real binary against damaged start-up scripts and compiled files: every run ends within
 // seconds, with no signal, and leaves a log of bounded size.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -81,22 +84,40 @@ TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
         ADD_FAILURE() << failure;
 }
 
-// A cache compiled from a cut text must not outlive the text being put right again.
-TEST(DamagedInputE2e, ACompiledCutTextGivesWayToTheRestoredText)
+// A cache compiled from a damaged text must not outlive the text being put right again, even
+// when the good text comes back with its own older time stamp (cp -p, tar, a backup).
+TEST(DamagedInputE2e, ACompiledDamagedTextGivesWayToTheRestoredText)
 {
     const std::string full = ProjectStartUp();
-    Sandbox box;
-    const fs::path text = box.WriteStartUp(full.substr(0, full.find("Create")));
-    const RunResult cut = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
-    EXPECT_EQ(cut.exitCode, 1) << cut.output;
-    const fs::path cache = box.Root() / "Data" / "System" / "StartUp.Quib";
-    ASSERT_TRUE(fs::exists(cache)) << cut.log;
+    const size_t create = full.find("Create");
+    ASSERT_NE(create, std::string::npos);
+    std::string nulInCreate = full;
+    nulInCreate[create + 2] = '\0';
+    const struct {
+        const char* what;
+        std::string damaged;
+        int restoredAgeSeconds;  // the good text's time against the damaged cache's
+    } cases[] = {
+        {"cut before Create, restored newer", full.substr(0, create), 5},
+        {"cut before Create, restored older", full.substr(0, create), -3600},
+        {"emptied, restored older", "", -3600},
+        {"a NUL inside Create, restored older", nulInCreate, -3600},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const auto& c = cases[index];
+        Sandbox box;
+        const fs::path text = box.WriteStartUp(c.damaged);
+        const RunResult damaged = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(damaged.exitCode, 1) << c.what << "\n" << damaged.output;
+        const fs::path cache = box.Root() / "Data" / "System" / "StartUp.Quib";
+        ASSERT_TRUE(fs::exists(cache)) << c.what << "\n" << damaged.log;
 
-    std::ofstream(text, std::ios::binary) << full;
-    fs::last_write_time(text, fs::last_write_time(cache) + std::chrono::seconds(5));
-    const RunResult restored = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
-    EXPECT_EQ(restored.exitCode, 0) << restored.output;
-    EXPECT_EQ(CountLines(restored.log, "} End"), 1) << restored.log;
+        std::ofstream(text, std::ios::binary) << full;
+        fs::last_write_time(text, fs::last_write_time(cache) + std::chrono::seconds(c.restoredAgeSeconds));
+        const RunResult restored = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(restored.exitCode, 0) << c.what << "\n" << restored.output;
+        EXPECT_EQ(CountLines(restored.log, "} End"), 1) << c.what << "\n" << restored.log;
+    });
 }
 
 TEST(DamagedInputE2e, CraftedScriptsAndCompiledFiles)
@@ -158,6 +179,66 @@ TEST(DamagedInputE2e, AnErrorAfterTheGraphicsStartedEndsWithAFailure)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Cannot Find File"), std::string::npos) << run.output;
     EXPECT_EQ(CountLines(run.log, "} End"), 0) << run.log;
+}
+
+// A damaged high-score table is kept aside and the game runs with an empty one, whatever the
+// damage: a header too small for any data is no error that ends the run, and header damage
+// that the check sum does not cover is caught by the reading.
+TEST(DamagedInputE2e, ADamagedTableIsKeptAsideAndTheGameRuns)
+{
+    Sandbox first;
+    first.WriteStartUp(ProjectStartUp());
+    const RunResult made = RunQuorvex(first, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string signedVersion = ReadFile(first.Root() / "Data" / "System" / "SaveGame.Dat");
+    ASSERT_GT(signedVersion.size(), 8u);
+    signedVersion[7] = static_cast<char>(signedVersion[7] ^ 0x80);
+    const struct {
+        const char* what;
+        std::string table;
+    } cases[] = {
+        {"30 zero bytes", std::string(30, '\0')},
+        {"5,000 random bytes", Fixture("savegame_random_5000.Dat")},
+        {"the archive version's sign bit flipped", signedVersion},
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const auto& c = cases[index];
+        Sandbox box;
+        box.WriteStartUp(ProjectStartUp());
+        const fs::path table = box.Write("Data/System/SaveGame.Dat", c.table);
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+        EXPECT_EQ(CountLines(run.log, "} End"), 1) << c.what;
+        EXPECT_EQ(ReadFile(table.string() + ".bad"), c.table) << c.what;
+        EXPECT_TRUE(fs::exists(table)) << c.what << ": the next save makes the file again";
+    });
+}
+
+// Temporaries that saves killed midway left beside the files written by replacing go on the
+// next start; a temporary of a process still running stays.
+TEST(DamagedInputE2e, TemporariesOfKilledSavesGoOnTheNextStart)
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string dead = ".tmp" + std::to_string(child);
+    const std::string living = ".tmp" + std::to_string(getpid());
+    Sandbox box;
+    box.WriteStartUp(ProjectStartUp());
+    box.Write("Data/System/Main.dat", "Sound {\n}\n");
+    const char* files[] = {"SaveGame.Dat", "StartUp.Quib", "Main.Quib", "Graphics.cfg"};
+    for (const char* file : files) {
+        box.Write(std::string("Data/System/") + file + dead, "partial");
+        box.Write(std::string("Data/System/") + file + living, "partial");
+    }
+    const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 300, .timeoutSeconds = kRunSeconds * 3});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* file : files) {
+        const fs::path directory = box.Root() / "Data" / "System";
+        EXPECT_FALSE(fs::exists(directory / (file + dead))) << file;
+        EXPECT_TRUE(fs::exists(directory / (file + living))) << file;
+    }
 }
 
 // Every setting is checked before the program writes anything: no log, no store, no compiled

@@ -13,7 +13,7 @@ namespace {
 
 TEST(FirstRunE2e, HelpAndVersionPrintAndEnd)
 {
-    for (const char* option : {"--help", "-h", "--version"}) {
+    for (const char* option : {"--help", "--version"}) {
         Sandbox box;
         const RunResult run = RunQuorvex(box, RunOptions{.args = {option}, .maxFrames = 0});
         EXPECT_EQ(run.exitCode, 0) << option << run.output;
@@ -24,6 +24,69 @@ TEST(FirstRunE2e, HelpAndVersionPrintAndEnd)
     const RunResult help = RunQuorvex(box, RunOptions{.args = {"--help"}, .maxFrames = 0});
     for (const char* topic : {"-T FILE", "-A FILE", "QUORVEX_HOST=headless", "README"})
         EXPECT_NE(help.output.find(topic), std::string::npos) << topic;
+}
+
+// A switch letter the game does not know is ignored, "h" too: the game runs.
+TEST(FirstRunE2e, AnUnknownSwitchLetterIsIgnored)
+{
+    for (const char* option : {"-h", "-X", "/h"}) {
+        Sandbox box;
+        box.WriteStartUp(StartUpScript("        Windowed 1"));
+        const RunResult run = RunQuorvex(box, RunOptions{.args = {option}, .maxFrames = 2});
+        EXPECT_EQ(run.exitCode, 0) << option << run.output;
+        EXPECT_EQ(run.output.find("usage"), std::string::npos) << option << run.output;
+        EXPECT_EQ(CountLines(run.log, "} End"), 1) << option << run.log;
+    }
+}
+
+// The message of a run that ended on an error says when: the start-up script's error names
+// the script; an error during the game names the error and the log, not the script.
+TEST(FirstRunE2e, ARunEndedOnAnErrorSaysWhenAndWhy)
+{
+    Sandbox box;
+    box.WriteStartUp(StartUpScript("        Windowed 1"));  // and no "Main.dat" for the start-up screen
+    const RunResult during = RunQuorvex(box, RunOptions{.maxFrames = 300});
+    EXPECT_EQ(during.exitCode, 1) << during.output;
+    EXPECT_NE(during.output.find("quorvex: the game ended during the run on an error: Cannot Find File; see " +
+                                 Canonical(box.Root()) + "/SystemLog.txt"),
+              std::string::npos)
+        << during.output;
+    EXPECT_EQ(during.output.find("StartUp.dat"), std::string::npos) << during.output;
+
+    Sandbox atStart;
+    atStart.WriteStartUp("#include \"Missing.dat\"\n" + StartUpScript("        Windowed 1"));
+    const RunResult start = RunQuorvex(atStart, RunOptions{.maxFrames = 2});
+    EXPECT_EQ(start.exitCode, 1) << start.output;
+    EXPECT_NE(start.output.find("quorvex: cannot start: " + Canonical(atStart.Root()) +
+                                "/Data/System/StartUp.dat ended on an error: Cannot Find File"),
+              std::string::npos)
+        << start.output;
+}
+
+// Saves of "SaveGame.Dat" after the loop ended: the table is the only game file written then.
+int TableSavesAfterTheEnd(const std::string& log)
+{
+    const std::vector<std::string> lines = LogLines(log);
+    const int end = FindLine(lines, "} End");
+    if (end < 0) return -1;
+    return static_cast<int>(std::count(lines.begin() + end, lines.end(), std::string("GFS : Save {")));
+}
+
+TEST(FirstRunE2e, TheTableIsWrittenOncePerEnd)
+{
+    const struct {
+        const char* what;
+        std::string input;
+    } cases[] = {{"the frame limit", ""}, {"a quit", "3 press Q\n"}, {"a window close", "3 close\n"}};
+    for (const auto& c : cases) {
+        Sandbox box;
+        box.WriteStartUp(StartUpScript("        Windowed 1"));
+        box.Write("Data/System/Main.dat", "Sound {\n}\n");
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 60, .input = c.input});
+        EXPECT_EQ(run.exitCode, 0) << c.what << run.output;
+        EXPECT_EQ(TableSavesAfterTheEnd(run.log), 1) << c.what << "\n" << run.log;
+        EXPECT_TRUE(fs::exists(box.Root() / "Data" / "System" / "SaveGame.Dat")) << c.what;
+    }
 }
 
 TEST(FirstRunE2e, FailedToolsSayWhyOnTheTerminal)
@@ -112,6 +175,7 @@ TEST(FirstRunE2e, StopSignalsEndTheRunLikeAClose)
         EXPECT_EQ(std::atoi(ReadFile(rc).c_str()), 0) << signal << ReadFile(box.Root() / "out.txt");
         const std::string log = ReadFile(box.Root() / "SystemLog.txt");
         EXPECT_EQ(CountLines(log, "} End"), 1) << signal << "\n" << log;
+        EXPECT_EQ(TableSavesAfterTheEnd(log), 1) << signal << "\n" << log;
     }
 }
 
@@ -132,6 +196,32 @@ TEST(FirstRunE2e, ASecondInstanceInTheSameDirectoryIsRefused)
         << ReadFile(box.Root() / "second.txt");
     const std::string log = ReadFile(box.Root() / "SystemLog.txt");
     EXPECT_EQ(CountLines(log, "Log File Started"), 1) << log;
+    EXPECT_EQ(CountLines(log, "} End"), 1) << log;
+}
+
+// Two games started from different directories share the base directory's table, compiled
+// scripts and "Graphics.cfg": the second is refused before it reads or writes any of them.
+TEST(FirstRunE2e, ASecondGameOnTheSameBaseDirectoryIsRefused)
+{
+    Sandbox box;
+    const fs::path game = box.Dir("game");
+    const fs::path elsewhere = box.Dir("elsewhere");
+    box.WriteStartUp(StartUpScript("        Windowed 1"), game);
+    const RunResult install = RunQuorvex(box, RunOptions{.workingDir = game, .args = {"--install"}, .maxFrames = 0});
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::string environment = "env QUORVEX_HOST=headless QUORVEX_CONFIG_DIR='" + box.Config().string() + "' ";
+    const std::string command = "cd '" + game.string() + "' && (" + environment +
+                                "QUORVEX_CLOCK=real timeout --foreground -s KILL 60 '" + QUORVEX_BINARY +
+                                "' > first.txt 2>&1 & pid=$!; " + kWaitForTheLoop + "cd '" + elsewhere.string() +
+                                "' && " + environment + "QUORVEX_MAX_FRAMES=2 '" + QUORVEX_BINARY +
+                                "' > second.txt 2>&1; echo $? > second-rc.txt; kill -TERM $pid; wait $pid)";
+    std::system(command.c_str());
+    EXPECT_EQ(std::atoi(ReadFile(elsewhere / "second-rc.txt").c_str()), 1);
+    const std::string second = ReadFile(elsewhere / "second.txt");
+    EXPECT_NE(second.find("another quorvex is running on the base directory " + Canonical(game)), std::string::npos)
+        << second;
+    EXPECT_EQ(ReadFile(elsewhere / "SystemLog.txt").find("GFS : Load {"), std::string::npos);
+    const std::string log = ReadFile(game / "SystemLog.txt");
     EXPECT_EQ(CountLines(log, "} End"), 1) << log;
 }
 

@@ -1,5 +1,10 @@
 // A whole game on the headless host: start-up screen, intro, name entry, menu, a game played to
 // its end, the score table, and the quit; the table saved and read back by the game's loader.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -144,6 +149,91 @@ TEST(GameE2e, ClosingTheWindowKeepsTheScores)
     ASSERT_EQ(core.LastLoadResult(), CoreState::kLoadRead);
     ASSERT_EQ(core.CountScores(), 1);
     EXPECT_STREQ(core.GetScoreEntry(0)->name, "Alice");
+}
+
+// Makes a directory refuse every change for as long as it lives, root included (as a read-only
+// disk would): by its mode for a user, by the immutable flag for root.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(const fs::path& directory) : directory_(directory)
+    {
+        if (::geteuid() != 0) {
+            fs::permissions(directory_, fs::perms::owner_read | fs::perms::owner_exec);
+            done_ = byMode_ = true;
+        } else {
+            done_ = SetImmutable(true);
+        }
+    }
+    ~ReadOnlyDirectory()
+    {
+        if (byMode_) {
+            fs::permissions(directory_, fs::perms::owner_all);
+        } else if (done_) {
+            SetImmutable(false);
+        }
+    }
+    ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+    ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+    bool Done() const { return done_; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    fs::path directory_;
+    bool done_ = false;
+    bool byMode_ = false;
+};
+
+// A run whose new score cannot be written ends with a failure that names the file and why.
+TEST(GameE2e, ANewScoreThatCannotBeSavedIsReported)
+{
+    Sandbox box;
+    box.WriteStartUp(kStartUp);
+    box.Write("Data/System/Main.dat", kMain);
+    const fs::path data = box.Root() / "Data" / "System";
+    ReadOnlyDirectory readOnly(data);
+    if (!readOnly.Done()) {
+        GTEST_SKIP() << "this file system cannot make " << data << " read-only for root";
+    }
+    RunOptions options;
+    options.maxFrames = 2400;
+    options.timeoutSeconds = 280;  // as above: a loaded machine or a sanitizer build is slow
+    options.input = kInput;
+    const RunResult run = RunQuorvex(box, options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("quorvex: the new high scores of this run were not saved: " + Canonical(data) +
+                              "/SaveGame.Dat cannot be written ("),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.log.find("New high score"), std::string::npos) << run.log;
+    EXPECT_FALSE(fs::exists(data / "SaveGame.Dat"));
+}
+
+// A run that made no new score has lost nothing when the table cannot be written.
+TEST(GameE2e, AnUnwritableTableWithoutANewScoreIsNoFailure)
+{
+    Sandbox box;
+    box.WriteStartUp(kStartUp);
+    box.Write("Data/System/Main.dat", kMain);
+    ReadOnlyDirectory readOnly(box.Root() / "Data" / "System");
+    if (!readOnly.Done()) {
+        GTEST_SKIP() << "this file system cannot make a directory read-only for root";
+    }
+    const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 30});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not saved"), std::string::npos) << run.output;
 }
 
 // The same run drawn on one, two and eight threads presents the same pictures, byte for byte:

@@ -8,6 +8,7 @@
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
+#include "game/score_save_outcome.h"
 #include "states/state_clock.h"
 
 namespace game_test {
@@ -24,6 +25,7 @@ protected:
         Random::ResetSeed(12345, 67890);
         core_ = new CoreState;
         g_coreState = core_;
+        RecordScoresSaved();
     }
 
     void TearDown() override

@@ -1,4 +1,5 @@
 // The high-score table: ranking, insertion, and "SaveGame.Dat" saved, loaded, damaged.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "archive/game_file.h"
 #include "archive/gfs.h"
+#include "foundation/message_manager.h"
 #include "game_test_support.h"
 
 namespace game_test {
@@ -139,6 +141,40 @@ TEST_F(HighScoreTest, NoFileLeavesTheTableEmptyAndTheFirstGameFlagSet)
     EXPECT_FALSE(fs::exists("SaveGame.Dat.bad"));
 }
 
+// A good file's bytes with one change made by edit.
+std::string EditedSave(CoreState& core, void (*edit)(std::string&))
+{
+    core.SetPlayerName("Carol");
+    core.InsertScore(777);
+    EXPECT_TRUE(core.SaveHighScores());
+    std::ifstream in("SaveGame.Dat", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    edit(bytes);
+    return bytes;
+}
+
+// The table and its end marker without the header ident before them: the data is whole and
+// its check sum holds.
+std::string SaveWithoutHeaderIdent()
+{
+    static HighScoreEntry table[kHighScoreEntries];
+    table[0].score = 500;
+    std::snprintf(table[0].name, sizeof table[0].name, "Eve");
+    EXPECT_EQ(GFS::Prepare(GFS::kModeSave, true, false, false), 1);
+    GFS::Serialize(table, sizeof table, 0.0f, nullptr);
+    GFS::SerialIdent("END", 0.0f);
+    EXPECT_EQ(GFS::Process(), 1);
+    std::string bytes(static_cast<const char*>(GFS::Block()), GFS::FileSize());
+    GFS::Destroy(true);
+    return bytes;
+}
+
+std::string Fixture(const char* name)
+{
+    std::ifstream in(fs::path(QUORVEX_FIXTURES) / "damaged" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 TEST_F(HighScoreTest, DamagedFileIsKeptAsideNotOverwritten)
 {
     const struct {
@@ -146,19 +182,29 @@ TEST_F(HighScoreTest, DamagedFileIsKeptAsideNotOverwritten)
         std::string content;
     } cases[] = {
         {"garbage", std::string(500, 'x')},
-        {"truncated", std::string()},
+        {"truncated", EditedSave(*core_, [](std::string& bytes) { bytes.resize(4000); })},
         {"empty", ""},
+        // The check sum covers the data only; the header's damage must show in the reading.
+        {"archive version's sign bit flipped",
+         EditedSave(*core_, [](std::string& bytes) { bytes[7] = static_cast<char>(bytes[7] ^ 0x80); })},
+        {"no header ident", SaveWithoutHeaderIdent()},
+        {"trailing data after the end marker", EditedSave(*core_,
+                                                          [](std::string& bytes) {
+                                                              // The header's data size grows by four bytes of zeros, which keep the check sum.
+                                                              bytes.append(4, '\0');
+                                                              bytes[0] = static_cast<char>(bytes[0] + 4);
+                                                          })},
+        // A header data size below 4 is an error to the archive, which would end the run.
+        {"30 zero bytes", std::string(30, '\0')},
+        {"5,000 random bytes", Fixture("savegame_random_5000.Dat")},
     };
+    // Errors are recorded only while a log exists.
+    MessageManager log;
+    log.Open(0, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string content = c.content;
-        if (std::string(c.name) == "truncated") {
-            core_->SetPlayerName("Carol");
-            core_->InsertScore(777);
-            ASSERT_TRUE(core_->SaveHighScores());
-            std::vector<uint8_t> bytes = Bytes("SaveGame.Dat");
-            content.assign(bytes.begin(), bytes.begin() + 4000);
-        }
+        const std::string& content = c.content;
+        ASSERT_FALSE(content.empty() && std::string(c.name) != "empty");
         fs::remove("SaveGame.Dat.bad");
         {
             std::ofstream out("SaveGame.Dat", std::ios::binary);
@@ -169,6 +215,7 @@ TEST_F(HighScoreTest, DamagedFileIsKeptAsideNotOverwritten)
         EXPECT_EQ(damaged.LastLoadResult(), CoreState::kLoadFailed);
         EXPECT_EQ(damaged.CountScores(), 0);
         EXPECT_EQ(damaged.firstGame, 1);
+        EXPECT_EQ(FirstLoggedError()[0], '\0') << FirstLoggedError();
         ASSERT_TRUE(fs::exists("SaveGame.Dat.bad"));
         const std::vector<uint8_t> kept = Bytes("SaveGame.Dat.bad");
         EXPECT_EQ(std::string(kept.begin(), kept.end()), content);
@@ -184,6 +231,45 @@ TEST_F(HighScoreTest, DamagedFileIsKeptAsideNotOverwritten)
         EXPECT_STREQ(again.GetScoreEntry(0)->name, "Dave");
         fs::remove("SaveGame.Dat");
     }
+}
+
+// A save that cannot write the file is recorded for the end of the run only when it loses a
+// score entered in this run; a later save that succeeds clears it.
+TEST_F(HighScoreTest, AFailedSaveOfNewScoresIsRecordedWithTheFileAndTheReason)
+{
+    fs::create_directories("SaveGame.Dat/in the way");  // the rename over it fails
+    EXPECT_FALSE(core_->SaveHighScores());
+    EXPECT_FALSE(ScoresUnsaved()) << "no score of this run was lost";
+
+    core_->SetPlayerName("Frank");
+    ASSERT_TRUE(core_->InsertScore(42));
+    EXPECT_FALSE(core_->SaveHighScores());
+    ASSERT_TRUE(ScoresUnsaved());
+    EXPECT_EQ(std::string(UnsavedScoresFile()), (fs::current_path() / "SaveGame.Dat").string());
+    EXPECT_STREQ(UnsavedScoresReason(), std::strerror(EISDIR));
+
+    fs::remove_all("SaveGame.Dat");
+    EXPECT_TRUE(core_->SaveHighScores());
+    EXPECT_FALSE(ScoresUnsaved());
+}
+
+// The shutdown hook's save writes only a table changed since it was last written.
+TEST_F(HighScoreTest, TheTableIsWrittenOnceUntilItChanges)
+{
+    EXPECT_TRUE(core_->SaveHighScoresIfUnwritten());
+    ASSERT_TRUE(fs::exists("SaveGame.Dat"));
+    fs::remove("SaveGame.Dat");
+    EXPECT_TRUE(core_->SaveHighScoresIfUnwritten());
+    EXPECT_FALSE(fs::exists("SaveGame.Dat")) << "written again without a change";
+
+    core_->SetPlayerName("Gina");
+    ASSERT_TRUE(core_->InsertScore(9));
+    EXPECT_TRUE(core_->SaveHighScoresIfUnwritten());
+    ASSERT_TRUE(fs::exists("SaveGame.Dat"));
+    CoreState loaded;
+    loaded.LoadHighScores();
+    ASSERT_EQ(loaded.CountScores(), 1);
+    EXPECT_STREQ(loaded.GetScoreEntry(0)->name, "Gina");
 }
 
 TEST_F(HighScoreTest, LoadedNamesEndWithinTheirBytesAndTheTableEndsAtTheFirstEmptyEntry)

@@ -40,30 +40,40 @@ TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
     ASSERT_TRUE(manager->LoadScript("Example.dat", false));
     EXPECT_EQ(Cwd(), dir);
     const std::string file = ReadFile(Scripts("Example.Quib"));
-    ASSERT_EQ(file.size(), 205u);
+    ASSERT_EQ(file.size(), 223u);
     EXPECT_EQ(file[12], 1) << "scrambled";
     EXPECT_EQ(file[13], 1) << "compressed";
 
     ASSERT_EQ(GFS::Prepare(GFS::kModeLoad, false, false, false), 1);
     std::memcpy(GFS::Block(), file.data(), file.size());
     ASSERT_EQ(GFS::Process(), 1);
-    ASSERT_EQ(GFS::RemainingData(), 177u);
-    std::string plain(177, '\0');
-    GFS::Serialize(plain.data(), 177, 0.0f);
+    ASSERT_EQ(GFS::RemainingData(), 195u);
+    std::string plain(195, '\0');
+    GFS::Serialize(plain.data(), 195, 0.0f);
     GFS::Destroy(true);
     const unsigned char tokens[] = {
-        5,   0,   0,   0,   3,   8,    0,    0,    0,    0x31, 3,    0,    0, 0, 0, 0, 0,   'G',  'r',  'a',  'p',  'h',
-        'i', 'c', 's', 0,   0,   0,    0,    0,    6,    0,    0,    0,    3, 1, 0, 0, 0,   0x7B, 0,    0,    0,    0,
-        0,   0,   0,   '{', 0,   0x17, 0,    0,    0,    7,    0,    0,    0, 3, 1, 0, 0,   0,    0x3B, 0,    0,    0,
-        0,   0,   0,   0,   ';', 0,    0xFF, 0xFF, 0xFF, 0xFF, 8,    0,    0, 0, 3, 1, 0,   0,    0,    0x7D, 0,    0,
-        0,   0,   0,   0,   0,   '}',  0,    0x18, 0,    0,    0,    7,    0, 0, 0, 3, 1,   0,    0,    0,    0x3B, 0,
-        0,   0,   0,   0,   0,   0,    ';',  0,    0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0, 'E', 'N',  'D'};
-    ASSERT_EQ(sizeof tokens, 129u);
-    EXPECT_EQ(plain.substr(48), std::string(reinterpret_cast<const char*>(tokens), sizeof tokens));
+        5,   0,    0,   0,    3, 8,   0, 0,    0, 0x31, 3,    0,    0,    0,    0,    0,    0,    'G', 'r',  'a', 'p',
+        'h', 'i',  'c', 's',  0, 0,   0, 0,    0, 6,    0,    0,    0,    3,    1,    0,    0,    0,   0x7B, 0,   0,
+        0,   0,    0,   0,    0, '{', 0, 0x17, 0, 0,    0,    7,    0,    0,    0,    3,    1,    0,   0,    0,   0x3B,
+        0,   0,    0,   0,    0, 0,   0, ';',  0, 0xFF, 0xFF, 0xFF, 0xFF, 8,    0,    0,    0,    3,   1,    0,   0,
+        0,   0x7D, 0,   0,    0, 0,   0, 0,    0, '}',  0,    0x18, 0,    0,    0,    7,    0,    0,   0,    3,   1,
+        0,   0,    0,   0x3B, 0, 0,   0, 0,    0, 0,    0,    ';',  0,    0xFF, 0xFF, 0xFF, 0xFF, 8,   0,    0,   0};
+    ASSERT_EQ(sizeof tokens, 126u);
+    EXPECT_EQ(plain.substr(48, 126), std::string(reinterpret_cast<const char*>(tokens), sizeof tokens));
+    // Then what the tokens were compiled from: the text's size and its FNV-1a hash, then "END".
+    const std::string text = "Graphics {\n}\n";
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : text)
+        hash = (hash ^ byte) * 1099511628211ull;
+    std::string stamp = "Source";
+    const uint32_t size = static_cast<uint32_t>(text.size());
+    stamp.append(reinterpret_cast<const char*>(&size), 4);
+    stamp.append(reinterpret_cast<const char*>(&hash), 8);
+    EXPECT_EQ(plain.substr(174), stamp + "END");
 }
 
-// The compiled form is a cache: it serves while the text is absent or not newer, and a text
-// edited since is compiled again (and cached anew).
+// The compiled form is a cache: it serves while the text is absent or is the text it was
+// compiled from, whatever the times; any other text is compiled again (and cached anew).
 TEST_F(QuibTest, CompiledFormIsACacheOfTheText)
 {
     namespace fs = std::filesystem;
@@ -75,15 +85,19 @@ TEST_F(QuibTest, CompiledFormIsACacheOfTheText)
 
     struct Step {
         const char* text;  // null: the text is removed
-        int ageSeconds;    // the text's time against the cache's
+        int ageSeconds;    // the text's time against the first cache's
         const char* words;
+        bool cacheWritten;
     } steps[] = {
-        {"new words", -60, "old words "},    // older than the cache: the cache serves
-        {nullptr, 0, "old words "},          // no text at all
-        {"new words", 60, "new words "},     // edited after the cache was written
-        {"new words", -3600, "new words "},  // and that compile was cached
+        {"old words", 60, "old words ", false},     // the same text touched: the cache serves
+        {"new words", -3600, "new words ", true},   // another text with an older time (a backup)
+        {"new words", -7200, "new words ", false},  // and that compile was cached
+        {nullptr, 0, "new words ", false},          // no text at all
+        {"newer words", 60, "newer words ", true},  // edited after the cache was written
+        {"newer wordz", 60, "newer wordz ", true},  // the same size and time, other bytes
     };
     for (const Step& step : steps) {
+        SCOPED_TRACE(step.text != nullptr ? step.text : "(no text)");
         manager->Reset(false);
         ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
         if (step.text == nullptr) {
@@ -92,9 +106,30 @@ TEST_F(QuibTest, CompiledFormIsACacheOfTheText)
             WriteFile(Scripts("Cache.dat"), step.text);
             fs::last_write_time(Scripts("Cache.dat"), cached + std::chrono::seconds(step.ageSeconds));
         }
+        const std::string before = ReadFile(Scripts("Cache.Quib"));
         ASSERT_TRUE(manager->LoadScript("Cache.dat", false));
-        EXPECT_EQ(Words(), step.words) << (step.text ? step.text : "(no text)") << " " << step.ageSeconds;
+        EXPECT_EQ(Words(), step.words);
+        EXPECT_EQ(ReadFile(Scripts("Cache.Quib")) != before, step.cacheWritten);
     }
+}
+
+// A compiled file of an older build records no text: its text, when there, is compiled again.
+TEST_F(QuibTest, ACompiledFileWithoutItsTextsStampGivesWayToTheText)
+{
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Plain.dat", "cached words");
+    ASSERT_TRUE(manager->LoadScript("Plain.dat", false));
+    ASSERT_TRUE(manager->SaveLayerFile("Plain.Quib"));  // no stamp
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    ASSERT_TRUE(manager->LoadLayerFile("Plain.Quib"));
+    EXPECT_EQ(Words(), "cached words ");
+
+    WriteFile(Scripts("Plain.dat"), "text words");
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    ASSERT_TRUE(manager->LoadScript("Plain.dat", false));
+    EXPECT_EQ(Words(), "text words ");
 }
 
 // A compiled file that fails to load (damaged, or cut by a crash) gives way to its text,

@@ -39,6 +39,19 @@ protected:
     char previous_[4096];
 };
 
+// A lock holds against every other taker, another open in this process too; a directory is
+// locked as itself, with nothing created in it.
+TEST_F(FilesTest, ALockOnAFileOrADirectoryIsHeldForTheProcess)
+{
+    for (const char* path : {"data/system/lock.txt", "data/system"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(PlatformLockFileForProcess(path), kLockTaken);
+        EXPECT_EQ(PlatformLockFileForProcess(path), kLockHeld);
+    }
+    EXPECT_EQ(PlatformLockFileForProcess("missing/lock.txt"), kLockUnavailable);
+    EXPECT_FALSE(access("data/system/system", F_OK) == 0);
+}
+
 TEST_F(FilesTest, LookupMatchesCaseAndBothSeparators)
 {
     struct Case {
