@@ -5,8 +5,8 @@
 # Usage: check-tidy.sh <clang-tidy> <source root> <build dir> [--fix] [FOLDER...]
 #   FOLDER...  check only these folders (those still to bring in too); default: the whole tree
 #              but the folders still to bring in
-#   --fix      apply clang-tidy's fixes instead, one file after another so that no two runs
-#              edit a shared header at once; run clang-format over the tree afterwards
+#   --fix      apply clang-tidy's fixes instead (each once, with clang-apply-replacements where
+#              it is installed, else one file after another); run clang-format afterwards
 set -u
 tool="$1"
 root=$(cd "$2" && pwd) || exit 2
@@ -67,14 +67,25 @@ if [ "$count" -eq 0 ]; then
     exit 2
 fi
 
+jobs="${TIDY_JOBS:-$(nproc)}"
 if [ -n "$fix" ]; then
-    xargs -n 1 "$tool" -p "$build" --quiet --fix <"$work/files" >"$work/fixed" 2>&1
-    grep -E ': (warning|error):' "$work/fixed" | sort -u
-    echo "check-tidy: fixed what clang-tidy could in $count files; now run clang-format -i on them"
+    applier=$(command -v clang-apply-replacements || command -v clang-apply-replacements-14 || true)
+    if [ -n "$applier" ]; then
+        # In parallel, each run's fixes kept apart, then applied once: a shared header's fix
+        # is made once however many files include it.
+        mkdir "$work/fixes"
+        tr '\n' '\0' <"$work/files" | xargs -0 -P "$jobs" -I{} sh -c \
+            '"$1" -p "$2" --quiet --export-fixes="$3/$(printf %s "$4" | tr / _).yaml" "$4" >/dev/null 2>&1; true' \
+            sh "$tool" "$build" "$work/fixes" {}
+        "$applier" "$work/fixes"
+    else
+        xargs -n 1 "$tool" -p "$build" --quiet --fix <"$work/files" >/dev/null 2>&1
+    fi
+    echo "check-tidy: applied clang-tidy's fixes over $count files; run clang-format -i on the files changed, then"
+    echo "check-tidy: this script without --fix for what is left to fix by hand"
     exit 0
 fi
 
-jobs="${TIDY_JOBS:-$(nproc)}"
 mkdir "$work/out"
 # One output file a source file, so that the parallel runs' lines never mix.
 tr '\n' '\0' <"$work/files" | xargs -0 -P "$jobs" -I{} sh -c \
