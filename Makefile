@@ -45,7 +45,7 @@ test: build-release build-debug
 
 # The rasterizer's tests and the end-to-end tests under ThreadSanitizer, with the drawing
 # on eight threads; a reported race fails the run. Kept out of `make test` for its time.
-TSAN_TESTS := tests/platform/d3d8/raster/test_raster tests/platform/d3d8/d3d8_tests tests/e2e/test_e2e_engine \
+TSAN_TESTS := tests/platform/d3d8/raster/test_raster tests/platform/d3d8/test_platform_d3d8 tests/e2e/test_e2e_engine \
 	tests/e2e/test_e2e_game
 tsan: deps
 	@if [ -f $(TSAN)/CMakeCache.txt ]; then cmake -S . -B $(TSAN) $(QUIET_CMAKE); \

@@ -6,6 +6,7 @@
 #include "archive/gfs_block.h"
 #include "archive/gfs_state.h"
 #include "foundation/message_manager.h"
+#include "platform/types/little_endian.h"
 
 namespace GFS {
 namespace detail {
@@ -19,28 +20,11 @@ State& TheState()
 uint32_t ByteSum(const uint8_t* bytes, uint32_t count)
 {
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
         sum += bytes[i];
+    }
     return sum;
 }
-
-namespace {
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint32_t GetU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
-}
-
-}  // namespace
 
 void WriteHeaderToBlock()
 {
@@ -48,29 +32,29 @@ void WriteHeaderToBlock()
     uint8_t* h = s.block;
     uint32_t versionBits;
     std::memcpy(&versionBits, &s.header.version, 4);
-    PutU32(h + 0, static_cast<uint32_t>(s.header.dataSize));
-    PutU32(h + 4, versionBits);
-    PutU32(h + 8, s.header.checkSum);
+    WriteLittleEndian32(h + 0, static_cast<uint32_t>(s.header.dataSize));
+    WriteLittleEndian32(h + 4, versionBits);
+    WriteLittleEndian32(h + 8, s.header.checkSum);
     h[12] = s.header.scrambled;
     h[13] = s.header.compressed;
     h[14] = s.header.reserved0;
     h[15] = s.header.reserved1;
-    PutU32(h + 16, s.header.seedWord);
+    WriteLittleEndian32(h + 16, s.header.seedWord);
 }
 
 void ReadHeaderFromBlock()
 {
     State& s = TheState();
     const uint8_t* h = s.block;
-    const uint32_t versionBits = GetU32(h + 4);
-    s.header.dataSize = static_cast<int32_t>(GetU32(h + 0));
+    const uint32_t versionBits = ReadLittleEndian32(h + 4);
+    s.header.dataSize = static_cast<int32_t>(ReadLittleEndian32(h + 0));
     std::memcpy(&s.header.version, &versionBits, 4);
-    s.header.checkSum = GetU32(h + 8);
+    s.header.checkSum = ReadLittleEndian32(h + 8);
     s.header.scrambled = h[12];
     s.header.compressed = h[13];
     s.header.reserved0 = h[14];
     s.header.reserved1 = h[15];
-    s.header.seedWord = GetU32(h + 16);
+    s.header.seedWord = ReadLittleEndian32(h + 16);
 }
 
 }  // namespace detail
@@ -83,10 +67,11 @@ namespace {
 void FillDefault(void* data, uint32_t size, const void* defaultValue)
 {
     if (data == nullptr || size == 0) return;
-    if (defaultValue != nullptr)
+    if (defaultValue != nullptr) {
         std::memmove(data, defaultValue, size);
-    else
+    } else {
         std::memset(data, 0, size);
+    }
 }
 
 bool Fits(uint32_t at, uint32_t size)
@@ -464,8 +449,9 @@ uint32_t RemainingData()
 void Destroy(bool full)
 {
     State& s = TheState();
-    if (IsLoading() && s.cursor < s.dataSize)
+    if (IsLoading() && s.cursor < s.dataSize) {
         LogWarningLine("GFS : not all data was loaded - possible data miss-alignment");
+    }
     const bool hadBlock = s.block != nullptr;
     FreeBlock(s.block, kBlockSize);
     s.block = nullptr;

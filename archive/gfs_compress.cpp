@@ -14,10 +14,11 @@ void AddChunk(Chunk* chunk)
     State& s = TheState();
     if (chunk == nullptr) return;
     chunk->next = nullptr;
-    if (s.lastChunk != nullptr)
+    if (s.lastChunk != nullptr) {
         s.lastChunk->next = chunk;
-    else
+    } else {
         s.firstChunk = chunk;
+    }
     s.lastChunk = chunk;
     ++s.chunkCount;
 }
@@ -67,10 +68,11 @@ void CodeFullChunk(Chunk* chunk)
         best = lzLength;
         chunk->method = kChunkLz;
     }
-    if (chunk->method == kChunkRunLength)
+    if (chunk->method == kChunkRunLength) {
         std::memcpy(chunk->data, rle, rleLength);
-    else if (chunk->method == kChunkLz)
+    } else if (chunk->method == kChunkLz) {
         std::memcpy(chunk->data, lz, lzLength);
+    }
     chunk->length = best;
 }
 

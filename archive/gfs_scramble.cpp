@@ -41,8 +41,9 @@ uint32_t StepZ(uint32_t z)
 // within the first 2 * kShortCycle steps (a fixed point is a cycle of one).
 bool HasShortCycle(uint32_t z)
 {
-    for (int i = 0; i < 2 * kShortCycle; ++i)
+    for (int i = 0; i < 2 * kShortCycle; ++i) {
         z = StepZ(z);
+    }
     const uint32_t mark = z;
     for (int i = 0; i < kShortCycle; ++i) {
         z = StepZ(z);
@@ -57,8 +58,9 @@ bool HasShortCycle(uint32_t z)
 uint32_t ChooseSeedWord(const State& s)
 {
     uint32_t seed = s.header.checkSum * 2654435761u ^ (s.dataSize * 40503u) ^ 0x9E3779B9u;
-    while (seed == 0 || HasShortCycle(seed))
+    while (seed == 0 || HasShortCycle(seed)) {
         seed = seed * 2654435761u + 0x6D2B79F5u;
+    }
     return seed;
 }
 
@@ -74,8 +76,9 @@ bool SwapPass(uint8_t* data, uint32_t n)
         uint32_t source = half + Random::Int(half);
         const uint32_t destination = Random::Signed(0) > 0.0 ? 2 * i + 1 : 2 * i;
         int redraws = 0;
-        while (marked[source] != 0 && redraws++ < kMaxRedraws)
+        while (marked[source] != 0 && redraws++ < kMaxRedraws) {
             source = half + Random::Int(half);
+        }
         if (marked[source] != 0) {
             MemFree(marked);
             return false;
@@ -182,8 +185,9 @@ void SetKey(const char* passPhrase)
             s.keyTable[j] = static_cast<uint8_t>(s.keyTable[j] * 31 + left * 7 + (right << 4) + j);
         }
     }
-    for (int bit = 0; bit < 31; ++bit)
+    for (int bit = 0; bit < 31; ++bit) {
         s.keyWord |= static_cast<uint32_t>(s.keyTable[bit * 16] & 1) << bit;
+    }
 }
 
 }  // namespace GFS

@@ -33,8 +33,9 @@ bool LzFindMatch(const uint8_t* input, uint16_t position, uint16_t end, uint16_t
     if (candidate == kHashEmpty || candidate >= position || position - candidate >= 4096) return false;
     uint16_t length = 0;
     while (length < kMaxMatch && static_cast<uint32_t>(position) + length < end &&
-           input[candidate + length] == input[position + length])
+           input[candidate + length] == input[position + length]) {
         ++length;
+    }
     if (length < kMinMatch) return false;
     *matchLength = length;
     *matchPosition = candidate;
@@ -44,8 +45,9 @@ bool LzFindMatch(const uint8_t* input, uint16_t position, uint16_t end, uint16_t
 uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length)
 {
     uint16_t hashTable[4096];
-    for (uint16_t& entry : hashTable)
+    for (uint16_t& entry : hashTable) {
         entry = kHashEmpty;
+    }
 
     output[0] = kLzCoded;
     uint16_t controlAt = 1;
@@ -65,8 +67,9 @@ uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length)
         bool coded = false;
         if (p + 1 < length && input[p] == input[p + 1]) {
             uint16_t run = 1;
-            while (run < kMaxRun && p + run < length && input[p + run] == input[p])
+            while (run < kMaxRun && p + run < length && input[p + run] == input[p]) {
                 ++run;
+            }
             if (run >= kMinRun) {
                 const uint16_t stored = run - kMinRun;
                 output[out] = 0;
@@ -150,8 +153,9 @@ bool LzDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint1
         } else {
             const uint32_t copy = (item & 15) + kMinMatch;
             if (distance > out || out + copy > capacity) return false;
-            for (uint32_t k = 0; k < copy; ++k, ++out)
+            for (uint32_t k = 0; k < copy; ++k, ++out) {
                 output[out] = output[out - distance];  // byte by byte: copies may overlap
+            }
             in += 2;
         }
     }
@@ -165,8 +169,9 @@ uint16_t RleEncode(const uint8_t* input, uint16_t length, uint8_t* output)
     uint32_t p = 0;
     while (p < length) {
         uint32_t run = 1;
-        while (run < 255 && p + run < length && input[p + run] == input[p])
+        while (run < 255 && p + run < length && input[p + run] == input[p]) {
             ++run;
+        }
         if (out + 2 >= kGfsChunkSize) return 0;
         output[out] = input[p];
         output[out + 1] = static_cast<uint8_t>(run);
@@ -193,12 +198,14 @@ bool RleDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint
 
 void DeltaForward(uint8_t* bytes, uint16_t length)
 {
-    for (uint16_t i = length; i > 1; --i)
+    for (uint16_t i = length; i > 1; --i) {
         bytes[i - 1] = static_cast<uint8_t>(bytes[i - 1] - bytes[i - 2]);
+    }
 }
 
 void DeltaBackward(uint8_t* bytes, uint16_t length)
 {
-    for (uint16_t i = 1; i < length; ++i)
+    for (uint16_t i = 1; i < length; ++i) {
         bytes[i] = static_cast<uint8_t>(bytes[i] + bytes[i - 1]);
+    }
 }

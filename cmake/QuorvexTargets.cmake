@@ -33,8 +33,9 @@ function(quorvex_header_library name)
 endfunction()
 
 # quorvex_test(NAME SOURCES ... DEPS ...)
-# A GoogleTest binary; each test case becomes a CTest test, and the whole binary one more. Tests run in
-# their own build directory so that files they write stay out of the tree.
+# A GoogleTest binary named test_NAME, with "e2e" in NAME where it runs the game; each test case
+# becomes a CTest test, and a unit binary as a whole one more. Tests run in their own build
+# directory so that files they write stay out of the tree.
 function(quorvex_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -48,9 +49,13 @@ function(quorvex_test name)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless" TIMEOUT 300)
     # The binary once more as one process in shuffled order, so that no test leans on what
-    # another left behind.
-    add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name}.whole_shuffled PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless" TIMEOUT 600)
+    # another left behind. An end-to-end binary runs the game in a process of its own for each
+    # test, so nothing is left behind in its own process: the run would only repeat every game.
+    if(NOT name MATCHES "e2e")
+        add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}.whole_shuffled PROPERTIES ENVIRONMENT "QUORVEX_HOST=headless" TIMEOUT 600)
+    endif()
 endfunction()
 
 # quorvex_benchmark(NAME SOURCES ... DEPS ...)

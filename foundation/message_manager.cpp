@@ -124,7 +124,7 @@ void MessageManager::Open(int32_t threshold, bool toFile, const char* name)
         if (file == nullptr && !reported) {
             reported = true;
             char directory[MAX_PATH];
-            if (_getcwd(directory, (int)sizeof directory) == nullptr) {
+            if (_getcwd(directory, static_cast<int>(sizeof directory)) == nullptr) {
                 StrCopyN(directory, ".", sizeof directory);
             }
             std::fprintf(stderr, "quorvex: the log \"%s\" cannot be written in \"%s\" (%s); running without a log\n",

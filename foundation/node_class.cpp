@@ -131,18 +131,29 @@ void NodeClass::HitTestLabel(TreeViewCanvas* canvas, float x, float y, float w)
 
 float NodeClass::DrawTreeRow(float x, float y)
 {
+    return DrawTreeRowBoxes(x, y, false) ? y + kTreeRowHeight : y;
+}
+
+bool NodeClass::DrawTreeRowBoxes(float x, float y, bool expandBox)
+{
     TreeViewCanvas* canvas = GetTreeViewCanvas();
     if (canvas == nullptr) {
-        return y;
+        return false;
     }
     HitTest(x, y, kTreeRowWidth, kTreeRowHeight);
     if (TreeRowOnScreen(x, y)) {
+        const uint8_t label = HasFlag(kNodeLabelHovered) ? 128 : 63;
         canvas->SetOverlayDepth(2.0f);
-        canvas->DrawRect(x + 1, y + 1, 248, 18, 0, 0, HasFlag(kNodeLabelHovered) ? 128 : 63, 255, false);
+        if (expandBox) {
+            canvas->DrawRect(x + 1, y + 1, 18, 18, HasFlag(kNodeExpandHovered) ? 128 : 63, 0, 0, 255, false);
+            canvas->DrawRect(x + 21, y + 1, 228, 18, 0, 0, label, 255, false);
+        } else {
+            canvas->DrawRect(x + 1, y + 1, 248, 18, 0, 0, label, 255, false);
+        }
         canvas->SetOverlayDepth(1.0f);
         DrawTreeLabel(canvas, x, y);
     }
-    return y + kTreeRowHeight;
+    return true;
 }
 
 bool NodeClass::TreeRowOnScreen(float x, float y)

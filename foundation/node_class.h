@@ -82,6 +82,9 @@ public:
     void DrawTreeLabel(TreeViewCanvas* canvas, float x, float y) const;
     // The label's hover flag, and its selection toggle on a double click.
     void HitTestLabel(TreeViewCanvas* canvas, float x, float y, float w);
+    // The row's own part of DrawTreeRow: its hit test, then its boxes and label where it is on
+    // screen, with an expand box before the label for a list. False without a canvas.
+    bool DrawTreeRowBoxes(float x, float y, bool expandBox);
 
     NodeClass(const NodeClass&) = delete;
     NodeClass& operator=(const NodeClass&) = delete;

@@ -397,17 +397,8 @@ void NodeListClass::HitTest(float x, float y, float w, float)
 
 float NodeListClass::DrawTreeRow(float x, float y)
 {
-    TreeViewCanvas* canvas = GetTreeViewCanvas();
-    if (canvas == nullptr) {
+    if (!DrawTreeRowBoxes(x, y, true)) {
         return y;
-    }
-    HitTest(x, y, kTreeRowWidth, kTreeRowHeight);
-    if (TreeRowOnScreen(x, y)) {
-        canvas->SetOverlayDepth(2.0f);
-        canvas->DrawRect(x + 1, y + 1, 18, 18, HasFlag(kNodeExpandHovered) ? 128 : 63, 0, 0, 255, false);
-        canvas->DrawRect(x + 21, y + 1, 228, 18, 0, 0, HasFlag(kNodeLabelHovered) ? 128 : 63, 255, false);
-        canvas->SetOverlayDepth(1.0f);
-        DrawTreeLabel(canvas, x, y);
     }
     float nextY = y + kTreeRowHeight;
     if (HasFlag(kNodeExpanded)) {

@@ -31,6 +31,64 @@ int64_t ReadCounter(const TimerClockSource& clocks)
     return count.QuadPart;
 }
 
+// One clock's marks, in the clock's own unit: counter ticks or seconds. A stop mark of zero
+// means the clock runs.
+template <typename Unit>
+struct ClockMarks {
+    Unit& stop;
+    Unit& last;
+    Unit& base;
+    Unit advance;        // what Advance moves the stop mark by
+    double perSecond;    // units in a second
+    bool stopMarksLast;  // Stop also sets the Elapsed mark (the counter's way)
+};
+
+// A stopped clock reads its stop mark, but for Start and AbsoluteTime.
+template <typename Unit>
+bool Frozen(Unit stop, int32_t command)
+{
+    return stop != 0 && command != kTimerStart && command != kTimerAbsoluteTime;
+}
+
+// The commands, once for both clocks; now is the reading (or the stop mark when frozen).
+template <typename Unit>
+double RunClockCommand(int32_t command, Unit now, const ClockMarks<Unit>& marks, double* lastElapsed)
+{
+    switch (command) {
+    case kTimerReset:
+        marks.base = now;
+        marks.last = now;
+        return 0.0;
+    case kTimerStart:
+        marks.base += now - marks.stop;
+        marks.stop = 0;
+        marks.last = now;
+        return 0.0;
+    case kTimerStop:
+        marks.stop = now;
+        if (marks.stopMarksLast) {
+            marks.last = now;
+        }
+        return 0.0;
+    case kTimerAdvance:
+        marks.stop += marks.advance;
+        return 0.0;
+    case kTimerAbsoluteTime:
+        return static_cast<double>(now) / marks.perSecond;
+    case kTimerAppTime:
+        return static_cast<double>(now - marks.base) / marks.perSecond;
+    case kTimerElapsed:
+        *lastElapsed = static_cast<double>(now - marks.last) / marks.perSecond;
+        marks.last = now;
+        return *lastElapsed;
+    case kTimerPeekElapsed:
+        *lastElapsed = static_cast<double>(now - marks.last) / marks.perSecond;
+        return *lastElapsed;
+    default:
+        return -1.0;
+    }
+}
+
 }  // namespace
 
 TimerManager::TimerManager() : TimerManager(TimerClockSource{PlatformFrequency, PlatformCounter, PlatformMilliseconds})
@@ -66,73 +124,20 @@ double TimerManager::Timer(int32_t command)
         }
     }
     if (usingCounter != 0) {
-        const bool frozen = stopTicks != 0 && command != kTimerStart && command != kTimerAbsoluteTime;
-        const int64_t now = frozen ? stopTicks : ReadCounter(clocks);
-        const double perSecond = static_cast<double>(ticksPerSecond);
-        switch (command) {
-        case kTimerReset:
-            baseTicks = now;
-            lastTicks = now;
-            return 0.0;
-        case kTimerStart:
-            baseTicks += now - stopTicks;
-            stopTicks = 0;
-            lastTicks = now;
-            return 0.0;
-        case kTimerStop:
-            stopTicks = now;
-            lastTicks = now;
-            return 0.0;
-        case kTimerAdvance:
-            stopTicks += ticksPerSecond / 10;
-            return 0.0;
-        case kTimerAbsoluteTime:
-            currentTime = static_cast<double>(now) / perSecond;
-            return currentTime;
-        case kTimerAppTime:
-            return static_cast<double>(now - baseTicks) / perSecond;
-        case kTimerElapsed:
-            lastElapsed = static_cast<double>(now - lastTicks) / perSecond;
-            lastTicks = now;
-            return lastElapsed;
-        case kTimerPeekElapsed:
-            lastElapsed = static_cast<double>(now - lastTicks) / perSecond;
-            return lastElapsed;
-        default:
-            return -1.0;
+        const int64_t now = Frozen(stopTicks, command) ? stopTicks : ReadCounter(clocks);
+        const ClockMarks<int64_t> marks{
+            stopTicks, lastTicks, baseTicks, ticksPerSecond / 10, static_cast<double>(ticksPerSecond), true};
+        const double result = RunClockCommand(command, now, marks, &lastElapsed);
+        if (command == kTimerAbsoluteTime) {
+            currentTime = result;
         }
+        return result;
     }
     if (command < kTimerReset || command > kTimerElapsed) {
         return -1.0;  // unknown codes, and PeekElapsed, which this path lacks
     }
-    const bool frozen = stopTime != 0.0 && command != kTimerStart && command != kTimerAbsoluteTime;
     const DWORD milliseconds = clocks.milliseconds != nullptr ? clocks.milliseconds() : 0;
-    currentTime = frozen ? stopTime : milliseconds * 0.001;
-    switch (command) {
-    case kTimerReset:
-        baseTime = currentTime;
-        lastTime = currentTime;
-        return 0.0;
-    case kTimerStart:
-        baseTime += currentTime - stopTime;
-        stopTime = 0.0;
-        lastTime = currentTime;
-        return 0.0;
-    case kTimerStop:
-        stopTime = currentTime;
-        return 0.0;
-    case kTimerAdvance:
-        stopTime += static_cast<double>(0.1f);
-        return 0.0;
-    case kTimerAbsoluteTime:
-        return currentTime;
-    case kTimerAppTime:
-        return currentTime - baseTime;
-    case kTimerElapsed:
-        lastElapsed = currentTime - lastTime;
-        lastTime = currentTime;
-        return lastElapsed;
-    default:
-        return -1.0;
-    }
+    currentTime = Frozen(stopTime, command) ? stopTime : milliseconds * 0.001;
+    const ClockMarks<double> marks{stopTime, lastTime, baseTime, static_cast<double>(0.1f), 1.0, false};
+    return RunClockCommand(command, currentTime, marks, &lastElapsed);
 }

@@ -64,8 +64,9 @@ float TextToFloat32(const char* text)
 int32_t SignedByteSum(const char* text, uint32_t length)
 {
     uint32_t sum = 0;  // unsigned: a long text wraps instead of overflowing
-    for (uint32_t i = 0; i < length; ++i)
+    for (uint32_t i = 0; i < length; ++i) {
         sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
+    }
     return static_cast<int32_t>(sum);
 }
 
@@ -285,10 +286,11 @@ void DataClass::WriteBack()
     case kDataString: {
         char* buffer = *static_cast<char**>(boundVariable);
         if (buffer == nullptr || boundCapacity == 0) break;
-        if (boundCapacity == 1)
+        if (boundCapacity == 1) {
             buffer[0] = '\0';
-        else
+        } else {
             StrCopyN(buffer, value.text, static_cast<int32_t>(boundCapacity > INT32_MAX ? INT32_MAX : boundCapacity));
+        }
         break;
     }
     default:
@@ -508,8 +510,9 @@ void DataClass::OperateString(int code, DataClass* right)
         const uint32_t sourceLength = source != nullptr ? right->length : 0;
         char* flipped = static_cast<char*>(std::malloc(static_cast<size_t>(sourceLength) + 1));
         if (flipped == nullptr) break;
-        for (uint32_t i = 0; i < sourceLength; ++i)
+        for (uint32_t i = 0; i < sourceLength; ++i) {
             flipped[i] = static_cast<char>(~static_cast<uint8_t>(source[i]));
+        }
         flipped[sourceLength] = '\0';
         AdoptText(flipped, sourceLength);
         break;
@@ -584,10 +587,11 @@ bool DataClass::Serialize()
     uint8_t storedValue[4] = {};
     const bool loading = GFS::IsLoading();
     if (!loading) {
-        if (type == kDataInt || type == kDataFloat)
+        if (type == kDataInt || type == kDataFloat) {
             std::memcpy(storedValue, &value, 4);
-        else if (type == kDataBool)
+        } else if (type == kDataBool) {
             storedValue[0] = value.b;
+        }
     }
     GFS::Serialize(&storedType, 1, 0.0f);
     GFS::Serialize(&storedLength, 4, 0.0f);

@@ -23,24 +23,27 @@ void AppendToken(ScriptLayer* layer, QuibClass* token)
 {
     token->next = nullptr;
     token->previous = layer->last;
-    if (layer->last != nullptr)
+    if (layer->last != nullptr) {
         layer->last->next = token;
-    else
+    } else {
         layer->first = token;
+    }
     layer->last = token;
     ++layer->count;
 }
 
 void UnlinkToken(ScriptLayer* layer, QuibClass* token)
 {
-    if (token->previous != nullptr)
+    if (token->previous != nullptr) {
         token->previous->next = token->next;
-    else
+    } else {
         layer->first = token->next;
-    if (token->next != nullptr)
+    }
+    if (token->next != nullptr) {
         token->next->previous = token->previous;
-    else
+    } else {
         layer->last = token->previous;
+    }
     token->next = token->previous = nullptr;
     if (layer->count > 0) --layer->count;
 }
@@ -61,10 +64,11 @@ void MoveLayerTokens(ScriptLayer* from, ScriptLayer* to)
 {
     if (from->first == nullptr) return;
     from->first->previous = to->last;
-    if (to->last != nullptr)
+    if (to->last != nullptr) {
         to->last->next = from->first;
-    else
+    } else {
         to->first = from->first;
+    }
     to->last = from->last;
     to->count += from->count;
     from->first = from->last = nullptr;

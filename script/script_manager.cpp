@@ -34,10 +34,11 @@ public:
         ScriptLayer local;
         manager->PushLayer(&local);
         bool loaded = true;
-        if (isFile)
+        if (isFile) {
             loaded = manager->LoadScript(source, false);
-        else
+        } else {
             manager->Compile(source);
+        }
         if (loaded && manager->Begin()) node->Command(manager->NextToken(nullptr, false));
         manager->PopLayer(true);
         manager->ClearLayer(&local);
@@ -113,25 +114,28 @@ void ScriptManager::Reset(bool full)
     }
     includeDepth = 0;
 
-    for (ActiveBlock& block : activeBlocks)
+    for (ActiveBlock& block : activeBlocks) {
         block = ActiveBlock{};
+    }
     blockDepth = 0;
     directiveDepth = 0;
     blockLayer = nullptr;
     depthWarned = false;
     if (full) {
-        for (ScriptCallback& callback : callbacks)
+        for (ScriptCallback& callback : callbacks) {
             callback = ScriptCallback{};
+        }
     }
 }
 
 void ScriptManager::Error(const char* format, const char* argument)
 {
     ++errorCount;
-    if (argument != nullptr)
+    if (argument != nullptr) {
         LogErrorLine(format, argument);
-    else
+    } else {
         LogErrorLine("%s", format);
+    }
 }
 
 // --- Blocks ---------------------------------------------------------------------------
@@ -140,10 +144,11 @@ bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char
 {
     if (name == nullptr) return false;
     if (FindCallback(name, parent) != nullptr) {
-        if (parent == nullptr)
+        if (parent == nullptr) {
             LogWarningLine("Script callback %s, already exists", name);
-        else
+        } else {
             LogWarningLine("Script callback %s.%s, already exists", parent, name);
+        }
         return false;
     }
     for (ScriptCallback& callback : callbacks) {
@@ -173,8 +178,9 @@ ScriptCallback* ScriptManager::FindCallback(const char* name, const char* parent
     if (name == nullptr) return nullptr;
     for (ScriptCallback& callback : callbacks) {
         if (callback.used == 0 || std::strcmp(callback.name, name) != 0) continue;
-        if (callback.parent[0] == '\0' || (parent != nullptr && std::strcmp(callback.parent, parent) == 0))
+        if (callback.parent[0] == '\0' || (parent != nullptr && std::strcmp(callback.parent, parent) == 0)) {
             return &callback;
+        }
     }
     return nullptr;
 }
@@ -246,8 +252,9 @@ QuibClass* ScriptManager::NextToken(QuibClass* after, bool runBlocks)
     // the end: starting again from the first token would run the script into itself.
     if (after == nullptr && blockDepth > 0 && currentLayer == blockLayer) return nullptr;
     QuibClass* token = after != nullptr ? after->next : currentLayer->first;
-    while (token != nullptr && token->kind == kTokenSeparator)
+    while (token != nullptr && token->kind == kTokenSeparator) {
         token = token->next;
+    }
     if (token == nullptr || !runBlocks || token->kind != kTokenIdentifier) return token;
     ScriptCallback* callback = FindCallbackForToken(token);
     if (callback == nullptr) return token;
@@ -309,8 +316,9 @@ namespace {
 void RunAllBlocks(ScriptManager* manager)
 {
     QuibClass* token = manager->NextToken(nullptr, true);
-    while (token != nullptr)
+    while (token != nullptr) {
         token = manager->NextToken(token, true);
+    }
 }
 
 }  // namespace

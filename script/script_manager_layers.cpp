@@ -85,8 +85,9 @@ bool ScriptManager::SerializeLayer(ScriptLayer* layer)
     if (GFS::IsSaving()) {
         uint32_t count = layer->count;
         GFS::Serialize(&count, 4, 0.0f);
-        for (QuibClass* token = layer->first; token != nullptr && GFS::IsActive(); token = token->next)
+        for (QuibClass* token = layer->first; token != nullptr && GFS::IsActive(); token = token->next) {
             token->Serialize();
+        }
         return GFS::IsActive();
     }
     DeleteLayerTokens(layer);

@@ -32,15 +32,17 @@ void StripComments(const char* in, size_t size, char* out)
     size_t i = 0;
     while (i < size && in[i] != '\0') {
         if (in[i] == '/' && i + 1 < size && in[i + 1] == '/') {
-            while (i < size && in[i] != '\0' && in[i] != '\n')
+            while (i < size && in[i] != '\0' && in[i] != '\n') {
                 ++i;
+            }
             if (i >= size || in[i] != '\n') break;
             out[o++] = ';';
             ++i;
         } else if (in[i] == '/' && i + 1 < size && in[i + 1] == '*') {
             i += 2;
-            while (i < size && in[i] != '\0' && !(in[i] == '*' && i + 1 < size && in[i + 1] == '/'))
+            while (i < size && in[i] != '\0' && !(in[i] == '*' && i + 1 < size && in[i + 1] == '/')) {
                 ++i;
+            }
             if (i + 1 >= size || in[i] == '\0') break;
             i += 2;
         } else {
@@ -156,23 +158,26 @@ void ScriptManager::FinishToken()
 
 const char* ScriptManager::ReadUntilChar(const char* p, char stop)
 {
-    while (*p != stop && ClassAt(p) != kCharEnd)
+    while (*p != stop && ClassAt(p) != kCharEnd) {
         p = AppendCharAt(p);
+    }
     if (*p != stop) Error("Unexpected end of token : %s", scratch.text);
     return p;
 }
 
 const char* ScriptManager::ReadWhileClass(const char* p, int charClass)
 {
-    while (ClassAt(p) == charClass)
+    while (ClassAt(p) == charClass) {
         p = AppendCharAt(p);
+    }
     return p;
 }
 
 const char* ScriptManager::ReadWhileEitherClass(const char* p, int class1, int class2)
 {
-    while (ClassAt(p) == class1 || ClassAt(p) == class2)
+    while (ClassAt(p) == class1 || ClassAt(p) == class2) {
         p = AppendCharAt(p);
+    }
     return p;
 }
 
@@ -191,8 +196,9 @@ const char* ScriptManager::ScanToken(const char* p)
     scratch.length = 0;
     scratch.text[0] = '\0';
     scratch.cut = false;
-    while (ClassAt(p) == kCharBlank)
+    while (ClassAt(p) == kCharBlank) {
         ++p;
+    }
     switch (ClassAt(p)) {
     case kCharEnd:
         return nullptr;
@@ -420,8 +426,9 @@ ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
         return nullptr;
     }
     ScriptDefine** link = &defines;
-    while (*link != nullptr)
+    while (*link != nullptr) {
         link = (*link)->key <= node->key ? &(*link)->right : &(*link)->left;
+    }
     *link = node;
     return node;
 }

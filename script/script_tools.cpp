@@ -21,8 +21,9 @@ bool WithScriptManager(Operation operation)
 bool CompileScriptTool(const char* fileName)
 {
     const bool done = WithScriptManager([fileName](ScriptManager& manager) { return manager.CompileFile(fileName); });
-    if (!done)
+    if (!done) {
         std::fprintf(stderr, "quorvex: compiling %s failed (see SystemLog.txt)\n", fileName != nullptr ? fileName : "");
+    }
     return done;
 }
 
@@ -30,8 +31,9 @@ bool DumpQuibTool(const char* fileName)
 {
     const bool done =
         WithScriptManager([fileName](ScriptManager& manager) { return manager.ViewCompiledFile(fileName); });
-    if (!done)
+    if (!done) {
         std::fprintf(stderr, "quorvex: writing %s out as text failed (see SystemLog.txt)\n",
                      fileName != nullptr ? fileName : "");
+    }
     return done;
 }

@@ -1,12 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages a fresh machine lacks: with no argument what `make play` and
-# `make test` need (build, tests, the sdl host's Xvfb test), with "bench" the benchmark
-# library, with "fuzz" the fuzzing toolchain. Only what is missing is installed.
+# `make test` need (build, tests, their style checks, the sdl host's Xvfb test), with "bench"
+# the benchmark library, with "fuzz" the fuzzing toolchain. Only what is missing is installed.
 set -e
 
 case "${1:-}" in
 "") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth \
-fonts-dejavu-core lame clang-format xdotool" ;;
+fonts-dejavu-core lame clang-format clang-tidy xdotool" ;;
 bench) PACKAGES="cmake make g++ libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
 fuzz) PACKAGES="cmake make clang libclang-rt-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
 *)

@@ -26,11 +26,11 @@ Colour Ramp(const Palette& p, float t)
 template <class Motif>
 bool PaintBackground(Image& image, const Palette& palette, uint32_t seed, float motifWeight, Motif motif)
 {
-    const float size = (float)image.Width();
+    const float size = static_cast<float>(image.Width());
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
-            const float u = ((float)x + 0.5f) / size;
-            const float v = ((float)y + 0.5f) / size;
+            const float u = (static_cast<float>(x) + 0.5f) / size;
+            const float v = (static_cast<float>(y) + 0.5f) / size;
             const float dx = u - 0.5f;
             const float dy = v - 0.5f;
             const float r = Length(dx, dy) * 2.0f;
@@ -104,9 +104,11 @@ bool PaintBackground6(Image& image, const TextureFonts&)
     return PaintBackground(image, p, 67u, 0.35f, [](float u, float v, float, float) {
         const float gx = u * 48.0f;
         const float gy = v * 48.0f;
-        const float cx = std::floor(gx) + 0.2f + 0.6f * HashUnit((uint32_t)gx, (uint32_t)gy, 3u);
-        const float cy = std::floor(gy) + 0.2f + 0.6f * HashUnit((uint32_t)gx, (uint32_t)gy, 4u);
-        const float bright = HashUnit((uint32_t)gx, (uint32_t)gy, 5u);
+        const float cx =
+            std::floor(gx) + 0.2f + 0.6f * HashUnit(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy), 3u);
+        const float cy =
+            std::floor(gy) + 0.2f + 0.6f * HashUnit(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy), 4u);
+        const float bright = HashUnit(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy), 5u);
         const float d = Length(gx - cx, gy - cy);
         const float spark = bright > 0.7f ? std::clamp(1.0f - d * 6.0f, 0.0f, 1.0f) : 0.0f;
         return std::max(0.45f, spark);

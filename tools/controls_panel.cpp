@@ -74,7 +74,7 @@ bool PaintControls(Image& image, const TextureFonts& fonts)
     if (fonts.bold == nullptr || !fonts.bold->Loaded() || fonts.regular == nullptr || !fonts.regular->Loaded()) {
         return false;
     }
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     const float half = c - 8.0f;
     PaintAll(
         image,
@@ -85,7 +85,7 @@ bool PaintControls(Image& image, const TextureFonts& fonts)
     PaintAll(
         image, [&](float x, float y) { return EdgeCover(SdRoundBox(x, y, c, c, half, half, 24.0f)); },
         [&](float, float y) {
-            return Mix(Rgba(252, 252, 255, 244), Rgba(230, 232, 250, 244), y / (float)image.Height());
+            return Mix(Rgba(252, 252, 255, 244), Rgba(230, 232, 250, 244), y / static_cast<float>(image.Height()));
         });
     PaintAll(
         image,

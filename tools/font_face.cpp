@@ -31,8 +31,9 @@ bool FontFace::Load(const char* path)
     const long size = ok ? std::ftell(file) : -1;
     ok = ok && size > 0 && size < (64L << 20) && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
-        file_.reset(new (std::nothrow) unsigned char[(size_t)size]);
-        ok = file_ != nullptr && std::fread(file_.get(), 1, (size_t)size, file) == (size_t)size;
+        file_.reset(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
+        ok = file_ != nullptr &&
+             std::fread(file_.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
     }
     std::fclose(file);
     if (!ok) {
@@ -56,15 +57,15 @@ void FontFace::VerticalMetrics(float emPixels, float* ascent, float* descent) co
     int a = 0, d = 0, gap = 0;
     stbtt_GetFontVMetrics(&data_->info, &a, &d, &gap);
     const float scale = stbtt_ScaleForMappingEmToPixels(&data_->info, emPixels);
-    *ascent = (float)a * scale;
-    *descent = -(float)d * scale;
+    *ascent = static_cast<float>(a) * scale;
+    *descent = -static_cast<float>(d) * scale;
 }
 
 float FontFace::Advance(int codepoint, float emPixels) const
 {
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&data_->info, codepoint, &advance, &bearing);
-    return (float)advance * stbtt_ScaleForMappingEmToPixels(&data_->info, emPixels);
+    return static_cast<float>(advance) * stbtt_ScaleForMappingEmToPixels(&data_->info, emPixels);
 }
 
 void FontFace::InkExtent(int codepoint, float emPixels, float* left, float* right) const
@@ -75,8 +76,8 @@ void FontFace::InkExtent(int codepoint, float emPixels, float* left, float* righ
         *left = *right = 0.0f;
         return;
     }
-    *left = (float)x0 * scale;
-    *right = (float)x1 * scale;
+    *left = static_cast<float>(x0) * scale;
+    *right = static_cast<float>(x1) * scale;
 }
 
 float FontFace::TextWidth(const char* text, float emPixels, float tracking) const
@@ -84,11 +85,11 @@ float FontFace::TextWidth(const char* text, float emPixels, float tracking) cons
     const float scale = stbtt_ScaleForMappingEmToPixels(&data_->info, emPixels);
     float width = 0.0f;
     for (const char* p = text; *p != 0; ++p) {
-        width += Advance((unsigned char)*p, emPixels);
+        width += Advance(static_cast<unsigned char>(*p), emPixels);
         if (p[1] != 0) {
-            width +=
-                tracking +
-                (float)stbtt_GetCodepointKernAdvance(&data_->info, (unsigned char)p[0], (unsigned char)p[1]) * scale;
+            width += tracking + static_cast<float>(stbtt_GetCodepointKernAdvance(
+                                    &data_->info, static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]))) *
+                                    scale;
         }
     }
     return width;
@@ -99,7 +100,7 @@ float FontFace::DrawText(Mask& mask, const char* text, float x, float baseline, 
     const float scale = stbtt_ScaleForMappingEmToPixels(&data_->info, emPixels);
     float pen = x;
     for (const char* p = text; *p != 0; ++p) {
-        const int codepoint = (unsigned char)*p;
+        const int codepoint = static_cast<unsigned char>(*p);
         const float shiftX = pen - std::floor(pen);
         const float shiftY = baseline - std::floor(baseline);
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -107,17 +108,19 @@ float FontFace::DrawText(Mask& mask, const char* text, float x, float baseline, 
         const int w = x1 - x0;
         const int h = y1 - y0;
         if (w > 0 && h > 0 && w < 4096 && h < 4096) {
-            std::unique_ptr<unsigned char[]> glyph(new (std::nothrow) unsigned char[(size_t)w * (size_t)h]);
+            std::unique_ptr<unsigned char[]> glyph(
+                new (std::nothrow) unsigned char[static_cast<size_t>(w) * static_cast<size_t>(h)]);
             if (glyph != nullptr) {
                 stbtt_MakeCodepointBitmapSubpixel(&data_->info, glyph.get(), w, h, w, scale, scale, shiftX, shiftY,
                                                   codepoint);
-                const int ox = (int)std::floor(pen) + x0;
-                const int oy = (int)std::floor(baseline) + y0;
+                const int ox = static_cast<int>(std::floor(pen)) + x0;
+                const int oy = static_cast<int>(std::floor(baseline)) + y0;
                 for (int gy = 0; gy < h; ++gy) {
                     for (int gx = 0; gx < w; ++gx) {
-                        const unsigned char v = glyph[(size_t)gy * (size_t)w + (size_t)gx];
+                        const unsigned char v =
+                            glyph[static_cast<size_t>(gy) * static_cast<size_t>(w) + static_cast<size_t>(gx)];
                         if (v != 0) {
-                            mask.Add(ox + gx, oy + gy, (float)v / 255.0f);
+                            mask.Add(ox + gx, oy + gy, static_cast<float>(v) / 255.0f);
                         }
                     }
                 }
@@ -125,8 +128,9 @@ float FontFace::DrawText(Mask& mask, const char* text, float x, float baseline, 
         }
         pen += Advance(codepoint, emPixels);
         if (p[1] != 0) {
-            pen +=
-                tracking + (float)stbtt_GetCodepointKernAdvance(&data_->info, codepoint, (unsigned char)p[1]) * scale;
+            pen += tracking + static_cast<float>(stbtt_GetCodepointKernAdvance(&data_->info, codepoint,
+                                                                               static_cast<unsigned char>(p[1]))) *
+                                  scale;
         }
     }
     return pen;

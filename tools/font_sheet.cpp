@@ -15,7 +15,7 @@ bool PaintFontSheet(Image& image, const TextureFonts& fonts)
     float ascent = 0.0f, descent = 0.0f;
     face.VerticalMetrics(kFontEmPixels, &ascent, &descent);
     // The line fills the cell above its marker row.
-    const float baselineInCell = std::floor((float)(kFontCellHeight - 1) - descent) - 1.0f;
+    const float baselineInCell = std::floor(static_cast<float>(kFontCellHeight - 1) - descent) - 1.0f;
 
     Mask ink;
     if (!ink.Create(image.Width(), image.Height())) {
@@ -38,9 +38,10 @@ bool PaintFontSheet(Image& image, const TextureFonts& fonts)
         if (inkRight + pad + 1.0f > width && inkRight > inkLeft) {
             width = std::ceil(inkRight + pad + 1.0f);
         }
-        widths[code] = std::clamp((int)width, 1, kFontCellWidth - 1);
-        const char text[2] = {(char)code, 0};
-        face.DrawText(ink, text, (float)left + pad, (float)top + baselineInCell, kFontEmPixels);
+        widths[code] = std::clamp(static_cast<int>(width), 1, kFontCellWidth - 1);
+        const char text[2] = {static_cast<char>(code), 0};
+        face.DrawText(ink, text, static_cast<float>(left) + pad, static_cast<float>(top) + baselineInCell,
+                      kFontEmPixels);
     }
     // White everywhere, the glyphs only in alpha, so the text colour tints them evenly.
     for (int y = 0; y < image.Height(); ++y) {

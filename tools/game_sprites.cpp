@@ -13,7 +13,7 @@ const float kPi = 3.14159265f;
 
 bool PaintCentre(Image& image, const TextureFonts&)
 {
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     const float radius = c - 2.0f;
     const Colour inner = Rgba(255, 255, 255);
     const Colour outer = Rgba(222, 224, 248);
@@ -35,7 +35,7 @@ bool PaintCentre(Image& image, const TextureFonts&)
 
 bool PaintCross(Image& image, const TextureFonts&)
 {
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     const float arm = c * 0.72f;
     const float thick = c * 0.17f;
     auto cross = [&](float x, float y) {
@@ -53,7 +53,7 @@ bool PaintCross(Image& image, const TextureFonts&)
 
 bool PaintPlayer(Image& image, const TextureFonts&)
 {
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     const float radius = c * 0.7f;
     PaintAll(
         image, [&](float x, float y) { return SoftCover(SdCircle(x, y, c, c, radius), c - radius) * 0.45f; },
@@ -70,7 +70,7 @@ bool PaintPlayer(Image& image, const TextureFonts&)
 
 bool PaintHighlight(Image& image, const TextureFonts&)
 {
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     PaintAll(
         image,
         [&](float x, float y) {
@@ -89,7 +89,7 @@ bool PaintHighlight(Image& image, const TextureFonts&)
 
 bool PaintSurround(Image& image, const TextureFonts&)
 {
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     const float radius = c * 0.8f;
     PaintAll(
         image, [&](float x, float y) { return SoftCover(SdRing(x, y, c, c, radius, 2.5f), 5.0f) * 0.5f; },
@@ -105,9 +105,9 @@ bool PaintSurface(Image& image, const TextureFonts&)
     // Only the rows vary: v runs across the trail, from its inner edge to its outer edge.
     const int height = image.Height();
     for (int y = 0; y < height; ++y) {
-        const float t = ((float)y + 0.5f) / (float)height;
+        const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
         const float shade = 0.80f + 0.20f * std::sin(t * kPi);
-        const float edge = std::min(1.0f, std::min(t, 1.0f - t) * (float)height * 0.5f);
+        const float edge = std::min(1.0f, std::min(t, 1.0f - t) * static_cast<float>(height) * 0.5f);
         const float gloss = std::exp(-((t - 0.3f) * (t - 0.3f)) / 0.004f) * 0.12f;
         for (int x = 0; x < image.Width(); ++x) {
             const float v = std::min(1.0f, shade + gloss);
@@ -120,11 +120,11 @@ bool PaintSurface(Image& image, const TextureFonts&)
 bool PaintSpinner(Image& image, const TextureFonts&)
 {
     // Drawn black at a low alpha: only its alpha matters, six soft spiral arms.
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
-            const float dx = (float)x + 0.5f - c;
-            const float dy = (float)y + 0.5f - c;
+            const float dx = static_cast<float>(x) + 0.5f - c;
+            const float dy = static_cast<float>(y) + 0.5f - c;
             const float r = Length(dx, dy) / c;
             const float angle = std::atan2(dy, dx);
             const float wave = std::sin(6.0f * angle + 5.0f * std::log(r + 0.05f));
@@ -138,10 +138,10 @@ bool PaintSpinner(Image& image, const TextureFonts&)
 
 bool PaintGlow(Image& image, const TextureFonts&)
 {
-    const float c = (float)image.Width() * 0.5f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
-            const float r = Length((float)x + 0.5f - c, (float)y + 0.5f - c) / c;
+            const float r = Length(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c) / c;
             const float g = r >= 1.0f ? 0.0f : std::exp(-r * r * 4.0f) * (1.0f - r);
             image.At(x, y) = Colour{g, g, g, g};
         }

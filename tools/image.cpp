@@ -5,7 +5,8 @@
 
 Colour Rgba(int r, int g, int b, int a)
 {
-    return Colour{(float)r / 255.0f, (float)g / 255.0f, (float)b / 255.0f, (float)a / 255.0f};
+    return Colour{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+                  static_cast<float>(a) / 255.0f};
 }
 
 Colour Mix(const Colour& from, const Colour& to, float t)
@@ -20,7 +21,7 @@ bool Mask::Create(int width, int height)
     if (width <= 0 || height <= 0) {
         return false;
     }
-    const size_t count = (size_t)width * (size_t)height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     values_.reset(new (std::nothrow) float[count]);
     if (values_ == nullptr) {
         width_ = height_ = 0;
@@ -54,18 +55,18 @@ namespace {
 // One box pass along rows (step 1) or columns (step width); edges read as zero.
 void BoxPass(float* data, float* scratch, int count, int lines, int stride, int lineStride, int radius)
 {
-    const float scale = 1.0f / (float)(2 * radius + 1);
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
-        float* base = data + (size_t)line * (size_t)lineStride;
+        float* base = data + static_cast<size_t>(line) * static_cast<size_t>(lineStride);
         for (int i = 0; i < count; ++i) {
-            scratch[i] = base[(size_t)i * (size_t)stride];
+            scratch[i] = base[static_cast<size_t>(i) * static_cast<size_t>(stride)];
         }
         float sum = 0.0f;
         for (int i = -radius; i <= radius; ++i) {
             sum += (i >= 0 && i < count) ? scratch[i] : 0.0f;
         }
         for (int i = 0; i < count; ++i) {
-            base[(size_t)i * (size_t)stride] = sum * scale;
+            base[static_cast<size_t>(i) * static_cast<size_t>(stride)] = sum * scale;
             const int out = i - radius;
             const int in = i + radius + 1;
             sum -= (out >= 0) ? scratch[out] : 0.0f;
@@ -81,7 +82,7 @@ bool Mask::Blur(int radius)
     if (radius <= 0 || values_ == nullptr) {
         return true;
     }
-    std::unique_ptr<float[]> scratch(new (std::nothrow) float[(size_t)std::max(width_, height_)]);
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[static_cast<size_t>(std::max(width_, height_))]);
     if (scratch == nullptr) {
         return false;
     }
@@ -97,7 +98,7 @@ bool Image::Create(int width, int height, const Colour& fill)
     if (width <= 0 || height <= 0) {
         return false;
     }
-    const size_t count = (size_t)width * (size_t)height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     pixels_.reset(new (std::nothrow) Colour[count]);
     if (pixels_ == nullptr) {
         width_ = height_ = 0;
@@ -141,13 +142,13 @@ void Image::BlendMask(const Mask& mask, const Colour& colour, int dx, int dy)
 
 void Image::HalfTurn()
 {
-    const size_t count = (size_t)width_ * (size_t)height_;
+    const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
     std::reverse(pixels_.get(), pixels_.get() + count);
 }
 
 void Image::ScaleAlpha(float factor)
 {
-    const size_t count = (size_t)width_ * (size_t)height_;
+    const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
     for (size_t i = 0; i < count; ++i) {
         pixels_[i].a = std::clamp(pixels_[i].a * factor, 0.0f, 1.0f);
     }

@@ -26,11 +26,11 @@ bool Grow(const Mask& source, Mask& out, int radius)
             float best = 0.0f;
             for (int dy = -radius; dy <= radius && best < 1.0f; ++dy) {
                 for (int dx = -radius; dx <= radius; ++dx) {
-                    const float d = Length((float)dx, (float)dy);
-                    if (d > (float)radius + 0.5f) {
+                    const float d = Length(static_cast<float>(dx), static_cast<float>(dy));
+                    if (d > static_cast<float>(radius) + 0.5f) {
                         continue;
                     }
-                    const float edge = std::clamp((float)radius + 0.5f - d, 0.0f, 1.0f);
+                    const float edge = std::clamp(static_cast<float>(radius) + 0.5f - d, 0.0f, 1.0f);
                     best = std::max(best, source.At(x + dx, y + dy) * edge);
                 }
             }
@@ -67,7 +67,7 @@ bool PaintTitle(Image& image, const FontFace& face, const char* text, float cent
     face.VerticalMetrics(em, &ascent, &descent);
     const float capTop = baseline - ascent * 0.78f;
     for (int y = 0; y < image.Height(); ++y) {
-        const Colour fill = Mix(top, bottom, ((float)y - capTop) / (baseline - capTop));
+        const Colour fill = Mix(top, bottom, (static_cast<float>(y) - capTop) / (baseline - capTop));
         for (int x = 0; x < image.Width(); ++x) {
             const float c = letters.Row(y)[x];
             if (c > 0.0f) {
@@ -114,7 +114,7 @@ bool PaintMakerLogo(Image& image, const TextureFonts& fonts)
         [&](float x, float y) {
             float best = 1e9f;
             for (int i = 0; i < 14; ++i) {
-                const float angle = (float)i * 2.0f * kPi / 14.0f + 0.11f;
+                const float angle = static_cast<float>(i) * 2.0f * kPi / 14.0f + 0.11f;
                 const float ca = std::cos(angle), sa = std::sin(angle);
                 const float side = 0.16f;
                 const Point thorn[3] = {

@@ -41,7 +41,10 @@ struct Mix {
             stereo[frame * 2 + 1] += right;
         }
     }
-    size_t FrameAt(float seconds) const { return offset + (size_t)std::max(0.0f, seconds * (float)kSampleRate); }
+    size_t FrameAt(float seconds) const
+    {
+        return offset + static_cast<size_t>(std::max(0.0f, seconds * static_cast<float>(kSampleRate)));
+    }
 };
 
 int ScaleNote(const TrackSpec& spec, int degree)
@@ -64,17 +67,17 @@ void PadNote(Mix& mix, float start, float length, int note, float level)
 {
     Oscillator osc[3];
     Filter filter;
-    const float f = NoteFrequency((float)note);
+    const float f = NoteFrequency(static_cast<float>(note));
     const float detune[3] = {0.997f, 1.0f, 1.004f};
     const float pans[3] = {-0.7f, 0.0f, 0.7f};
     const float release = 0.8f;
     const size_t first = mix.FrameAt(start);
-    const size_t count = (size_t)((length + release * 4.0f) * (float)kSampleRate);
+    const size_t count = static_cast<size_t>((length + release * 4.0f) * static_cast<float>(kSampleRate));
     for (int i = 0; i < 3; ++i) {
-        osc[i].Reset((float)i * 0.31f);
+        osc[i].Reset(static_cast<float>(i) * 0.31f);
     }
     for (size_t i = 0; i < count; ++i) {
-        const float t = (float)i / (float)kSampleRate;
+        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
         const float env = Envelope(t, length, 0.35f, 1.2f, 0.7f, release);
         if (t > length && env < 0.0005f) {
             break;
@@ -99,11 +102,11 @@ void BassNote(Mix& mix, float start, float length, int note, float level)
 {
     Oscillator saw, sub;
     Filter filter;
-    const float f = NoteFrequency((float)note);
+    const float f = NoteFrequency(static_cast<float>(note));
     const size_t first = mix.FrameAt(start);
-    const size_t count = (size_t)((length + 0.3f) * (float)kSampleRate);
+    const size_t count = static_cast<size_t>((length + 0.3f) * static_cast<float>(kSampleRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = (float)i / (float)kSampleRate;
+        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
         const float env = Envelope(t, length, 0.005f, 0.25f, 0.6f, 0.05f);
         filter.Set(180.0f + 900.0f * std::exp(-t * 12.0f), 1.4f);
         const float s = filter.LowPass(saw.Saw(f) * 0.6f) + sub.Sine(f * 0.5f) * 0.5f;
@@ -116,14 +119,14 @@ void PluckNote(Mix& mix, float start, float length, int note, float level, float
 {
     Oscillator osc, partial;
     Filter filter;
-    const float f = NoteFrequency((float)note);
+    const float f = NoteFrequency(static_cast<float>(note));
     const size_t first = mix.FrameAt(start);
     const float decay = bell ? 0.6f : 0.18f;
-    const size_t count = (size_t)((length + decay * 5.0f) * (float)kSampleRate);
+    const size_t count = static_cast<size_t>((length + decay * 5.0f) * static_cast<float>(kSampleRate));
     float gl, gr;
     PanGains(pan, &gl, &gr);
     for (size_t i = 0; i < count; ++i) {
-        const float t = (float)i / (float)kSampleRate;
+        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
         const float env =
             std::min(1.0f, t * 300.0f) * std::exp(-t / decay) * (t > length ? std::exp(-(t - length) * 12.0f) : 1.0f);
         if (env < 0.0003f && t > 0.01f) {
@@ -144,9 +147,9 @@ void Kick(Mix& mix, float start, float level)
 {
     Oscillator osc;
     const size_t first = mix.FrameAt(start);
-    const size_t count = (size_t)(0.45f * (float)kSampleRate);
+    const size_t count = static_cast<size_t>(0.45f * static_cast<float>(kSampleRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = (float)i / (float)kSampleRate;
+        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
         const float f = 45.0f + 110.0f * std::exp(-t * 30.0f);
         const float s = std::tanh(osc.Sine(f) * 1.5f) * std::exp(-t * 7.0f) * std::min(1.0f, t * 2000.0f);
         mix.Add(first + i, s * level, s * level);
@@ -159,9 +162,9 @@ void Snare(Mix& mix, float start, float level, Noise& noise)
     Filter filter;
     filter.Set(3200.0f, 0.8f);
     const size_t first = mix.FrameAt(start);
-    const size_t count = (size_t)(0.3f * (float)kSampleRate);
+    const size_t count = static_cast<size_t>(0.3f * static_cast<float>(kSampleRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = (float)i / (float)kSampleRate;
+        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
         const float s = filter.BandPass(noise.Next()) * std::exp(-t * 16.0f) * 1.4f +
                         tone.Sine(185.0f) * std::exp(-t * 30.0f) * 0.5f;
         mix.Add(first + i, s * level * 0.9f, s * level);
@@ -173,9 +176,9 @@ void Hat(Mix& mix, float start, float level, float decay, Noise& noise)
     Filter filter;
     filter.Set(7000.0f, 0.7f);
     const size_t first = mix.FrameAt(start);
-    const size_t count = (size_t)(decay * 6.0f * (float)kSampleRate);
+    const size_t count = static_cast<size_t>(decay * 6.0f * static_cast<float>(kSampleRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = (float)i / (float)kSampleRate;
+        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
         const float s = filter.HighPass(noise.Next()) * std::exp(-t / decay);
         mix.Add(first + i, s * level * 0.7f, s * level);
     }
@@ -202,7 +205,7 @@ BarParts PartsFor(const TrackSpec& spec, int bar)
         break;
     case TrackStyle::Opening:
         p.pad = 1.0f;
-        p.arp = bar < 16 ? 0.7f + 0.3f * (float)std::min(bar, 8) / 8.0f : 0.6f;
+        p.arp = bar < 16 ? 0.7f + 0.3f * static_cast<float>(std::min(bar, 8)) / 8.0f : 0.6f;
         p.bass = bar >= 4 && bar < 18 ? 1.0f : 0.0f;
         p.drums = bar >= 8 && bar < 16 ? 1.0f : 0.0f;
         p.lead = bar >= 10 && bar < 16 ? 1.0f : 0.0f;
@@ -266,7 +269,7 @@ void PlayBar(const TrackSpec& spec, Mix& mix, int bar, float barStart, const int
         if (spec.style == TrackStyle::Drive) {
             for (int e = 0; e < 8; ++e) {
                 const int note = e == 7 ? chord[2] - 24 : (e % 2 == 1 ? root + 12 : root);
-                BassNote(mix, barStart + (float)e * beat * 0.5f, beat * 0.4f, note, 0.32f * parts.bass);
+                BassNote(mix, barStart + static_cast<float>(e) * beat * 0.5f, beat * 0.4f, note, 0.32f * parts.bass);
             }
         } else {
             BassNote(mix, barStart, beat * 1.8f, root, 0.3f * parts.bass);
@@ -283,8 +286,9 @@ void PlayBar(const TrackSpec& spec, Mix& mix, int bar, float barStart, const int
             const int octave = (s / 8) % 2 == 1 && spec.style != TrackStyle::Sting ? 12 : 0;
             const float pan = (s % 2 == 0) ? -0.45f : 0.45f;
             const float accent = s % perBeat == 0 ? 1.0f : 0.75f;
-            PluckNote(mix, barStart + (float)s * beat / (float)perBeat, beat / (float)perBeat * 0.8f,
-                      chord[index] + 12 + octave, 0.09f * parts.arp * accent, pan, parts.bells);
+            PluckNote(mix, barStart + static_cast<float>(s) * beat / static_cast<float>(perBeat),
+                      beat / static_cast<float>(perBeat) * 0.8f, chord[index] + 12 + octave, 0.09f * parts.arp * accent,
+                      pan, parts.bells);
         }
     }
     if (parts.lead > 0.0f) {
@@ -299,8 +303,9 @@ void PlayBar(const TrackSpec& spec, Mix& mix, int bar, float barStart, const int
                 ++length;
             }
             const int note = ScaleNote(spec, degree + step) + 12;
-            PluckNote(mix, barStart + (float)e * beat * 0.5f, beat * 0.5f * (float)length * 0.9f, note,
-                      0.12f * parts.lead, 0.1f, spec.style == TrackStyle::Lounge);
+            PluckNote(mix, barStart + static_cast<float>(e) * beat * 0.5f,
+                      beat * 0.5f * static_cast<float>(length) * 0.9f, note, 0.12f * parts.lead, 0.1f,
+                      spec.style == TrackStyle::Lounge);
         }
     }
     if (parts.drums > 0.0f) {
@@ -309,19 +314,20 @@ void PlayBar(const TrackSpec& spec, Mix& mix, int bar, float barStart, const int
             Kick(mix, barStart, 0.35f * d);
             Kick(mix, barStart + beat * 2.5f, 0.25f * d);
             for (int e = 0; e < 8; ++e) {
-                Hat(mix, barStart + (float)e * beat * 0.5f + (e % 2 == 1 ? beat * 0.08f : 0.0f),
+                Hat(mix, barStart + static_cast<float>(e) * beat * 0.5f + (e % 2 == 1 ? beat * 0.08f : 0.0f),
                     (e % 2 == 0 ? 0.06f : 0.04f) * d, 0.03f, noise);
             }
             Snare(mix, barStart + beat * 3.0f, 0.12f * d, noise);
         } else {
             for (int b = 0; b < 4; ++b) {
-                Kick(mix, barStart + (float)b * beat, 0.5f * d);
+                Kick(mix, barStart + static_cast<float>(b) * beat, 0.5f * d);
             }
             Snare(mix, barStart + beat, 0.22f * d, noise);
             Snare(mix, barStart + beat * 3.0f, 0.22f * d, noise);
             for (int s = 0; s < 16; ++s) {
                 const float level = s % 4 == 2 ? 0.09f : 0.05f;
-                Hat(mix, barStart + (float)s * beat * 0.25f, level * d, s % 4 == 2 ? 0.06f : 0.025f, noise);
+                Hat(mix, barStart + static_cast<float>(s) * beat * 0.25f, level * d, s % 4 == 2 ? 0.06f : 0.025f,
+                    noise);
             }
         }
     }
@@ -354,14 +360,14 @@ void Finish(float* stereo, size_t frames, float beat)
 
 float TrackSeconds(const TrackSpec& spec)
 {
-    return 60.0f / spec.bpm * 4.0f * (float)spec.bars;
+    return 60.0f / spec.bpm * 4.0f * static_cast<float>(spec.bars);
 }
 
 }  // namespace
 
 const TrackSpec* TrackSpecs(int* count)
 {
-    *count = (int)(sizeof kTracks / sizeof kTracks[0]);
+    *count = static_cast<int>(sizeof kTracks / sizeof kTracks[0]);
     return kTracks;
 }
 
@@ -378,7 +384,7 @@ const TrackSpec* FindTrackSpec(const char* name)
 size_t TrackFrames(const TrackSpec& spec)
 {
     // A track that does not loop keeps a tail for its last notes to ring out.
-    return (size_t)((TrackSeconds(spec) + (spec.loops ? 0.0f : 2.5f)) * (float)kSampleRate);
+    return static_cast<size_t>((TrackSeconds(spec) + (spec.loops ? 0.0f : 2.5f)) * static_cast<float>(kSampleRate));
 }
 
 bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
@@ -388,10 +394,10 @@ bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
     }
     const float beat = 60.0f / spec.bpm;
     const float barLength = beat * 4.0f;
-    const size_t loopFrames = (size_t)(TrackSeconds(spec) * (float)kSampleRate);
+    const size_t loopFrames = static_cast<size_t>(TrackSeconds(spec) * static_cast<float>(kSampleRate));
     // A loop is played twice and its second pass kept, so the tails of its end sound at its start.
     const size_t passes = spec.loops ? 2 : 1;
-    const size_t total = loopFrames * passes + (size_t)(3.0f * (float)kSampleRate);
+    const size_t total = loopFrames * passes + static_cast<size_t>(3.0f * static_cast<float>(kSampleRate));
     std::unique_ptr<float[]> work(new (std::nothrow) float[total * 2]());
     if (work == nullptr) {
         return false;
@@ -403,7 +409,7 @@ bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
     for (size_t pass = 0; pass < passes; ++pass) {
         mix.offset = pass * loopFrames;
         for (int bar = 0; bar < spec.bars; ++bar) {
-            PlayBar(spec, mix, bar, (float)bar * barLength, motif, noise);
+            PlayBar(spec, mix, bar, static_cast<float>(bar) * barLength, motif, noise);
         }
     }
     Finish(work.get(), total, beat);
@@ -411,14 +417,14 @@ bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
     std::memcpy(stereo, work.get() + from * 2, frames * 2 * sizeof(float));
     if (!spec.loops) {
         // In from silence, and out to it.
-        const size_t fadeIn = (size_t)(0.6f * (float)kSampleRate);
-        const size_t fadeOut = std::min(frames, (size_t)(3.0f * (float)kSampleRate));
+        const size_t fadeIn = static_cast<size_t>(0.6f * static_cast<float>(kSampleRate));
+        const size_t fadeOut = std::min(frames, static_cast<size_t>(3.0f * static_cast<float>(kSampleRate)));
         for (size_t i = 0; i < fadeIn && i < frames; ++i) {
-            stereo[i * 2] *= (float)i / (float)fadeIn;
-            stereo[i * 2 + 1] *= (float)i / (float)fadeIn;
+            stereo[i * 2] *= static_cast<float>(i) / static_cast<float>(fadeIn);
+            stereo[i * 2 + 1] *= static_cast<float>(i) / static_cast<float>(fadeIn);
         }
         for (size_t i = 0; i < fadeOut; ++i) {
-            const float g = (float)i / (float)fadeOut;
+            const float g = static_cast<float>(i) / static_cast<float>(fadeOut);
             stereo[(frames - 1 - i) * 2] *= g;
             stereo[(frames - 1 - i) * 2 + 1] *= g;
         }

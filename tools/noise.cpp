@@ -8,7 +8,7 @@ float HashUnit(uint32_t x, uint32_t y, uint32_t seed)
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
-    return (float)(h & 0xFFFFFFu) / (float)0xFFFFFFu;
+    return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0xFFFFFFu);
 }
 
 namespace {
@@ -21,10 +21,10 @@ float Smooth(float t)
 uint32_t Wrap(int value, int period)
 {
     if (period <= 0) {
-        return (uint32_t)value;
+        return static_cast<uint32_t>(value);
     }
     const int m = value % period;
-    return (uint32_t)(m < 0 ? m + period : m);
+    return static_cast<uint32_t>(m < 0 ? m + period : m);
 }
 
 }  // namespace
@@ -33,8 +33,8 @@ float ValueNoise(float x, float y, uint32_t seed, int period)
 {
     const float fx = std::floor(x);
     const float fy = std::floor(y);
-    const int ix = (int)fx;
-    const int iy = (int)fy;
+    const int ix = static_cast<int>(fx);
+    const int iy = static_cast<int>(fy);
     const float tx = Smooth(x - fx);
     const float ty = Smooth(y - fy);
     const uint32_t x0 = Wrap(ix, period), x1 = Wrap(ix + 1, period);
@@ -54,7 +54,7 @@ float FractalNoise(float x, float y, uint32_t seed, int octaves, int period)
     float weight = 1.0f;
     float total = 0.0f;
     for (int i = 0; i < octaves; ++i) {
-        sum += ValueNoise(x, y, seed + (uint32_t)i * 7919u, period) * weight;
+        sum += ValueNoise(x, y, seed + static_cast<uint32_t>(i) * 7919u, period) * weight;
         total += weight;
         weight *= 0.5f;
         x *= 2.0f;

@@ -33,8 +33,9 @@ std::unique_ptr<char[]> ReadText(const char* path)
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         if (size >= 0 && size < (1L << 20) && std::fseek(file, 0, SEEK_SET) == 0) {
-            text.reset(new (std::nothrow) char[(size_t)size + 1]);
-            if (text != nullptr && std::fread(text.get(), 1, (size_t)size, file) == (size_t)size) {
+            text.reset(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
+            if (text != nullptr &&
+                std::fread(text.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size)) {
                 text[size] = 0;
             } else {
                 text.reset();

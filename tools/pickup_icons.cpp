@@ -13,8 +13,8 @@ const float kPi = 3.14159265f;
 // The disc behind the symbol, lit from the top.
 void PaintBadge(Image& image, const Colour& light, const Colour& dark)
 {
-    const float c = (float)image.Width() * 0.5f;
-    const float s = (float)image.Width() / 64.0f;
+    const float c = static_cast<float>(image.Width()) * 0.5f;
+    const float s = static_cast<float>(image.Width()) / 64.0f;
     const float radius = 27.0f * s;
     PaintAll(
         image, [&](float x, float y) { return SoftCover(SdCircle(x, y, c, c + s, radius), 4.0f * s) * 0.35f; },
@@ -31,7 +31,7 @@ void PaintBadge(Image& image, const Colour& light, const Colour& dark)
 template <class Distance>
 void PaintSymbol(Image& image, const Colour& outline, Distance distance)
 {
-    const float s = (float)image.Width() / 64.0f;
+    const float s = static_cast<float>(image.Width()) / 64.0f;
     PaintAll(
         image, [&](float x, float y) { return EdgeCover(distance(x / s, y / s) * s - 2.0f * s); },
         [&](float, float) { return outline; });
@@ -106,7 +106,7 @@ bool PaintPickupSpawner(Image& image, const TextureFonts&)
         float d = SdCircle(x, y, 32.0f, 33.0f, 5.0f);
         for (int i = 0; i < 5; ++i) {
             // The first dot straight up, the rest around it.
-            const float angle = -kPi * 0.5f + (float)i * 2.0f * kPi / 5.0f;
+            const float angle = -kPi * 0.5f + static_cast<float>(i) * 2.0f * kPi / 5.0f;
             const float px = 32.0f + std::cos(angle) * 16.0f;
             const float py = 33.0f + std::sin(angle) * 16.0f;
             d = std::min(d, SdCircle(x, y, px, py, i == 0 ? 5.0f : 4.0f));
@@ -149,12 +149,12 @@ bool PaintPickupPoints(Image& image, const TextureFonts& fonts)
     if (fonts.bold == nullptr || !fonts.bold->Loaded()) {
         return false;
     }
-    const float s = (float)image.Width() / 64.0f;
+    const float s = static_cast<float>(image.Width()) / 64.0f;
     Mask text;
     if (!text.Create(image.Width(), image.Height())) {
         return false;
     }
-    fonts.bold->DrawTextCentred(text, "1000", (float)image.Width() * 0.5f, 40.0f * s, 20.0f * s);
+    fonts.bold->DrawTextCentred(text, "1000", static_cast<float>(image.Width()) * 0.5f, 40.0f * s, 20.0f * s);
     Mask outline;
     if (!outline.Create(image.Width(), image.Height())) {
         return false;
@@ -180,7 +180,7 @@ bool PaintPickupPoints(Image& image, const TextureFonts& fonts)
         [&](float x, float y) {
             Point star[10];
             for (int i = 0; i < 10; ++i) {
-                const float angle = -kPi * 0.5f + (float)i * kPi / 5.0f;
+                const float angle = -kPi * 0.5f + static_cast<float>(i) * kPi / 5.0f;
                 const float r = (i % 2 == 0 ? 6.0f : 2.6f) * s;
                 star[i] = Point{32.0f * s + std::cos(angle) * r, 15.0f * s + std::sin(angle) * r};
             }

@@ -12,7 +12,7 @@ namespace {
 
 float Seconds(size_t i)
 {
-    return (float)i / (float)kSampleRate;
+    return static_cast<float>(i) / static_cast<float>(kSampleRate);
 }
 
 // A bell-like tone: a sine with two soft partials and an exponential decay.
@@ -67,7 +67,7 @@ void RenderBoop(float* out, size_t count)
 void RenderSpawn(float* out, size_t count)
 {
     Oscillator carrier, modulator, second;
-    const float length = (float)count / (float)kSampleRate;
+    const float length = static_cast<float>(count) / static_cast<float>(kSampleRate);
     for (size_t i = 0; i < count; ++i) {
         const float t = Seconds(i);
         const float p = t / length;
@@ -87,7 +87,7 @@ void RenderPickup(float* out, size_t count)
         const float t = Seconds(i);
         float v = 0.0f;
         for (int n = 0; n < 3; ++n) {
-            const float start = 0.045f * (float)n;
+            const float start = 0.045f * static_cast<float>(n);
             if (t >= start) {
                 v += Chime(osc[n], NoteFrequency(notes[n]), t - start, 0.09f);
             }
@@ -102,7 +102,7 @@ void RenderBadPickup(float* out, size_t count)
     Oscillator a, b;
     Filter filter;
     filter.Set(2400.0f, 1.2f);
-    const float length = (float)count / (float)kSampleRate;
+    const float length = static_cast<float>(count) / static_cast<float>(kSampleRate);
     for (size_t i = 0; i < count; ++i) {
         const float t = Seconds(i);
         const float p = t / length;
@@ -144,25 +144,25 @@ const SoundEffectSpec kEffects[] = {
 
 const SoundEffectSpec* SoundEffectSpecs(int* count)
 {
-    *count = (int)(sizeof kEffects / sizeof kEffects[0]);
+    *count = static_cast<int>(sizeof kEffects / sizeof kEffects[0]);
     return kEffects;
 }
 
 bool WriteSoundEffect(const SoundEffectSpec& spec, const char* directory)
 {
-    const size_t count = (size_t)(spec.seconds * (float)kSampleRate);
+    const size_t count = static_cast<size_t>(spec.seconds * static_cast<float>(kSampleRate));
     std::unique_ptr<float[]> samples(new (std::nothrow) float[count]());
     if (samples == nullptr) {
         return false;
     }
     spec.render(samples.get(), count);
     // A short fade so no sample ends on a click.
-    const size_t fade = std::min(count, (size_t)(0.01f * (float)kSampleRate));
+    const size_t fade = std::min(count, static_cast<size_t>(0.01f * static_cast<float>(kSampleRate)));
     for (size_t i = 0; i < fade; ++i) {
-        samples[count - 1 - i] *= (float)i / (float)fade;
+        samples[count - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     }
     char path[1024];
-    if (std::snprintf(path, sizeof path, "%s/%s", directory, spec.fileName) >= (int)sizeof path) {
+    if (std::snprintf(path, sizeof path, "%s/%s", directory, spec.fileName) >= static_cast<int>(sizeof path)) {
         return false;
     }
     if (!WriteWav(path, samples.get(), count, 1)) {

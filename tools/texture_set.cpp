@@ -7,6 +7,8 @@
 
 namespace {
 
+// The one list of the set's files: the build reads the names of these rows (one a line) to
+// paint each texture, and a test holds the pack script to them.
 const TextureSpec kTextures[] = {
     {"Centre.tga", 128, 128, PaintCentre},
     {"Cross.tga", 128, 128, PaintCross},
@@ -41,7 +43,7 @@ const TextureSpec kTextures[] = {
 
 const TextureSpec* TextureSpecs(int* count)
 {
-    *count = (int)(sizeof kTextures / sizeof kTextures[0]);
+    *count = static_cast<int>(sizeof kTextures / sizeof kTextures[0]);
     return kTextures;
 }
 
@@ -68,7 +70,7 @@ bool WriteTexture(const TextureSpec& spec, const TextureFonts& fonts, const char
         return false;
     }
     char path[1024];
-    if (std::snprintf(path, sizeof path, "%s/%s", directory, spec.fileName) >= (int)sizeof path) {
+    if (std::snprintf(path, sizeof path, "%s/%s", directory, spec.fileName) >= static_cast<int>(sizeof path)) {
         std::fprintf(stderr, "%s: path too long\n", spec.fileName);
         return false;
     }

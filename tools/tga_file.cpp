@@ -10,7 +10,7 @@ namespace {
 
 uint8_t ToByte(float value)
 {
-    return (uint8_t)std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
 }  // namespace
@@ -24,14 +24,14 @@ bool WriteTga(const Image& image, const char* path)
     const int height = image.Height();
     uint8_t header[18] = {};
     header[2] = 2;  // uncompressed true colour
-    header[12] = (uint8_t)(width & 0xFF);
-    header[13] = (uint8_t)(width >> 8);
-    header[14] = (uint8_t)(height & 0xFF);
-    header[15] = (uint8_t)(height >> 8);
+    header[12] = static_cast<uint8_t>(width & 0xFF);
+    header[13] = static_cast<uint8_t>(width >> 8);
+    header[14] = static_cast<uint8_t>(height & 0xFF);
+    header[15] = static_cast<uint8_t>(height >> 8);
     header[16] = 32;
     header[17] = 8;  // eight alpha bits, bottom-left origin
 
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[(size_t)width * 4]);
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(width) * 4]);
     if (row == nullptr) {
         return false;
     }
@@ -43,12 +43,12 @@ bool WriteTga(const Image& image, const char* path)
     for (int y = height - 1; ok && y >= 0; --y) {
         const Colour* src = image.Row(y);
         for (int x = 0; x < width; ++x) {
-            row[(size_t)x * 4 + 0] = ToByte(src[x].b);
-            row[(size_t)x * 4 + 1] = ToByte(src[x].g);
-            row[(size_t)x * 4 + 2] = ToByte(src[x].r);
-            row[(size_t)x * 4 + 3] = ToByte(src[x].a);
+            row[static_cast<size_t>(x) * 4 + 0] = ToByte(src[x].b);
+            row[static_cast<size_t>(x) * 4 + 1] = ToByte(src[x].g);
+            row[static_cast<size_t>(x) * 4 + 2] = ToByte(src[x].r);
+            row[static_cast<size_t>(x) * 4 + 3] = ToByte(src[x].a);
         }
-        ok = std::fwrite(row.get(), 1, (size_t)width * 4, file) == (size_t)width * 4;
+        ok = std::fwrite(row.get(), 1, static_cast<size_t>(width) * 4, file) == static_cast<size_t>(width) * 4;
     }
     ok = std::fclose(file) == 0 && ok;
     return ok;
@@ -58,20 +58,22 @@ void BleedTransparent(Image& image, int passes)
 {
     const int width = image.Width();
     const int height = image.Height();
-    std::unique_ptr<uint8_t[]> known(new (std::nothrow) uint8_t[(size_t)width * (size_t)height]);
+    std::unique_ptr<uint8_t[]> known(new (std::nothrow)
+                                         uint8_t[static_cast<size_t>(width) * static_cast<size_t>(height)]);
     if (known == nullptr) {
         return;
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            known[(size_t)y * (size_t)width + (size_t)x] = image.At(x, y).a > 0.0f ? 1 : 0;
+            known[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                image.At(x, y).a > 0.0f ? 1 : 0;
         }
     }
     for (int pass = 0; pass < passes; ++pass) {
         bool changed = false;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if (known[(size_t)y * (size_t)width + (size_t)x] != 0) {
+                if (known[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0) {
                     continue;
                 }
                 float r = 0.0f, g = 0.0f, b = 0.0f;
@@ -81,7 +83,8 @@ void BleedTransparent(Image& image, int passes)
                         const int nx = x + dx;
                         const int ny = y + dy;
                         if (nx < 0 || ny < 0 || nx >= width || ny >= height ||
-                            known[(size_t)ny * (size_t)width + (size_t)nx] != 1) {
+                            known[static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx)] !=
+                                1) {
                             continue;
                         }
                         const Colour& c = image.At(nx, ny);
@@ -93,15 +96,16 @@ void BleedTransparent(Image& image, int passes)
                 }
                 if (count > 0) {
                     Colour& c = image.At(x, y);
-                    c.r = r / (float)count;
-                    c.g = g / (float)count;
-                    c.b = b / (float)count;
-                    known[(size_t)y * (size_t)width + (size_t)x] = 2;  // filled this pass
+                    c.r = r / static_cast<float>(count);
+                    c.g = g / static_cast<float>(count);
+                    c.b = b / static_cast<float>(count);
+                    known[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                        2;  // filled this pass
                     changed = true;
                 }
             }
         }
-        for (size_t i = 0; i < (size_t)width * (size_t)height; ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
             known[i] = known[i] != 0 ? 1 : 0;
         }
         if (!changed) {

@@ -60,8 +60,9 @@ void FillFixed(ModeTable* table)
 {
     table->desktop = Mode(1024, 768, kRefreshRate);
     table->count = 0;
-    for (const ModeSize& size : kModeSizes)
+    for (const ModeSize& size : kModeSizes) {
         AddMode(table, Mode(size.width, size.height, kRefreshRate));
+    }
 }
 
 // The real display's modes, and the fixed sizes that fit on its desktop: full screen shows
@@ -81,12 +82,14 @@ bool FillFromDisplay(ModeTable* table)
         Mode(static_cast<UINT>(desktop.width), static_cast<UINT>(desktop.height), rate(desktop.refreshRate));
     table->count = 0;
     AddMode(table, table->desktop);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         AddMode(table, Mode(static_cast<UINT>(modes[i].width), static_cast<UINT>(modes[i].height),
                             rate(modes[i].refreshRate)));
+    }
     for (const ModeSize& size : kModeSizes) {
-        if (size.width <= table->desktop.Width && size.height <= table->desktop.Height)
+        if (size.width <= table->desktop.Width && size.height <= table->desktop.Height) {
             AddMode(table, Mode(size.width, size.height, table->desktop.RefreshRate));
+        }
     }
     return true;
 }

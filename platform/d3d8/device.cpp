@@ -23,8 +23,9 @@ HRESULT CheckBehaviorFlags(DWORD flags)
                                       D3DCREATE_MIXED_VERTEXPROCESSING);
     // Exactly one kind of vertex processing; a pure device needs the hardware kind.
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
-        processing != D3DCREATE_MIXED_VERTEXPROCESSING)
+        processing != D3DCREATE_MIXED_VERTEXPROCESSING) {
         return D3DERR_INVALIDCALL;
+    }
     if ((flags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING) return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
@@ -162,8 +163,9 @@ HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp)
         // Depth starts at the far plane, as after a clear to 1.0.
         float* z = reinterpret_cast<float*>(depthBuffer->Bits());
         const size_t count = static_cast<size_t>(pp.BackBufferWidth) * pp.BackBufferHeight;
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
             z[i] = 1.0f;
+        }
     }
 
     const size_t pixels = static_cast<size_t>(pp.BackBufferWidth) * pp.BackBufferHeight;
@@ -202,10 +204,12 @@ void DeviceClass::ResetState()
         (behaviorFlags_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? TRUE : FALSE;
     D3DMATRIX identity = {};
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-    for (UINT i = 0; i + 1 < kWorldMatrixCount; ++i)
+    for (UINT i = 0; i + 1 < kWorldMatrixCount; ++i) {
         worldMatrices_[i] = identity;
-    for (int stage = 0; stage < raster::kMaxStages; ++stage)
+    }
+    for (int stage = 0; stage < raster::kMaxStages; ++stage) {
         textureTransforms_[stage] = identity;
+    }
     std::memset(lights_, 0, sizeof(lights_));
     std::memset(lightSet_, 0, sizeof(lightSet_));
     std::memset(lightEnabled_, 0, sizeof(lightEnabled_));
@@ -282,8 +286,9 @@ HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
     FlushDrawing();
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = NormalisePresentParameters(*presentationParameters, &pp);
-    if (SUCCEEDED(hr) && !pp.Windowed && focusWindow_ == nullptr && pp.hDeviceWindow == nullptr)
+    if (SUCCEEDED(hr) && !pp.Windowed && focusWindow_ == nullptr && pp.hDeviceWindow == nullptr) {
         hr = D3DERR_INVALIDCALL;
+    }
     if (SUCCEEDED(hr)) hr = CreateBuffers(pp);
     if (FAILED(hr)) {
         // A failed reset leaves the device lost until one succeeds.
@@ -390,8 +395,9 @@ HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT forma
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxBackBufferSide || height > kMaxBackBufferSide ||
-        !IsTextureFormat(format))
+        !IsTextureFormat(format)) {
         return D3DERR_INVALIDCALL;
+    }
     SurfaceSpec spec;
     spec.width = width;
     spec.height = height;
@@ -425,8 +431,9 @@ HRESULT DeviceClass::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if ((count != 0 && rects == nullptr) || flags == 0 || (flags & ~known) != 0) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_ZBUFFER) && depthBuffer_ == nullptr) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && (depthBuffer_ == nullptr || !DepthFormatHasStencil(depthBuffer_->Format())))
+    if ((flags & D3DCLEAR_STENCIL) && (depthBuffer_ == nullptr || !DepthFormatHasStencil(depthBuffer_->Format()))) {
         return D3DERR_INVALIDCALL;
+    }
     if (lost_) return D3D_OK;  // a lost device accepts drawing and does none
     raster::DepthBufferView depth;
     const bool hasDepth = DepthView(&depth);

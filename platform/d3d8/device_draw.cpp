@@ -49,8 +49,9 @@ HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVer
 {
     uint64_t needed = 0;
     if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) || primitiveCount > MaxPrimitiveCount() ||
-        stream_ == nullptr || streamStride_ == 0)
+        stream_ == nullptr || streamStride_ == 0) {
         return D3DERR_INVALIDCALL;
+    }
     const unsigned long long offset = static_cast<unsigned long long>(startVertex) * streamStride_;
     const unsigned long long length = stream_->Length();
     const unsigned long long available = offset < length ? (length - offset) / streamStride_ : 0;
@@ -70,8 +71,9 @@ HRESULT DeviceClass::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primit
 {
     uint64_t needed = 0;
     if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) || primitiveCount > MaxPrimitiveCount() ||
-        vertexStreamZeroData == nullptr || vertexStreamZeroStride == 0)
+        vertexStreamZeroData == nullptr || vertexStreamZeroStride == 0) {
         return D3DERR_INVALIDCALL;
+    }
     // Drawing from user memory unbinds stream 0, as the platform documents.
     SetStreamSource(0, nullptr, 0);
     return Draw(UserMemoryCall(primitiveType, primitiveCount, vertexShader_, vertexStreamZeroData,
@@ -87,8 +89,9 @@ HRESULT DeviceClass::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT
     // Indices are 16-bit: the device reports 0xffff as its largest vertex index.
     if (!raster::ElementsFor(primitiveType, primitiveCount, &needed) || primitiveCount > MaxPrimitiveCount() ||
         indexData == nullptr || indexDataFormat != D3DFMT_INDEX16 || vertexStreamZeroData == nullptr ||
-        vertexStreamZeroStride == 0 || numVertexIndices == 0 || vertexCount > 0x10000ull)
+        vertexStreamZeroStride == 0 || numVertexIndices == 0 || vertexCount > 0x10000ull) {
         return D3DERR_INVALIDCALL;
+    }
     SetStreamSource(0, nullptr, 0);
     raster::DrawCall call = UserMemoryCall(primitiveType, primitiveCount, vertexShader_, vertexStreamZeroData,
                                            vertexStreamZeroStride, vertexCount);

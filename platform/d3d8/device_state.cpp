@@ -115,8 +115,9 @@ bool IsValidLight(const D3DLIGHT8& light)
     }
     if (light.Type != D3DLIGHT_DIRECTIONAL) {
         if (!IsFiniteNonNegative(light.Range) || !IsFiniteNonNegative(light.Attenuation0) ||
-            !IsFiniteNonNegative(light.Attenuation1) || !IsFiniteNonNegative(light.Attenuation2))
+            !IsFiniteNonNegative(light.Attenuation1) || !IsFiniteNonNegative(light.Attenuation2)) {
             return false;
+        }
     }
     if (light.Type == D3DLIGHT_SPOT) {
         const float pi = 3.14159265358979f;
@@ -131,8 +132,9 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k) {
                 sum += a.m[row][k] * b.m[k][column];
+            }
             result.m[row][column] = sum;
         }
     }
@@ -191,8 +193,9 @@ HRESULT DeviceClass::SetViewport(const D3DVIEWPORT8* viewport)
     const UINT height = params_.BackBufferHeight;
     const D3DVIEWPORT8& v = *viewport;
     if (v.Width == 0 || v.Height == 0 || v.X >= width || v.Y >= height || v.Width > width - v.X ||
-        v.Height > height - v.Y)
+        v.Height > height - v.Y) {
         return D3DERR_INVALIDCALL;
+    }
     if (!(v.MinZ >= 0.0f && v.MinZ <= 1.0f && v.MaxZ >= 0.0f && v.MaxZ <= 1.0f)) return D3DERR_INVALIDCALL;
     state_->viewport = v;
     return D3D_OK;

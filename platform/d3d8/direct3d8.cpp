@@ -38,8 +38,9 @@ UINT Direct3D8Class::GetAdapterCount()
 
 HRESULT Direct3D8Class::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier)
 {
-    if (!ValidAdapter(adapter) || identifier == nullptr || (flags & ~static_cast<DWORD>(D3DENUM_NO_WHQL_LEVEL)) != 0)
+    if (!ValidAdapter(adapter) || identifier == nullptr || (flags & ~static_cast<DWORD>(D3DENUM_NO_WHQL_LEVEL)) != 0) {
         return D3DERR_INVALIDCALL;
+    }
     FillAdapterIdentifier(identifier);
     return D3D_OK;
 }

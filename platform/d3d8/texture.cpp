@@ -17,8 +17,9 @@ TextureClass::TextureClass(DeviceClass* device, D3DPOOL pool) : device_(device),
 TextureClass::~TextureClass()
 {
     device_->FlushDrawing();  // queued draws may still sample the levels
-    for (UINT i = 0; i < levelCount_; ++i)
+    for (UINT i = 0; i < levelCount_; ++i) {
         levels_[i]->DestroyOwned();
+    }
     device_->ReleaseInternal();
 }
 

@@ -53,8 +53,9 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
 
     const RECT& source = *srcRect;
     if (source.left < 0 || source.top < 0 || source.left >= source.right || source.top >= source.bottom ||
-        static_cast<unsigned long long>(source.right) * 4 > srcPitch)
+        static_cast<unsigned long long>(source.right) * 4 > srcPitch) {
         return D3DERR_INVALIDCALL;
+    }
 
     D3DSURFACE_DESC desc;
     HRESULT hr = destSurface->GetDesc(&desc);
@@ -71,8 +72,9 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
     ResampleAxis columns;
     ResampleAxis rows;
     if (!columns.Build(kind, source.left, source.right - source.left, destWidth) ||
-        !rows.Build(kind, source.top, source.bottom - source.top, destHeight))
+        !rows.Build(kind, source.top, source.bottom - source.top, destHeight)) {
         return D3DERR_INVALIDCALL;
+    }
 
     D3DLOCKED_RECT locked;
     hr = destSurface->LockRect(&locked, &dest, 0);

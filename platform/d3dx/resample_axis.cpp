@@ -26,7 +26,7 @@ bool ResampleAxis::Build(ResampleKind kind, int sourceStart, int sourceLength, i
             const double end = (d + 1) * scale;
             int s = static_cast<int>(std::floor(begin));
             for (; s < sourceLength && s < end; ++s) {
-                const double covered = std::fmin(end, s + 1.0) - std::fmax(begin, double(s));
+                const double covered = std::fmin(end, s + 1.0) - std::fmax(begin, static_cast<double>(s));
                 if (covered > 0.0) taps_.push_back({sourceStart + s, static_cast<float>(covered / scale)});
             }
             break;

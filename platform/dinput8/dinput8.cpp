@@ -167,6 +167,7 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, LPVOI
 
 void PlatformLoseInputDevices()
 {
-    for (InputDevice* device : gDevices)
+    for (InputDevice* device : gDevices) {
         device->Lose();
+    }
 }

@@ -28,8 +28,9 @@ bool IsDirectory(const std::string& path)
 std::string ParentOf(const std::string& path)
 {
     std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
         trimmed.pop_back();
+    }
     const size_t slash = trimmed.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";

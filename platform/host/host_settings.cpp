@@ -10,15 +10,17 @@ namespace host {
 bool ParseWholeNumber(const char* text, int64_t minimum, int64_t maximum, int64_t* out)
 {
     if (text == nullptr) return false;
-    while (*text == ' ' || *text == '\t')
+    while (*text == ' ' || *text == '\t') {
         ++text;
+    }
     if (*text == '\0') return false;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     if (errno != 0 || end == text) return false;
-    while (*end == ' ' || *end == '\t')
+    while (*end == ' ' || *end == '\t') {
         ++end;
+    }
     if (*end != '\0') return false;
     if (value < minimum || value > maximum) return false;
     *out = value;
@@ -54,8 +56,9 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize)
     all_ = false;
     const char* p = text;
     while (true) {
-        while (*p == ' ')
+        while (*p == ' ') {
             ++p;
+        }
         Range range{0, 0, 1};
         if (!ReadFrame(&p, &range.first)) {
             std::snprintf(error, errorSize, "QUORVEX_CAPTURE_FRAMES: expected a frame number at \"%s\"", p);
@@ -81,8 +84,9 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize)
             return false;
         }
         ranges_[count_++] = range;
-        while (*p == ' ')
+        while (*p == ' ') {
             ++p;
+        }
         if (*p == '\0') return true;
         if (*p != ',') {
             std::snprintf(error, errorSize, "QUORVEX_CAPTURE_FRAMES: unexpected '%c' in \"%s\"", *p, text);
@@ -122,10 +126,11 @@ void FailStart(const char* message)
     // Messages quote settings and script lines; their control bytes are shown, not sent.
     std::fputs("quorvex: ", stderr);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(message); *p != '\0'; ++p) {
-        if (*p < 0x20 || *p == 0x7F)
+        if (*p < 0x20 || *p == 0x7F) {
             std::fprintf(stderr, "\\x%02X", *p);
-        else
+        } else {
             std::fputc(*p, stderr);
+        }
     }
     std::fputc('\n', stderr);
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 #include "platform/host/input_script.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,15 +27,17 @@ bool IsBlank(char c)
 char* NextWord(char** cursor)
 {
     char* p = *cursor;
-    while (IsBlank(*p))
+    while (IsBlank(*p)) {
         ++p;
+    }
     if (*p == '\0') {
         *cursor = p;
         return nullptr;
     }
     char* word = p;
-    while (*p != '\0' && !IsBlank(*p))
+    while (*p != '\0' && !IsBlank(*p)) {
         ++p;
+    }
     if (*p != '\0') *p++ = '\0';
     *cursor = p;
     return word;
@@ -103,6 +106,35 @@ bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char*
     return true;
 }
 
+// One event line split into words: the frame, the verb and its arguments, and where an error
+// about the line goes.
+struct InputScript::EventLine {
+    static constexpr int kMaxArgs = 3;  // words kept after the verb; none takes more than two
+
+    int lineNumber = 0;
+    int64_t frame = 0;
+    const char* verb = nullptr;
+    char* args[kMaxArgs] = {nullptr, nullptr, nullptr};
+    int argCount = 0;
+    char* error = nullptr;
+    size_t errorSize = 0;
+
+    // The error, after the line's number; false, for the caller to return.
+    bool Fail(const char* format, ...) const __attribute__((format(printf, 2, 3)))
+    {
+        if (errorSize == 0) return false;
+        const int prefix = std::snprintf(error, errorSize, "line %d: ", lineNumber);
+        if (prefix < 0 || static_cast<size_t>(prefix) >= errorSize) return false;
+        va_list list;
+        va_start(list, format);
+        std::vsnprintf(error + prefix, errorSize - static_cast<size_t>(prefix), format, list);
+        va_end(list);
+        return false;
+    }
+    // True where the verb has count arguments; else its usage is the error.
+    bool Expect(int count, const char* usage) const { return argCount == count || Fail("expected \"%s\"", usage); }
+};
+
 bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t errorSize)
 {
     if (char* comment = std::strchr(line, '#')) *comment = '\0';
@@ -110,119 +142,111 @@ bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t erro
     char* frameWord = NextWord(&cursor);
     if (frameWord == nullptr) return true;  // blank or comment only
 
-    int64_t frame = 0;
-    if (!ParseWholeNumber(frameWord, 1, kMaxFrame, &frame)) {
-        std::snprintf(error, errorSize, "line %d: \"%s\" is not a frame number (1 to %lld)", lineNumber, frameWord,
-                      static_cast<long long>(kMaxFrame));
-        return false;
+    EventLine event;
+    event.lineNumber = lineNumber;
+    event.error = error;
+    event.errorSize = errorSize;
+    if (!ParseWholeNumber(frameWord, 1, kMaxFrame, &event.frame)) {
+        return event.Fail("\"%s\" is not a frame number (1 to %lld)", frameWord, static_cast<long long>(kMaxFrame));
     }
-    char* verb = NextWord(&cursor);
-    if (verb == nullptr) {
-        std::snprintf(error, errorSize, "line %d: an event is missing after the frame number", lineNumber);
-        return false;
-    }
+    event.verb = NextWord(&cursor);
+    if (event.verb == nullptr) return event.Fail("an event is missing after the frame number");
+    if (SameWord(event.verb, "type")) return AddTypeEvent(event, cursor);
 
-    if (SameWord(verb, "type")) {
-        // The rest of the line, blanks inside kept, blanks around dropped (in place: the
-        // line is the caller's copy).
-        while (IsBlank(*cursor))
-            ++cursor;
-        size_t length = std::strlen(cursor);
-        while (length > 0 && IsBlank(cursor[length - 1]))
-            cursor[--length] = '\0';
-        if (length == 0) {
-            std::snprintf(error, errorSize, "line %d: type needs a text", lineNumber);
-            return false;
-        }
-        return AddType(frame, cursor, lineNumber, error, errorSize);
-    }
-
-    char* args[3] = {nullptr, nullptr, nullptr};
-    int argCount = 0;
     while (char* word = NextWord(&cursor)) {
-        if (argCount == 3) {
-            std::snprintf(error, errorSize, "line %d: too many words after \"%s\"", lineNumber, verb);
-            return false;
-        }
-        args[argCount++] = word;
+        if (event.argCount == EventLine::kMaxArgs) return event.Fail("too many words after \"%s\"", event.verb);
+        event.args[event.argCount++] = word;
     }
-    auto expect = [&](int count, const char* usage) {
-        if (argCount == count) return true;
-        std::snprintf(error, errorSize, "line %d: expected \"%s\"", lineNumber, usage);
-        return false;
-    };
+    return AddEvent(event);
+}
 
-    if (SameWord(verb, "press") || SameWord(verb, "down") || SameWord(verb, "up")) {
-        if (!expect(1, "FRAME press|down|up KEY")) return false;
-        const int code = KeyCodeFromName(args[0]);
-        if (code < 0) {
-            std::snprintf(error, errorSize, "line %d: unknown key \"%s\"", lineNumber, args[0]);
-            return false;
-        }
-        if (SameWord(verb, "press")) {
-            Add(frame, ScriptAction::KeyDown, code);
-            Add(frame + 1, ScriptAction::KeyUp, code);
-        } else {
-            Add(frame, SameWord(verb, "down") ? ScriptAction::KeyDown : ScriptAction::KeyUp, code);
-        }
-        return true;
+bool InputScript::AddTypeEvent(const EventLine& event, char* text)
+{
+    // The rest of the line, blanks inside kept, blanks around dropped (in place: the line is
+    // the caller's copy).
+    while (IsBlank(*text)) {
+        ++text;
     }
-    if (SameWord(verb, "mouse")) {
-        if (!expect(2, "FRAME mouse DX DY  or  FRAME mouse wheel N")) return false;
-        int64_t second = 0;
-        if (SameWord(args[0], "wheel")) {
-            if (!ParseWholeNumber(args[1], -kMaxWheelNotches, kMaxWheelNotches, &second)) {
-                std::snprintf(error, errorSize, "line %d: \"%s\" is not a wheel step", lineNumber, args[1]);
-                return false;
-            }
-            Add(frame, ScriptAction::Wheel, static_cast<int>(second));
-            return true;
-        }
-        int64_t first = 0;
-        if (!ParseWholeNumber(args[0], -kMaxMouseStep, kMaxMouseStep, &first) ||
-            !ParseWholeNumber(args[1], -kMaxMouseStep, kMaxMouseStep, &second)) {
-            std::snprintf(error, errorSize, "line %d: mouse motion must be two whole numbers", lineNumber);
-            return false;
-        }
-        Add(frame, ScriptAction::MouseMove, static_cast<int>(first), static_cast<int>(second));
-        return true;
+    size_t length = std::strlen(text);
+    while (length > 0 && IsBlank(text[length - 1])) {
+        text[--length] = '\0';
     }
-    if (SameWord(verb, "button")) {
-        if (!expect(2, "FRAME button 0|1|2 down|up")) return false;
-        int64_t button = 0;
-        if (!ParseWholeNumber(args[0], 0, 2, &button)) {
-            std::snprintf(error, errorSize, "line %d: button must be 0, 1 or 2", lineNumber);
-            return false;
-        }
-        if (!SameWord(args[1], "down") && !SameWord(args[1], "up")) {
-            std::snprintf(error, errorSize, "line %d: button state must be down or up", lineNumber);
-            return false;
-        }
-        Add(frame, SameWord(args[1], "down") ? ScriptAction::ButtonDown : ScriptAction::ButtonUp,
-            static_cast<int>(button));
-        return true;
-    }
+    if (length == 0) return event.Fail("type needs a text");
+    return AddType(event.frame, text, event.lineNumber, event.error, event.errorSize);
+}
+
+bool InputScript::AddEvent(const EventLine& event)
+{
+    const char* verb = event.verb;
+    if (SameWord(verb, "press") || SameWord(verb, "down") || SameWord(verb, "up")) return AddKeyEvent(event);
+    if (SameWord(verb, "mouse")) return AddMouseEvent(event);
+    if (SameWord(verb, "button")) return AddButtonEvent(event);
     if (SameWord(verb, "focus")) {
-        if (!expect(1, "FRAME focus in|out")) return false;
-        if (!SameWord(args[0], "in") && !SameWord(args[0], "out")) {
-            std::snprintf(error, errorSize, "line %d: focus must be in or out", lineNumber);
-            return false;
+        if (!event.Expect(1, "FRAME focus in|out")) return false;
+        if (!SameWord(event.args[0], "in") && !SameWord(event.args[0], "out")) {
+            return event.Fail("focus must be in or out");
         }
-        Add(frame, SameWord(args[0], "in") ? ScriptAction::FocusIn : ScriptAction::FocusOut);
+        Add(event.frame, SameWord(event.args[0], "in") ? ScriptAction::FocusIn : ScriptAction::FocusOut);
         return true;
     }
     if (SameWord(verb, "lose-device")) {
-        if (!expect(0, "FRAME lose-device")) return false;
-        Add(frame, ScriptAction::LoseDevice);
+        if (!event.Expect(0, "FRAME lose-device")) return false;
+        Add(event.frame, ScriptAction::LoseDevice);
         return true;
     }
     if (SameWord(verb, "close")) {
-        if (!expect(0, "FRAME close")) return false;
-        Add(frame, ScriptAction::Close);
+        if (!event.Expect(0, "FRAME close")) return false;
+        Add(event.frame, ScriptAction::Close);
         return true;
     }
-    std::snprintf(error, errorSize, "line %d: unknown event \"%s\"", lineNumber, verb);
-    return false;
+    return event.Fail("unknown event \"%s\"", verb);
+}
+
+bool InputScript::AddKeyEvent(const EventLine& event)
+{
+    if (!event.Expect(1, "FRAME press|down|up KEY")) return false;
+    const int code = KeyCodeFromName(event.args[0]);
+    if (code < 0) return event.Fail("unknown key \"%s\"", event.args[0]);
+    if (SameWord(event.verb, "press")) {
+        Add(event.frame, ScriptAction::KeyDown, code);
+        Add(event.frame + 1, ScriptAction::KeyUp, code);
+    } else {
+        Add(event.frame, SameWord(event.verb, "down") ? ScriptAction::KeyDown : ScriptAction::KeyUp, code);
+    }
+    return true;
+}
+
+bool InputScript::AddMouseEvent(const EventLine& event)
+{
+    if (!event.Expect(2, "FRAME mouse DX DY  or  FRAME mouse wheel N")) return false;
+    int64_t second = 0;
+    if (SameWord(event.args[0], "wheel")) {
+        if (!ParseWholeNumber(event.args[1], -kMaxWheelNotches, kMaxWheelNotches, &second)) {
+            return event.Fail("\"%s\" is not a wheel step", event.args[1]);
+        }
+        Add(event.frame, ScriptAction::Wheel, static_cast<int>(second));
+        return true;
+    }
+    int64_t first = 0;
+    if (!ParseWholeNumber(event.args[0], -kMaxMouseStep, kMaxMouseStep, &first) ||
+        !ParseWholeNumber(event.args[1], -kMaxMouseStep, kMaxMouseStep, &second)) {
+        return event.Fail("mouse motion must be two whole numbers");
+    }
+    Add(event.frame, ScriptAction::MouseMove, static_cast<int>(first), static_cast<int>(second));
+    return true;
+}
+
+bool InputScript::AddButtonEvent(const EventLine& event)
+{
+    if (!event.Expect(2, "FRAME button 0|1|2 down|up")) return false;
+    int64_t button = 0;
+    if (!ParseWholeNumber(event.args[0], 0, 2, &button)) return event.Fail("button must be 0, 1 or 2");
+    if (!SameWord(event.args[1], "down") && !SameWord(event.args[1], "up")) {
+        return event.Fail("button state must be down or up");
+    }
+    Add(event.frame, SameWord(event.args[1], "down") ? ScriptAction::ButtonDown : ScriptAction::ButtonUp,
+        static_cast<int>(button));
+    return true;
 }
 
 bool InputScript::Parse(const char* text, size_t length, char* error, size_t errorSize)
@@ -234,8 +258,9 @@ bool InputScript::Parse(const char* text, size_t length, char* error, size_t err
     size_t start = 0;
     while (start <= length) {
         size_t end = start;
-        while (end < length && text[end] != '\n')
+        while (end < length && text[end] != '\n') {
             ++end;
+        }
         ++lineNumber;
         line.assign(text + start, end - start);
         if (line.find('\0') != std::string::npos) {

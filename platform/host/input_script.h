@@ -43,7 +43,14 @@ public:
     const std::vector<ScriptEvent>& Events() const { return events_; }
 
 private:
+    struct EventLine;
+    // One line: its frame and verb, then the event it names (nothing for a blank line).
     bool ParseLine(char* line, int lineNumber, char* error, size_t errorSize);
+    bool AddTypeEvent(const EventLine& event, char* text);
+    bool AddEvent(const EventLine& event);
+    bool AddKeyEvent(const EventLine& event);
+    bool AddMouseEvent(const EventLine& event);
+    bool AddButtonEvent(const EventLine& event);
     bool AddType(int64_t frame, const char* text, int lineNumber, char* error, size_t errorSize);
     void Add(int64_t frame, ScriptAction action, int a = 0, int b = 0);
 

@@ -117,8 +117,9 @@ bool SdlHost::ReadDisplay(DisplayMode* desktop, DisplayMode* modes, int maxModes
         if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
         // Modes differing only in pixel format are one mode here: every mode shows X8R8G8B8.
         bool known = false;
-        for (int k = 0; k < *count && !known; ++k)
+        for (int k = 0; k < *count && !known; ++k) {
             known = modes[k].width == mode.w && modes[k].height == mode.h && modes[k].refreshRate == mode.refresh_rate;
+        }
         if (!known) modes[(*count)++] = DisplayMode{mode.w, mode.h, mode.refresh_rate};
     }
     return true;

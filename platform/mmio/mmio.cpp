@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/types/little_endian.h"
 #include "platform/win32/files.h"
 
 // One open file: a read-ahead buffer over a file or a block of memory. Offsets are 64-bit
@@ -66,12 +67,6 @@ void SeekTo(HMMIO__* io, int64_t offset)
 bool ReadExact(HMMIO__* io, void* dst, int32_t n)
 {
     return mmioRead(io, static_cast<HPSTR>(dst), n) == n;
-}
-
-uint32_t LittleEndian32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -185,8 +180,8 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
             return MMIOERR_CHUNKNOTFOUND;
         }
         MMCKINFO found{};
-        found.ckid = LittleEndian32(header);
-        found.cksize = LittleEndian32(header + 4);
+        found.ckid = ReadLittleEndian32(header);
+        found.cksize = ReadLittleEndian32(header + 4);
         const int64_t dataOffset = at + 8;
         if (dataOffset > INT32_MAX) {
             return MMIOERR_CHUNKNOTFOUND;
@@ -198,7 +193,7 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
             if (found.cksize < 4 || !ReadExact(file, form, 4)) {
                 return MMIOERR_CHUNKNOTFOUND;
             }
-            found.fccType = LittleEndian32(form);
+            found.fccType = ReadLittleEndian32(form);
         }
         bool match = true;
         if ((flags & MMIO_FINDCHUNK) != 0) {

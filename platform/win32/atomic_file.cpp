@@ -154,10 +154,11 @@ bool KeepDamagedFile(const char* path, char* kept, size_t keptSize, int* error)
     }
     for (int copy = 0; copy < kMaxBadCopies; ++copy) {
         char suffix[24];
-        if (copy == 0)
+        if (copy == 0) {
             std::snprintf(suffix, sizeof suffix, ".bad");
-        else
+        } else {
             std::snprintf(suffix, sizeof suffix, ".bad.%d", copy);
+        }
         char name[kPathSize];
         if (std::snprintf(name, sizeof name, "%s%s", resolved, suffix) >= static_cast<int>(sizeof name)) {
             SetError(error, ENAMETOOLONG);
@@ -222,8 +223,9 @@ int RemoveStaleTemporaries(const char* path)
         }
         if (!stale) continue;
         char full[kPathSize];
-        if (std::snprintf(full, sizeof full, "%s/%s", directory, entry->d_name) >= static_cast<int>(sizeof full))
+        if (std::snprintf(full, sizeof full, "%s/%s", directory, entry->d_name) >= static_cast<int>(sizeof full)) {
             continue;
+        }
         struct stat info;
         if (::lstat(full, &info) == 0 && S_ISREG(info.st_mode) && ::unlink(full) == 0) ++removed;
     }

@@ -190,8 +190,9 @@ bool MatchWildcard(const char* pattern, const char* name)
             return false;
         }
     }
-    while (*pattern == '*')
+    while (*pattern == '*') {
         ++pattern;
+    }
     return *pattern == '\0';
 }
 
@@ -369,8 +370,9 @@ intptr_t _findfirst(const char* pattern, _finddata_t* data)
     while (const dirent* entry = ::readdir(dir)) {
         if (!MatchWildcard(namePattern.c_str(), entry->d_name)) continue;
         // The file system root has no "." or ".." on the platform.
-        if (directory == "/" && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0))
+        if (directory == "/" && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)) {
             continue;
+        }
         FindEntry found;
         found.name = entry->d_name;
         found.fullPath =

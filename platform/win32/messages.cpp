@@ -26,8 +26,9 @@ MSG& At(int index)
 
 void RemoveAt(int index)
 {
-    for (int i = index; i > 0; --i)
+    for (int i = index; i > 0; --i) {
         At(i) = At(i - 1);
+    }
     gHead = (gHead + 1) % kQueueCapacity;
     --gCount;
 }
@@ -76,8 +77,9 @@ void QueueHostEvents()
     const HWND window = win32_state::MainWindow();
     if (h == nullptr || window == nullptr) return;
     host::Event event;
-    while (h->PollEvent(&event))
+    while (h->PollEvent(&event)) {
         QueueEvent(window, event);
+    }
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)

@@ -319,8 +319,9 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
                 return false;
             }
             std::string normalised = root;
-            for (size_t i = 1; i < parts.size(); ++i)
+            for (size_t i = 1; i < parts.size(); ++i) {
                 normalised += '\\' + parts[i];
+            }
             path = normalised;
             Key& key = (*keys)[Lower(path)];
             if (key.path.empty()) key.path = path;
@@ -346,8 +347,9 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
 void AddMissingParents(std::map<std::string, Key>* keys)
 {
     std::vector<std::string> paths;
-    for (const auto& entry : *keys)
+    for (const auto& entry : *keys) {
         paths.push_back(entry.second.path);
+    }
     for (const std::string& path : paths) {
         size_t slash = path.find('\\');
         while ((slash = path.find('\\', slash + 1)) != std::string::npos) {

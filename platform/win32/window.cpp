@@ -84,8 +84,9 @@ HWND MainWindow()
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
-    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr)
+    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) {
         return 0;
+    }
     if (FindClass(windowClass->lpszClassName) != nullptr) return 0;  // already registered
     for (int i = 0; i < kMaxClasses; ++i) {
         if (gClasses[i].used) continue;
@@ -380,10 +381,12 @@ LPSTR GetCommandLineA()
 
 void PlatformResetWindowsForTesting()
 {
-    for (WindowClass& c : gClasses)
+    for (WindowClass& c : gClasses) {
         c = WindowClass();
-    for (HWND__& w : gWindows)
+    }
+    for (HWND__& w : gWindows) {
         w = HWND__();
+    }
     gMainWindow = nullptr;
     win32_state::ResetMessages();
     win32_state::ResetCursor();

@@ -13,6 +13,7 @@
 #include "archive/gfs.h"
 #include "foundation/message_manager.h"
 #include "game_test_support.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game_test {
 namespace {
@@ -24,18 +25,13 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        char pattern[] = "/tmp/quorvex-game-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
+        ASSERT_TRUE(scratch_.Enter());
+        dir_ = scratch_.Path();
     }
 
     void TearDown() override
     {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        scratch_.Leave();
         GameTest::TearDown();
     }
 
@@ -56,8 +52,8 @@ protected:
         }
     }
 
+    ScratchDir scratch_{"quorvex-game"};
     fs::path dir_;
-    fs::path previous_;
 };
 
 TEST_F(HighScoreTest, PositionsInAnEmptyAndAFullTable)

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "tests/include_check/include_check.h"
-#include <cstdlib>
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -37,29 +37,6 @@ std::string Joined(const std::vector<std::string>& lines)
         text += line + "\n";
     }
     return text;
-}
-
-// A scratch source tree, removed when the object goes.
-struct ScratchTree {
-    ScratchTree()
-    {
-        char pattern[] = "/tmp/quorvex-include-check-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            path = pattern;
-        }
-    }
-    ~ScratchTree()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-void WriteSource(const fs::path& root, const std::string& relative, const std::string& text)
-{
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative) << text;
 }
 
 TEST(IncludeCheck, TheTreeKeepsItsLayers)
@@ -107,15 +84,15 @@ TEST(IncludeCheck, PlantedIncludesAreFound)
     };
     const LayerTable table = TreeTable();
     for (const Case& c : cases) {
-        ScratchTree dir;
-        ASSERT_FALSE(dir.path.empty());
-        WriteSource(dir.path, "foundation/low.h", "#pragma once\n");
-        WriteSource(dir.path, "engine/high.h", "#pragma once\n");
-        WriteSource(dir.path, "archive/side.h", "#pragma once\n");
-        WriteSource(dir.path, "game/top.h", "#pragma once\n");
-        WriteSource(dir.path, c.file, c.text);
+        ScratchDir dir("quorvex-include-check");
+        ASSERT_TRUE(dir.Made());
+        dir.Write("foundation/low.h", "#pragma once\n");
+        dir.Write("engine/high.h", "#pragma once\n");
+        dir.Write("archive/side.h", "#pragma once\n");
+        dir.Write("game/top.h", "#pragma once\n");
+        dir.Write(c.file, c.text);
         std::vector<std::string> errors;
-        CheckTree(dir.path, table, &errors);
+        CheckTree(dir.Path(), table, &errors);
         if (c.expected[0] == '\0') {
             EXPECT_TRUE(errors.empty()) << c.name << ": " << Joined(errors);
         } else {
@@ -127,15 +104,15 @@ TEST(IncludeCheck, PlantedIncludesAreFound)
 
 TEST(IncludeCheck, BuildTreesHiddenFoldersAndFixturesAreNotRead)
 {
-    ScratchTree dir;
-    ASSERT_FALSE(dir.path.empty());
+    ScratchDir dir("quorvex-include-check");
+    ASSERT_TRUE(dir.Made());
     const char* upward = "#include \"engine/high.h\"\n";
-    WriteSource(dir.path, "engine/high.h", "#pragma once\n");
-    WriteSource(dir.path, "build/release/x.cpp", upward);
-    WriteSource(dir.path, ".git/y.cpp", upward);
-    WriteSource(dir.path, "tests/fixtures/z.cpp", upward);
+    dir.Write("engine/high.h", "#pragma once\n");
+    dir.Write("build/release/x.cpp", upward);
+    dir.Write(".git/y.cpp", upward);
+    dir.Write("tests/fixtures/z.cpp", upward);
     std::vector<std::string> errors;
-    CheckTree(dir.path, TreeTable(), &errors);
+    CheckTree(dir.Path(), TreeTable(), &errors);
     EXPECT_TRUE(errors.empty()) << Joined(errors);
 }
 

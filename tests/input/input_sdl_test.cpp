@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/e2e_support.h"
+#include "tests/support/xvfb_harness.h"
 
 namespace e2e {
 namespace {
-
-bool OnPath(const char* program)
-{
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
 
 // A small window keeps the frames quick. Space is held until the log shows the action: the
 // host reads the keys once a frame, and a loaded machine may take longer than any fixed hold
@@ -24,7 +17,7 @@ bool OnPath(const char* program)
 // xvfb-run picks a free display.
 TEST(InputSdl, RealKeysFireTheAction)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (!xvfb::Installed(true)) GTEST_SKIP() << "needs Xvfb and xdotool";
     Sandbox sandbox;
     sandbox.WriteStartUp(StartUpScript("        Windowed true\n        Resoloution 640 480",
                                        "    Messages {\n        Priority 8\n    }\n"
@@ -47,18 +40,12 @@ TEST(InputSdl, RealKeysFireTheAction)
                              "status=$?\n"
                              "xdotool keyup q 2>/dev/null\n"
                              "exit $status\n");
-    const std::string command = "cd '" + sandbox.Root().string() +
-                                "' && timeout -k 5 90 xvfb-run -a -s '-screen 0 1024x768x24' sh keys.sh '" +
-                                sandbox.Config().string() + "' '" + QUORVEX_BINARY + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    const int status = pclose(pipe);
-    if (output.find("Xvfb failed to start") != std::string::npos) GTEST_SKIP() << "Xvfb cannot start here: " << output;
+    const xvfb::Result run =
+        xvfb::Run("cd '" + sandbox.Root().string() + "' && timeout -k 5 90 " + xvfb::RunPrefix(1024, 768) +
+                  " sh keys.sh '" + sandbox.Config().string() + "' '" + QUORVEX_BINARY + "' 2>&1");
+    const std::string& output = run.output;
+    const int status = run.status;
+    if (xvfb::CouldNotStart(output)) GTEST_SKIP() << "Xvfb cannot start here: " << output;
     const std::string log = ReadFile(sandbox.Root() / "SystemLog.txt");
     ASSERT_TRUE(WIFEXITED(status)) << output << log;
     // The game ended through its exit key, not the time limit.

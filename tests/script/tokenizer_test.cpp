@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "script/script_manager.h"
@@ -184,7 +185,7 @@ TEST_F(TokenizerTest, DirectoriesAndOversizedFilesAreNoScripts)
     EXPECT_FALSE(manager.OpenScript("Big.dat"));
     EXPECT_TRUE(Logged("larger than the script limit"));
 
-    ASSERT_EQ(system(("mkdir -p " + dir + "/Folder.dat").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::is_directory(scratch.Dir("Folder.dat")));
     for (const char* name : {".", "/", "Folder.dat"}) {
         const int32_t errors = manager.ErrorCount();
         EXPECT_FALSE(manager.LoadScript(name, false)) << name;

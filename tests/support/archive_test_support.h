@@ -1,11 +1,10 @@
 #pragma once
-// Shared by the archive and script tests: a fresh temporary directory per test (the
+// Shared by the archive and script tests: a fresh scratch directory per test (the
 // working directory while the test runs), a log written there and read back, and data
 // paths "Scripts" (a subdirectory) and "Working" (the temporary directory itself).
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +15,7 @@
 #include "archive/archive_environment.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
+#include "tests/support/scratch_dir.h"
 
 class TestEnvironment : public ArchiveEnvironment {
 public:
@@ -41,13 +41,10 @@ class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvex-archive-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(scratch.Enter());
+        dir = scratch.Path();
         environment.working = dir;
-        environment.scripts = dir + "/scripts";
-        ASSERT_EQ(system(("mkdir -p " + environment.scripts).c_str()), 0);
+        environment.scripts = scratch.Dir("scripts");
         SetArchiveEnvironment(&environment);
         Random::Init();
         log = new MessageManager;
@@ -57,8 +54,7 @@ protected:
     {
         delete log;
         SetArchiveEnvironment(nullptr);
-        chdir("/");
-        std::system(("rm -rf " + dir).c_str());
+        scratch.Leave();
     }
 
     // Everything logged so far (the log is flushed first).
@@ -86,6 +82,7 @@ protected:
         return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
     }
 
+    ScratchDir scratch{"quorvex-archive"};
     std::string dir;
     TestEnvironment environment;
     MessageManager* log = nullptr;

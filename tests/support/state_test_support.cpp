@@ -1,9 +1,5 @@
 #include "tests/support/state_test_support.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -30,11 +26,7 @@ std::string ReadWhole(const std::string& path)
 
 LogCapture::LogCapture()
 {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) previousDirectory = cwd;
-    char pattern[] = "/tmp/quorvex-states-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) directory = pattern;
-    if (!directory.empty() && chdir(directory.c_str()) != 0) directory.clear();
+    scratch.Enter();
     SetQuitHook(CountQuit, this);
     manager = new MessageManager();
     OpenFile();
@@ -48,13 +40,6 @@ LogCapture::~LogCapture()
     SetQuitHook(nullptr, nullptr);
     SetStateFrameTimeSource(nullptr);
     ResetStateSwitches();
-    if (!previousDirectory.empty() && chdir(previousDirectory.c_str()) != 0) {
-    }
-    if (!directory.empty()) {
-        for (int i = 0; i <= fileNumber; ++i)
-            std::remove((directory + "/log" + std::to_string(i) + ".txt").c_str());
-        rmdir(directory.c_str());
-    }
 }
 
 void LogCapture::OpenFile()

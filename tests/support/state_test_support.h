@@ -10,8 +10,9 @@
 #include "foundation/message_manager.h"
 #include "states/base_state.h"
 #include "states/state_debug.h"
+#include "tests/support/scratch_dir.h"
 
-// Opens the log in a fresh temporary directory for the test and closes it afterwards.
+// Opens the log in a fresh scratch directory for the test and closes it afterwards.
 class LogCapture {
 public:
     LogCapture();
@@ -27,8 +28,7 @@ public:
     int quits = 0;  // quit requests (every logged error makes one)
 
 private:
-    std::string directory;
-    std::string previousDirectory;
+    ScratchDir scratch{"quorvex-states"};
     std::string closedText;  // files an error has closed
     int fileNumber = 0;
     MessageManager* manager = nullptr;

@@ -1,41 +1,30 @@
 #pragma once
-// A fresh temporary directory per test, made the working directory while the test runs.
+// A fresh scratch directory per test, made the working directory while the test runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/scratch_dir.h"
 
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvex-foundation-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        ASSERT_TRUE(scratch.Enter());
+        dir = scratch.Path();
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    void TearDown() override { scratch.Leave(); }
     static std::string ReadAll(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void WriteAll(const std::string& path, const std::string& text)
     {
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
+    ScratchDir scratch{"quorvex-foundation"};
     std::filesystem::path dir;
-    std::filesystem::path previous;
 };

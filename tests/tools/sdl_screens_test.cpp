@@ -16,15 +16,10 @@
 
 #include "data_set_files.h"
 #include "tests/support/e2e_support.h"
+#include "tests/support/xvfb_harness.h"
 
 namespace data_test {
 namespace {
-
-bool OnPath(const char* program)
-{
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
 
 uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -127,7 +122,7 @@ bool ShowsNameEntry(const Screen& screen, std::string* seen)
 
 TEST(DataSetSdl, TheWindowShowsTheNameEntryAfterTheIntro)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (!xvfb::Installed(true)) GTEST_SKIP() << "needs Xvfb and xdotool";
     e2e::Sandbox box;
     CopyDataSet(box.Root());
     const fs::path frameBuffer = box.Dir("fb");
@@ -149,11 +144,10 @@ TEST(DataSetSdl, TheWindowShowsTheNameEntryAfterTheIntro)
                          "done\n"
                          "kill -TERM $game\n"
                          "wait $game\n");
-    const std::string command =
-        "cd '" + box.Root().string() + "' && timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24 -fbdir " +
-        frameBuffer.string() + "' sh play.sh '" + box.Config().string() + "' '" + QUORVEX_BINARY + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    xvfb::Command game("cd '" + box.Root().string() + "' && timeout -k 5 120 " +
+                       xvfb::RunPrefix(1024, 768, "-fbdir " + frameBuffer.string()) + " sh play.sh '" +
+                       box.Config().string() + "' '" + QUORVEX_BINARY + "' 2>&1");
+    ASSERT_TRUE(game.Started());
 
     // Bounded: the run itself ends after 100 seconds at the latest.
     bool shown = false;
@@ -168,13 +162,10 @@ TEST(DataSetSdl, TheWindowShowsTheNameEntryAfterTheIntro)
     }
     std::ofstream(done) << "seen\n";
 
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    const int status = pclose(pipe);
-    if (output.find("Xvfb failed to start") != std::string::npos) GTEST_SKIP() << "Xvfb cannot start here: " << output;
+    const xvfb::Result run = game.Finish();
+    const std::string& output = run.output;
+    const int status = run.status;
+    if (xvfb::CouldNotStart(output)) GTEST_SKIP() << "Xvfb cannot start here: " << output;
     const std::string log = e2e::ReadFile(box.Root() / "SystemLog.txt");
     EXPECT_TRUE(shown) << "last seen: " << seen << "\n" << output << log;
     ASSERT_TRUE(WIFEXITED(status)) << output << log;

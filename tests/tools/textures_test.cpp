@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data_set_files.h"
 #include "tools/font_sheet.h"
@@ -49,25 +52,48 @@ TEST(Textures, EveryNameTheGameLooksUpExistsAtItsSize)
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
     }
-    const char* needed[] = {"Cross.tga",       "Player.tga",    "Highlight.tga",   "Surround.tga",    "Surface1.TGA",
-                            "Spinner1.tga",    "SmallLogo.tga", "Background2.tga", "Background3.tga", "Background4.tga",
-                            "Background5.tga", "Pickup_S.tga",  "Pickup_M.tga",    "Pickup_FA.tga",   "Pickup_SL.tga",
-                            "Pickup_E.tga",    "Pickup_T.tga",  "Pickup_W.tga",    "Pickup_P.tga",    "glow1.tga",
-                            "Font.tga"};
-    for (const char* name : needed) {
+    int count = 0;
+    const TextureSpec* specs = TextureSpecs(&count);
+    for (int i = 0; i < count; ++i) {
+        const char* name = specs[i].fileName;
         SCOPED_TRACE(name);
-        const TextureSpec* spec = FindTextureSpec(name);
-        ASSERT_NE(spec, nullptr);
         TgaImage image;
         ASSERT_TRUE(ReadTga(TextureSources() / name, &image));
-        EXPECT_EQ(image.width, spec->width);
-        EXPECT_EQ(image.height, spec->height);
-        if (std::strcmp(name, "SmallLogo.tga") != 0) {
+        EXPECT_EQ(image.width, specs[i].width);
+        EXPECT_EQ(image.height, specs[i].height);
+        const bool logo = std::strcmp(name, "SmallLogo.tga") == 0 || std::strcmp(name, "LargeLogo.TGA") == 0;
+        if (!logo) {
             EXPECT_EQ(image.width, image.height);
         }
     }
     // The start-up logo is read on its own, beside the pack.
     EXPECT_TRUE(fs::exists(DataSet() / "Data/Graphics/Textures/Thornquillery.tga"));
+}
+
+// The pack script names its textures by hand: every texture of the set, in the set's order,
+// but the start-up logo, which is read beside the pack.
+TEST(Textures, ThePackScriptListsTheSetButTheStartUpLogo)
+{
+    std::ifstream in(QUORVEX_PACK_SCRIPT);
+    ASSERT_TRUE(in.good()) << QUORVEX_PACK_SCRIPT;
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> packed;
+    const std::string key = "Tex \"";
+    for (size_t at = script.find(key); at != std::string::npos; at = script.find(key, at)) {
+        at += key.size();
+        const size_t end = script.find('"', at);
+        ASSERT_NE(end, std::string::npos);
+        packed.push_back(script.substr(at, end - at));
+    }
+    std::vector<std::string> expected;
+    int count = 0;
+    const TextureSpec* specs = TextureSpecs(&count);
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(specs[i].fileName, "Thornquillery.tga") != 0) {
+            expected.push_back(specs[i].fileName);
+        }
+    }
+    EXPECT_EQ(packed, expected);
 }
 
 TEST(Textures, SpritesHaveSoftEdgesAndBackgroundsAreOpaque)

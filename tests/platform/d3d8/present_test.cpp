@@ -12,6 +12,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/host/host.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ class D3D8Present : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvex-d3d8-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.Made());
+        dir_ = scratch_.Path();
         setenv("QUORVEX_HOST", "headless", 1);
         setenv("QUORVEX_CAPTURE", dir_.c_str(), 1);
         unsetenv("QUORVEX_CAPTURE_FRAMES");
@@ -39,8 +39,6 @@ protected:
         if (device_ != nullptr) device_->Release();
         if (d3d_ != nullptr) d3d_->Release();
         host::ResetForTesting();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
     void UseScript(const char* text)
     {
@@ -68,6 +66,7 @@ protected:
         return device_->Present(nullptr, nullptr, nullptr, nullptr);
     }
 
+    ScratchDir scratch_{"quorvex-d3d8"};
     std::string dir_;
     IDirect3D8* d3d_ = nullptr;
     IDirect3DDevice8* device_ = nullptr;

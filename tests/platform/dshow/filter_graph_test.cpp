@@ -1,11 +1,11 @@
 // The music graph: MP3 sources, rendering, run/stop, exact duration and position, seeking,
 // volume, and files that are not MP3 or are damaged.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "platform/dshow/mp3_decoder.h"
 #include "platform/dsound8/mixer.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -23,16 +24,11 @@ class FilterGraphTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ =
-            fs::temp_directory_path() / (std::string("quorvex-filter-graph-test") + "-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        scratch_ = std::make_unique<ScratchDir>("quorvex-filter-graph-test");
+        dir_ = scratch_->Path();
         ready_ = mp3_fixture::EncoderPresent() && mp3_fixture::MakeToneMp3(dir_ / "tone.mp3", 440.0, 1.0);
     }
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    static void TearDownTestSuite() { scratch_.reset(); }
 
     void SetUp() override
     {
@@ -96,6 +92,7 @@ protected:
         return peak;
     }
 
+    static std::unique_ptr<ScratchDir> scratch_;  // for the whole suite: the fixture is made once
     static fs::path dir_;
     static bool ready_;
     IGraphBuilder* graph_ = nullptr;
@@ -105,6 +102,7 @@ protected:
     IBaseFilter* source_ = nullptr;
 };
 
+std::unique_ptr<ScratchDir> FilterGraphTest::scratch_;
 fs::path FilterGraphTest::dir_;
 bool FilterGraphTest::ready_ = false;
 
@@ -213,9 +211,8 @@ TEST_F(FilterGraphTest, OnlyMp3FilesAreAccepted)
 
 TEST(Mp3Decoder, DamagedStreamsDecodeSafelyToAnEnd)
 {
-    const fs::path dir =
-        fs::temp_directory_path() / (std::string("quorvex-mp3-decoder-test") + "-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const ScratchDir scratch("quorvex-mp3-decoder-test");
+    const fs::path dir = scratch.Path();
     ASSERT_TRUE(mp3_fixture::EncoderPresent() && mp3_fixture::MakeToneMp3(dir / "tone.mp3", 300.0, 0.5));
     std::ifstream in(dir / "tone.mp3", std::ios::binary);
     const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -240,8 +237,6 @@ TEST(Mp3Decoder, DamagedStreamsDecodeSafelyToAnEnd)
         EXPECT_TRUE(decoder.Ended());
         EXPECT_EQ(decoder.Position(), decoder.Duration());
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -1,49 +1,24 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/support/xvfb_harness.h"
 
 namespace {
 
-bool OnPath(const char* program)
-{
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-struct CheckRun {
-    int status = -1;
-    std::string output;
-};
-
-CheckRun RunCheck(const std::string& environment, const std::string& wrapper, const std::string& mode)
+xvfb::Result RunCheck(const std::string& environment, const std::string& wrapper, const std::string& mode)
 {
     // The display libraries SDL loads keep blocks for the whole process.
-    const std::string command = "env " + environment + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + wrapper +
-                                " timeout 60 " + QUORVEX_SDL_CHECK + " " + mode + " 2>&1";
-    CheckRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        run.output += buffer;
-    run.status = pclose(pipe);
-    return run;
-}
-
-bool XvfbCannotStart(const CheckRun& run)
-{
-    return run.output.find("Xvfb failed to start") != std::string::npos ||
-           run.output.find("cannot open a display") != std::string::npos;
+    return xvfb::Run("env " + environment + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + wrapper +
+                     " timeout 60 " + QUORVEX_SDL_CHECK + " " + mode + " 2>&1");
 }
 
 TEST(SdlHostTest, WindowUnderXvfbShowsTheFrameAndClosesOnARealCloseEvent)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
-    const CheckRun run = RunCheck("QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11", "xvfb-run -a -s '-screen 0 1024x768x24'", "");
-    if (XvfbCannotStart(run)) GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
+    if (!xvfb::Installed(false)) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
+    const xvfb::Result run = RunCheck("QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11", xvfb::RunPrefix(1024, 768), "");
+    if (xvfb::CouldNotStart(run.output)) GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_NE(run.output.find("sdl window check: passed"), std::string::npos) << run.output;
@@ -54,11 +29,10 @@ TEST(SdlHostTest, WindowUnderXvfbShowsTheFrameAndClosesOnARealCloseEvent)
 // when SDL closes its display connection).
 TEST(SdlHostTest, LargeWindowsFitTheScreenAndADestroyedWindowIsAClose)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
+    if (!xvfb::Installed(false)) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
     for (const char* mode : {"fit", "destroy"}) {
-        const CheckRun run =
-            RunCheck("QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11", "xvfb-run -a -s '-screen 0 1366x768x24'", mode);
-        if (XvfbCannotStart(run)) GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
+        const xvfb::Result run = RunCheck("QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11", xvfb::RunPrefix(1366, 768), mode);
+        if (xvfb::CouldNotStart(run.output)) GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
         ASSERT_TRUE(WIFEXITED(run.status)) << mode << "\n" << run.output;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << mode << "\n" << run.output;
         EXPECT_NE(run.output.find("screen 1366x768, window 960x768 at 203,0"), std::string::npos) << mode << "\n"
@@ -76,7 +50,7 @@ TEST(SdlHostTest, NoDisplayGivesTheMessageInsteadOfAnUnseenGame)
 {
     for (const char* environment : {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER QUORVEX_HOST=sdl",
                                     "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 QUORVEX_HOST=sdl"}) {
-        const CheckRun run = RunCheck(environment, "", "");
+        const xvfb::Result run = RunCheck(environment, "", "");
         ASSERT_TRUE(WIFEXITED(run.status)) << environment << "\n" << run.output;
         EXPECT_EQ(WEXITSTATUS(run.status), 2) << environment << "\n" << run.output;
         EXPECT_NE(run.output.find("QUORVEX_HOST=headless"), std::string::npos) << environment << "\n" << run.output;

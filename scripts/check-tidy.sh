@@ -1,0 +1,107 @@
+#!/bin/sh
+# Fails when clang-tidy, with the checks of .clang-tidy, finds anything in the C++ files the
+# build compiles; names each finding once. A header is checked through the files that include
+# it. The files are checked in parallel (TIDY_JOBS at once, default every core).
+# Usage: check-tidy.sh <clang-tidy> <source root> <build dir> [--fix] [FOLDER...]
+#   FOLDER...  check only these folders (those still to bring in too); default: the whole tree
+#              but the folders still to bring in
+#   --fix      apply clang-tidy's fixes instead (each once, with clang-apply-replacements where
+#              it is installed, else one file after another); run clang-format afterwards
+set -u
+tool="$1"
+root=$(cd "$2" && pwd) || exit 2
+build=$(cd "$3" && pwd) || exit 2
+shift 3
+fix=""
+if [ "${1:-}" = "--fix" ]; then
+    fix="--fix"
+    shift
+fi
+
+# Folders whose code does not keep the checks yet: neither their files nor their headers are
+# checked by default. Bring one in by fixing it (--fix with the folder) and taking it off.
+STILL_TO_BRING_IN="engine input materials scene particles sound game states platform/d3d8/raster tests"
+
+commands="$build/compile_commands.json"
+if [ ! -f "$commands" ]; then
+    echo "check-tidy: no $commands (configure the build first)" >&2
+    exit 2
+fi
+
+# A path below the root is in the folder list given (as "a b c").
+in_folders() {
+    for folder in $2; do
+        case "$1" in "$root/$folder"/*) return 0 ;; esac
+    done
+    return 1
+}
+
+if [ $# -gt 0 ]; then
+    only="$*"
+    skipped=""
+else
+    only=""
+    skipped="$STILL_TO_BRING_IN"
+fi
+# The checked one of a path: in the folders asked for, or in none of the folders skipped.
+checked() {
+    case "$1" in "$root"/*) ;; *) return 1 ;; esac
+    case "$1" in "$build"/*) return 1 ;; esac
+    if [ -n "$only" ]; then
+        in_folders "$1" "$only"
+    else
+        ! in_folders "$1" "$skipped"
+    fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-tidy-XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$commands" | sort -u | while read -r file; do
+    if checked "$file"; then
+        echo "$file"
+    fi
+done >"$work/files"
+count=$(wc -l <"$work/files")
+if [ "$count" -eq 0 ]; then
+    echo "check-tidy: no file to check" >&2
+    exit 2
+fi
+
+jobs="${TIDY_JOBS:-$(nproc)}"
+if [ -n "$fix" ]; then
+    applier=$(command -v clang-apply-replacements || command -v clang-apply-replacements-14 || true)
+    if [ -n "$applier" ]; then
+        # In parallel, each run's fixes kept apart, then applied once: a shared header's fix
+        # is made once however many files include it.
+        mkdir "$work/fixes"
+        tr '\n' '\0' <"$work/files" | xargs -0 -P "$jobs" -I{} sh -c \
+            '"$1" -p "$2" --quiet --export-fixes="$3/$(printf %s "$4" | tr / _).yaml" "$4" >/dev/null 2>&1; true' \
+            sh "$tool" "$build" "$work/fixes" {}
+        "$applier" "$work/fixes"
+    else
+        xargs -n 1 "$tool" -p "$build" --quiet --fix <"$work/files" >/dev/null 2>&1
+    fi
+    echo "check-tidy: applied clang-tidy's fixes over $count files; run clang-format -i on the files changed, then"
+    echo "check-tidy: this script without --fix for what is left to fix by hand"
+    exit 0
+fi
+
+mkdir "$work/out"
+# One output file a source file, so that the parallel runs' lines never mix.
+tr '\n' '\0' <"$work/files" | xargs -0 -P "$jobs" -I{} sh -c \
+    '"$1" -p "$2" --quiet "$4" >"$3/$(printf %s "$4" | tr / _)" 2>&1; true' \
+    sh "$tool" "$build" "$work/out" {}
+
+# Findings in checked files only (a header of a folder still to bring in is left for later),
+# once each. A file that does not compile is a finding too.
+cat "$work/out"/* | grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' | sort -u | while IFS= read -r line; do
+    if checked "${line%%:*}"; then
+        echo "$line"
+    fi
+done >"$work/findings"
+cat "$work/out"/* | grep -E '^Error while processing' | sort -u >>"$work/findings"
+if [ -s "$work/findings" ]; then
+    sed 's/^/needs clang-tidy: /' "$work/findings"
+    exit 1
+fi
+echo "clang-tidy: $count files keep the checks"
