@@ -54,7 +54,7 @@ int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
         if (*p == '\0') {
             return dropped;
         }
-        const char letter = (char)std::toupper((unsigned char)*p);
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         ++p;
         while (IsBlank(*p)) {
             ++p;

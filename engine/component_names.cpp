@@ -33,7 +33,7 @@ ComponentNameTable::ComponentNameTable() : rows_{} {}
 
 void ComponentNameTable::FillBuiltIn()
 {
-    for (uint32_t n = 1; n <= (uint32_t)kBuiltInRows; ++n) {
+    for (uint32_t n = 1; n <= static_cast<uint32_t>(kBuiltInRows); ++n) {
         RegisterClassName(ComponentTypeId(n), kBuiltInNames[n - 1]);
     }
 }

@@ -10,7 +10,7 @@ bool IsWorkingName(const char* name)
 {
     const char* working = "working";
     for (; *name != '\0' && *working != '\0'; ++name, ++working) {
-        if (std::tolower((unsigned char)*name) != *working) {
+        if (std::tolower(static_cast<unsigned char>(*name)) != *working) {
             return false;
         }
     }

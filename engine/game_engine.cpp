@@ -59,7 +59,7 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
     if (name != nullptr && name[0] != '\0') {
         std::snprintf(windowTitle, sizeof windowTitle, "%s - %s", name, kBrandText);
     } else {
-        StrCopyN(windowTitle, kBrandText, (int32_t)sizeof windowTitle);
+        StrCopyN(windowTitle, kBrandText, static_cast<int32_t>(sizeof windowTitle));
     }
     SetStateFrameTimeSource(&frameTime);
 

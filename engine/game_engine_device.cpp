@@ -27,7 +27,7 @@ bool GameEngine::CreateGameWindow()
     windowClass.hInstance = instance;
     windowClass.hIcon = nullptr;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = kWindowClassName;
     RegisterClassA(&windowClass);
@@ -38,7 +38,7 @@ bool GameEngine::CreateGameWindow()
     if (window == nullptr) {
         return false;
     }
-    windowedStyle = (DWORD)GetWindowLongA(window, GWL_STYLE);
+    windowedStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
     ShowCursor(FALSE);
     return true;
 }
@@ -188,7 +188,7 @@ int32_t GameEngine::ResetDevice()
     }
     const HRESULT result = device->Reset(&presentParameters);
     if (FAILED(result)) {
-        return (int32_t)result;
+        return static_cast<int32_t>(result);
     }
     IDirect3DSurface8* backBuffer = nullptr;
     if (SUCCEEDED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer != nullptr) {
@@ -249,20 +249,20 @@ int32_t GameEngine::GrabFrontBuffer(const char* name)
     }
     std::strncat(fileName, ".BMP", sizeof fileName - std::strlen(fileName) - 1);
     IDirect3DSurface8* surface = nullptr;
-    HRESULT result =
-        device->CreateImageSurface((UINT)backBufferWidth, (UINT)backBufferHeight, D3DFMT_A8R8G8B8, &surface);
+    HRESULT result = device->CreateImageSurface(static_cast<UINT>(backBufferWidth), static_cast<UINT>(backBufferHeight),
+                                                D3DFMT_A8R8G8B8, &surface);
     if (FAILED(result) || surface == nullptr) {
-        return FAILED(result) ? (int32_t)result : kGraphicsFailure;
+        return FAILED(result) ? static_cast<int32_t>(result) : kGraphicsFailure;
     }
     result = device->GetFrontBuffer(surface);
     surface->Release();
-    return (int32_t)result;
+    return static_cast<int32_t>(result);
 }
 
 int32_t GameEngine::ApplyWindowStyle()
 {
     if (window != nullptr) {
-        SetWindowLongA(window, GWL_STYLE, (LONG)(windowedInEffect ? windowedStyle : kFullScreenStyle));
+        SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(windowedInEffect ? windowedStyle : kFullScreenStyle));
     }
     return 0;
 }

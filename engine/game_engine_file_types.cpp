@@ -23,8 +23,8 @@ std::string ExecutablePath()
 
 bool SetDefaultValue(HKEY key, const char* text)
 {
-    return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), (DWORD)std::strlen(text) + 1) ==
-           ERROR_SUCCESS;
+    return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>(std::strlen(text)) + 1) == ERROR_SUCCESS;
 }
 
 bool CreateKey(HKEY parent, const char* name, HKEY* key)
@@ -52,7 +52,7 @@ void GameEngine::RegisterFileType(const char* description, const char* extension
     // A path with a quote in it would break out of the quoted command: write no command then.
     const bool executableUsable = !executable.empty() && executable.find('"') == std::string::npos;
     char iconText[MAX_PATH + 32];
-    std::snprintf(iconText, sizeof iconText, "%s,%d", executable.c_str(), (int)iconIndex);
+    std::snprintf(iconText, sizeof iconText, "%s,%d", executable.c_str(), static_cast<int>(iconIndex));
 
     if (iconIndex < 0 && verb == nullptr) {
         RegCloseKey(extensionKey);
@@ -104,6 +104,6 @@ void GameEngine::ParseCommandLine(CommandSwitchHandler handler, const char* comm
     const int dropped = ParseCommandSwitches(handler, commandLine);
     if (dropped > 0) {
         LogWarningLine("%d command-line switch(es) ignored: the file name is longer than %d characters", dropped,
-                       (int)kCommandWordMax);
+                       static_cast<int>(kCommandWordMax));
     }
 }

@@ -16,10 +16,10 @@ bool EqualNoCase(const char* a, const char* b)
         char ca = *a;
         char cb = *b;
         if (ca >= 'A' && ca <= 'Z') {
-            ca = (char)(ca - 'A' + 'a');
+            ca = static_cast<char>(ca - 'A' + 'a');
         }
         if (cb >= 'A' && cb <= 'Z') {
-            cb = (char)(cb - 'A' + 'a');
+            cb = static_cast<char>(cb - 'A' + 'a');
         }
         if (ca != cb) {
             return false;
@@ -33,9 +33,9 @@ bool EqualNoCase(const char* a, const char* b)
 PathRecord* GameEngine::NewPathRecord(const char* directory, const char* name, uint32_t id)
 {
     PathRecord* record = new PathRecord{};
-    StrCopyN(record->directory, directory, (int32_t)sizeof record->directory);
+    StrCopyN(record->directory, directory, static_cast<int32_t>(sizeof record->directory));
     if (name != nullptr) {
-        StrCopyN(record->name, name, (int32_t)sizeof record->name);
+        StrCopyN(record->name, name, static_cast<int32_t>(sizeof record->name));
     }
     record->id = id;
     record->next = paths;
@@ -77,7 +77,7 @@ void GameEngine::AddPath(const char* path, uint32_t id, const char* name)
 {
     char remembered[MAX_PATH] = {};
     char current[MAX_PATH] = {};
-    if (_getcwd(remembered, (int)sizeof remembered) == nullptr) {
+    if (_getcwd(remembered, static_cast<int>(sizeof remembered)) == nullptr) {
         remembered[0] = '\0';
     }
 
@@ -92,19 +92,19 @@ void GameEngine::AddPath(const char* path, uint32_t id, const char* name)
     }
 
     if (path[0] == '\0') {
-        if (_getcwd(current, (int)sizeof current) != nullptr) {
+        if (_getcwd(current, static_cast<int>(sizeof current)) != nullptr) {
             NewPathRecord(current, name, id);
         }
     } else {
         char relative[MAX_PATH];
-        StrCopyN(relative, path, (int32_t)sizeof relative);
+        StrCopyN(relative, path, static_cast<int32_t>(sizeof relative));
         // A data directory that does not exist is not made: it would be an empty one in a
         // wrong place (a base directory that is not the game's), hiding the real fault.
         bool found = ChangeDirectory(relative);
         if (!found && appPath != nullptr && ChangeDirectory(appPath->directory)) {
             found = ChangeDirectory(relative);
         }
-        if (found && _getcwd(current, (int)sizeof current) != nullptr) {
+        if (found && _getcwd(current, static_cast<int>(sizeof current)) != nullptr) {
             NewPathRecord(current, name, id);
         }
     }

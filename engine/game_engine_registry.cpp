@@ -83,7 +83,7 @@ bool GameEngine::SetRegistryString(const char* valueName, const char* text)
     if (text == nullptr) {
         return false;
     }
-    return WriteValue(valueName, REG_SZ, text, (DWORD)std::strlen(text) + 1);
+    return WriteValue(valueName, REG_SZ, text, static_cast<DWORD>(std::strlen(text)) + 1);
 }
 
 bool GameEngine::GetRegistryString(const char* valueName, char* out, size_t outSize)
@@ -118,13 +118,14 @@ bool GameEngine::GetRegistryFloat(const char* valueName, float* out)
     if (out == nullptr || !GetRegistryString(valueName, text, sizeof text)) {
         return false;
     }
-    *out = (float)StrToFloat(text);
+    *out = static_cast<float>(StrToFloat(text));
     return true;
 }
 
 bool GameEngine::SetRegistryDword(const char* valueName, uint32_t value)
 {
-    const BYTE bytes[4] = {(BYTE)value, (BYTE)(value >> 8), (BYTE)(value >> 16), (BYTE)(value >> 24)};
+    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+                           static_cast<BYTE>(value >> 24)};
     return WriteValue(valueName, REG_DWORD, bytes, sizeof bytes);
 }
 
@@ -135,7 +136,8 @@ bool GameEngine::GetRegistryDword(const char* valueName, uint32_t* out)
     if (out == nullptr || !ReadValue(valueName, REG_DWORD, bytes, &size) || size != 4) {
         return false;
     }
-    *out = (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) | ((uint32_t)bytes[3] << 24);
+    *out = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     return true;
 }
 
@@ -165,7 +167,7 @@ void GameEngine::SetAppName(const char* name)
     if (name == nullptr || std::strlen(name) >= sizeof applicationName) {
         return;
     }
-    StrCopyN(applicationName, name, (int32_t)sizeof applicationName);
+    StrCopyN(applicationName, name, static_cast<int32_t>(sizeof applicationName));
     if (applicationName[0] == '\0') {
         return;
     }

@@ -45,7 +45,7 @@ void GameEngine::RestoreDeviceObjects()
     if (device == nullptr) {
         // Tried again on the next active frame; said once, not every frame.
         if (!recreateFailureLogged) {
-            LogWarningLine("Could not re-create the device (0x%08X)", (unsigned)result);
+            LogWarningLine("Could not re-create the device (0x%08X)", static_cast<unsigned>(result));
             recreateFailureLogged = true;
         }
         return;
@@ -171,14 +171,15 @@ int32_t GameEngine::Run()
         }
         if (taken) {
             if (message.message == WM_QUIT) {
-                result = (int32_t)message.wParam;
+                result = static_cast<int32_t>(message.wParam);
                 break;
             }
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else if (deviceReady && graphicsStarted) {
             Frame();
-            const float measured = timerManager != nullptr ? (float)timerManager->Timer(kTimerElapsed) : 0.0f;
+            const float measured =
+                timerManager != nullptr ? static_cast<float>(timerManager->Timer(kTimerElapsed)) : 0.0f;
             frameTime = SmoothFrameTime(frameTime, measured);
             fps = 1.0f / frameTime;
         }

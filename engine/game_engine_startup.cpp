@@ -9,7 +9,7 @@
 void GameEngine::EndStartUp(int32_t result)
 {
     // A failed start-up is said in the log; the "Create" statement then fails the script.
-    LogWarningLine("Graphics StartUp failed (0x%08X)", (unsigned)result);
+    LogWarningLine("Graphics StartUp failed (0x%08X)", static_cast<unsigned>(result));
     LogOutdent();
     LogLine("}");
 }

@@ -16,7 +16,7 @@ ConfigReadResult ReadGraphicsConfig(const char* fileName, GraphicsConfig* config
     uint8_t bytes[kGraphicsConfigSize + 1];
     const size_t got = std::fread(bytes, 1, sizeof bytes, file);
     std::fclose(file);
-    if (got != (size_t)kGraphicsConfigSize) {
+    if (got != static_cast<size_t>(kGraphicsConfigSize)) {
         return KeepDamagedFile(fileName, kept, keptSize) ? ConfigReadResult::Damaged : ConfigReadResult::DamagedNotKept;
     }
     DecodeGraphicsConfig(bytes, config);

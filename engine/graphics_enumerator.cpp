@@ -150,10 +150,10 @@ EnumMode* GraphicsEnumerator::CurrentMode() const
 void GraphicsEnumerator::SetSearchValue(uint32_t flags, uint32_t value)
 {
     if (flags & kConfigWidth) {
-        search.width = (int32_t)value;
+        search.width = static_cast<int32_t>(value);
     }
     if (flags & kConfigHeight) {
-        search.height = (int32_t)value;
+        search.height = static_cast<int32_t>(value);
     }
     if (flags & kConfigColourBits) {
         search.colourBits = value;
@@ -179,12 +179,12 @@ void GraphicsEnumerator::SetSearchGuid(uint32_t a, uint32_t b, uint32_t c, uint3
     const uint32_t words[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 4; ++k) {
-            bytes[i * 4 + k] = (uint8_t)(words[i] >> (8 * k));
+            bytes[i * 4 + k] = static_cast<uint8_t>(words[i] >> (8 * k));
         }
     }
     search.adapterGuid.Data1 = a;
-    search.adapterGuid.Data2 = (WORD)(bytes[4] | (bytes[5] << 8));
-    search.adapterGuid.Data3 = (WORD)(bytes[6] | (bytes[7] << 8));
+    search.adapterGuid.Data2 = static_cast<WORD>(bytes[4] | (bytes[5] << 8));
+    search.adapterGuid.Data3 = static_cast<WORD>(bytes[6] | (bytes[7] << 8));
     std::memcpy(search.adapterGuid.Data4, bytes + 8, 8);
     search.flags |= kConfigAdapterGuid;
 }
@@ -283,7 +283,7 @@ void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
     EnumDevice* device = AddDevice(adapter);
     device->deviceType = D3DDEVTYPE_HAL;
     direct3D->GetDeviceCaps(ordinal, D3DDEVTYPE_HAL, &device->caps);
-    StrCopyN(device->name, adapter->identifier.Description, (int32_t)sizeof device->name);
+    StrCopyN(device->name, adapter->identifier.Description, static_cast<int32_t>(sizeof device->name));
     device->SetName(device->name);
     LogPriorityLine(kLogLevelEveryMode, "%s", "");
     LogPriorityLine(kLogLevelEveryMode, "%s", "");
@@ -307,9 +307,9 @@ void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
                 continue;
             }
             EnumMode* mode = AddMode(device);
-            mode->width = (int32_t)display.Width;
-            mode->height = (int32_t)display.Height;
-            mode->refreshRate = (int32_t)display.RefreshRate;
+            mode->width = static_cast<int32_t>(display.Width);
+            mode->height = static_cast<int32_t>(display.Height);
+            mode->refreshRate = static_cast<int32_t>(display.RefreshRate);
             mode->format = display.Format;
             mode->behaviourFlags = behaviour;
             mode->depthFormat = depth;
@@ -350,8 +350,8 @@ int32_t GraphicsEnumerator::Enumerate(bool forceConfig, int32_t width, int32_t h
         ClearSearch();
     } else {
         ClearSearch();
-        SetSearchValue(kConfigWidth, (uint32_t)width);
-        SetSearchValue(kConfigHeight, (uint32_t)height);
+        SetSearchValue(kConfigWidth, static_cast<uint32_t>(width));
+        SetSearchValue(kConfigHeight, static_cast<uint32_t>(height));
         SetSearchValue(kConfigColourBits, 32);
         SetSearchValue(kConfigWindowed, 0);
         SetSearchValue(kConfigDepthBits, 16);
@@ -385,19 +385,19 @@ void GraphicsEnumerator::LogSearchParameters() const
         LogPriorityLine(kLogLevelDetail, "Height       : %d", search.height);
     }
     if (f & kConfigColourBits) {
-        LogPriorityLine(kLogLevelDetail, "Colour Bpp   : %d", (int)search.colourBits);
+        LogPriorityLine(kLogLevelDetail, "Colour Bpp   : %d", static_cast<int>(search.colourBits));
     }
     if (f & kConfigDepthBits) {
-        LogPriorityLine(kLogLevelDetail, "Depth Bpp    : %d", (int)search.depthBits);
+        LogPriorityLine(kLogLevelDetail, "Depth Bpp    : %d", static_cast<int>(search.depthBits));
     }
     if (f & kConfigStencilBits) {
-        LogPriorityLine(kLogLevelDetail, "Stencil Bpp  : %d", (int)search.stencilBits);
+        LogPriorityLine(kLogLevelDetail, "Stencil Bpp  : %d", static_cast<int>(search.stencilBits));
     }
     if (f & kConfigMinRefresh) {
-        LogPriorityLine(kLogLevelDetail, "Min Hz       : %d", (int)search.minRefresh);
+        LogPriorityLine(kLogLevelDetail, "Min Hz       : %d", static_cast<int>(search.minRefresh));
     }
     if (f & kConfigMaxRefresh) {
-        LogPriorityLine(kLogLevelDetail, "Max Hz       : %d", (int)search.maxRefresh);
+        LogPriorityLine(kLogLevelDetail, "Max Hz       : %d", static_cast<int>(search.maxRefresh));
     }
     LogLine("%s", "");
     if (f & kConfigAlphaTexture) {
@@ -460,7 +460,7 @@ uint32_t GraphicsEnumerator::ModeSearch(bool rescore, bool select)
                                       device->canRenderWindowed,
                                       device->caps.TextureCaps,
                                       device->caps.ShadeCaps};
-                mode->score -= kCriterionPenalty * (float)FailedCriteria(search, facts);
+                mode->score -= kCriterionPenalty * static_cast<float>(FailedCriteria(search, facts));
             }
             if (mode->score > 0.0f) {
                 ++counted;

@@ -11,8 +11,8 @@
 #include "platform/d3d8/d3d8.h"
 
 // Result codes the graphics start-up passes on.
-constexpr int32_t kGraphicsFailure = (int32_t)0x82000000;
-constexpr int32_t kGraphicsNotStarted = (int32_t)0x8200000E;
+constexpr int32_t kGraphicsFailure = static_cast<int32_t>(0x82000000);
+constexpr int32_t kGraphicsNotStarted = static_cast<int32_t>(0x8200000E);
 
 constexpr uint32_t kMaxModesPerAdapter = 256;
 

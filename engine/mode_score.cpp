@@ -5,12 +5,12 @@
 float BaseModeScore(const D3DCAPS8& caps, D3DDEVTYPE deviceType, float adapterPenalty)
 {
     float score = 200.0f - adapterPenalty;
-    score += 0.1f * (float)caps.MaxActiveLights;
-    score += 0.1f * (float)caps.MaxTextureBlendStages;
-    score += 0.001f * (float)caps.MaxSimultaneousTextures;
-    score += (float)caps.MaxTextureHeight / 1024.0f;
-    score += (float)caps.MaxTextureWidth / 1024.0f;
-    score += (float)caps.MaxPrimitiveCount / 65536.0f;
+    score += 0.1f * static_cast<float>(caps.MaxActiveLights);
+    score += 0.1f * static_cast<float>(caps.MaxTextureBlendStages);
+    score += 0.001f * static_cast<float>(caps.MaxSimultaneousTextures);
+    score += static_cast<float>(caps.MaxTextureHeight) / 1024.0f;
+    score += static_cast<float>(caps.MaxTextureWidth) / 1024.0f;
+    score += static_cast<float>(caps.MaxPrimitiveCount) / 65536.0f;
     if (deviceType == D3DDEVTYPE_REF) {
         score += 2.0f;
     } else if (deviceType == D3DDEVTYPE_HAL) {
@@ -18,7 +18,7 @@ float BaseModeScore(const D3DCAPS8& caps, D3DDEVTYPE deviceType, float adapterPe
     } else if (deviceType == D3DDEVTYPE_SW) {
         score -= 1.0f;
     }
-    score += (float)caps.MaxTextureRepeat / 1024.0f;
+    score += static_cast<float>(caps.MaxTextureRepeat) / 1024.0f;
     return score;
 }
 
@@ -73,10 +73,10 @@ int FailedCriteria(const GraphicsConfig& s, const ModeFacts& m)
     if ((s.flags & kConfigStencilBits) && StencilFails(s.stencilBits, m.depthFormat)) {
         ++failed;
     }
-    if ((s.flags & kConfigMinRefresh) && m.refreshRate >= 1 && (uint32_t)m.refreshRate < s.minRefresh) {
+    if ((s.flags & kConfigMinRefresh) && m.refreshRate >= 1 && static_cast<uint32_t>(m.refreshRate) < s.minRefresh) {
         ++failed;
     }
-    if ((s.flags & kConfigMaxRefresh) && m.refreshRate >= 1 && (uint32_t)m.refreshRate > s.maxRefresh) {
+    if ((s.flags & kConfigMaxRefresh) && m.refreshRate >= 1 && static_cast<uint32_t>(m.refreshRate) > s.maxRefresh) {
         ++failed;
     }
     return failed;

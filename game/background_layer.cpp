@@ -43,12 +43,12 @@ void BackgroundLayer::Draw()
 
 uint8_t SpriteLayer::Alpha() const
 {
-    return remaining < 1.0f ? (uint8_t)(int32_t)(remaining * 255.0f) : 255;
+    return remaining < 1.0f ? static_cast<uint8_t>(static_cast<int32_t>(remaining * 255.0f)) : 255;
 }
 
 void RingLayer::Recalc()
 {
-    angleStep = count > 0 ? 6.2831855f / (float)count : 0.0f;
+    angleStep = count > 0 ? 6.2831855f / static_cast<float>(count) : 0.0f;
 }
 
 void RingLayer::SetStartColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -72,13 +72,13 @@ void RingLayer::CurrentColour(uint8_t out[4]) const
     const float p = progress;
     const float q = 1.0f - p;
     for (int channel = 0; channel < 4; ++channel) {
-        out[channel] = (uint8_t)(int32_t)(startColour[channel] * q + endColour[channel] * p);
+        out[channel] = static_cast<uint8_t>(static_cast<int32_t>(startColour[channel] * q + endColour[channel] * p));
     }
     // The ring fades in during the first tenth of its window and out during the last.
     if (p < 0.1f) {
-        out[3] = (uint8_t)(int32_t)(10.0f * p * out[3]);
+        out[3] = static_cast<uint8_t>(static_cast<int32_t>(10.0f * p * out[3]));
     } else if (p > 0.9f) {
-        out[3] = (uint8_t)(int32_t)(10.0f * q * out[3]);
+        out[3] = static_cast<uint8_t>(static_cast<int32_t>(10.0f * q * out[3]));
     }
 }
 
@@ -95,7 +95,7 @@ RingPlacement RingLayer::Place(int32_t index) const
     const float wobble = q * wobbleStart + p * wobbleEnd;
     const float k = wobble > 0.0f ? ringRadius / wobble : -1.0f;
     const float base = spin * age;
-    const float angle = (float)index * angleStep + base;
+    const float angle = static_cast<float>(index) * angleStep + base;
     RingPlacement placement{};
     if (k < 0.0f) {
         const float ox = ringRadius * std::cos(angle);

@@ -226,8 +226,8 @@ void CoreState::AddEffect(float x, float y, float targetX, float targetY, float 
         effect.target[1] = targetY;
         effect.target[2] = 0.0f;
         // The x draw comes first.
-        const float vx = (float)Random::Signed(0);
-        const float vy = (float)Random::Signed(0);
+        const float vx = static_cast<float>(Random::Signed(0));
+        const float vy = static_cast<float>(Random::Signed(0));
         effect.velocity[0] = vx;
         effect.velocity[1] = vy;
         effect.velocity[2] = 0.0f;

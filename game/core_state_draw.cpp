@@ -39,7 +39,8 @@ void CoreState::DrawSmallLogo()
         smallLogoAlpha = std::max(smallLogoAlpha - 1, 0);
     }
     if (smallLogoAlpha > 0) {
-        g_sceneManager->DrawSprite(0.0f, 0.0f, 5.0f, smallLogo, 255, 255, 255, (uint8_t)smallLogoAlpha, 0, -1.0f);
+        g_sceneManager->DrawSprite(0.0f, 0.0f, 5.0f, smallLogo, 255, 255, 255, static_cast<uint8_t>(smallLogoAlpha), 0,
+                                   -1.0f);
     }
 }
 
@@ -53,7 +54,8 @@ void CoreState::DrawEffects()
         if (effect.active == 0) {
             continue;
         }
-        const uint8_t alpha = (uint8_t)(int32_t)(std::clamp(effect.life * 0.1f, 0.0f, 1.0f) * 255.0f);
+        const uint8_t alpha =
+            static_cast<uint8_t>(static_cast<int32_t>(std::clamp(effect.life * 0.1f, 0.0f, 1.0f) * 255.0f));
         scene->OverlayDepth = effect.depth;
         scene->DrawRotatedSprite(effect.position[0], effect.position[1], effect.depth, effect.material, 1.0f, 0.0f, 255,
                                  255, 255, alpha, effect.life);
@@ -72,7 +74,7 @@ void CoreState::Draw()
     if (t < 2.0f) {
         g_sceneManager->OverlayDepth = 1.0f;
         g_sceneManager->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 255, 255, 255,
-                                 (uint8_t)(int32_t)((1.0f - 0.5f * t) * 255.0f), false);
+                                 static_cast<uint8_t>(static_cast<int32_t>((1.0f - 0.5f * t) * 255.0f)), false);
     }
 }
 
@@ -88,7 +90,8 @@ void CoreState::DrawLeave()
         const float f = 0.5f * t;
         FadeMusicTo(1.0f - f);
         g_sceneManager->OverlayDepth = 1.0f;
-        g_sceneManager->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 0, 0, 0, (uint8_t)(int32_t)(255.0f * f), false);
+        g_sceneManager->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 0, 0, 0,
+                                 static_cast<uint8_t>(static_cast<int32_t>(255.0f * f)), false);
     }
 }
 

@@ -13,8 +13,8 @@
 namespace {
 
 // The level rate's constant, as single precision widens it (0.000199999995).
-constexpr double kLevelFactor = (double)0.0002f;
-constexpr double kDegreesToRadians = (double)(float)(3.14159265358979323846 / 180.0);
+constexpr double kLevelFactor = static_cast<double>(0.0002f);
+constexpr double kDegreesToRadians = static_cast<double>(static_cast<float>(3.14159265358979323846 / 180.0));
 
 HistNode* NewHistNode()
 {
@@ -158,7 +158,7 @@ void GameField::Update()
 {
     const float dt = CurrentFrameTime();
     // The ring entry under the head.
-    const int32_t frameIndex = (int32_t)(turnAngle + 0.5) % kRingDegrees;
+    const int32_t frameIndex = static_cast<int32_t>(turnAngle + 0.5) % kRingDegrees;
     // A paused, stopped or finished field does nothing.
     if (paused != 0 || running == 0 || finished != 0) {
         command = kFieldAdvance;
@@ -167,9 +167,9 @@ void GameField::Update()
     // Count the play time.
     playTime += dt;
     // Truncating the product in single precision would put 5,000 points at level 1.
-    const double unrounded = (double)score * (double)scoreToLevel * kLevelFactor;
-    level = (int32_t)unrounded;
-    levelValue = (float)unrounded;
+    const double unrounded = static_cast<double>(score) * static_cast<double>(scoreToLevel) * kLevelFactor;
+    level = static_cast<int32_t>(unrounded);
+    levelValue = static_cast<float>(unrounded);
     // Update the active pickups.
     for (Pickup& p : pickups) {
         if (p.active != 0) {
@@ -287,7 +287,7 @@ void GameField::MoveRadially(bool outward)
         radius += outwardStep;
         energy -= outwardStep;
         if (radius > maxRadius) {
-            score += (int32_t)((radius - maxRadius) * 10.0f);
+            score += static_cast<int32_t>((radius - maxRadius) * 10.0f);
             maxRadius = radius;
         }
     } else {
@@ -330,7 +330,7 @@ void GameField::RunDeathSequence()
 void GameField::CheckCollisions()
 {
     // Hitting the trail ends the game.
-    const int32_t index = (int32_t)(turnAngle + 0.5) % kRingDegrees;
+    const int32_t index = static_cast<int32_t>(turnAngle + 0.5) % kRingDegrees;
     if (ring[index] + width > radius) {
         gameOver = 1;
         PlayRootSound(kSoundBadhit);
@@ -363,8 +363,8 @@ bool GameField::PolarToScreen(float pointRadius, double angleDeg, float* x, floa
         return false;
     }
     const double a = std::fmod(angleDeg + 360.0 - (spin + headAngle), 360.0) * kDegreesToRadians;
-    *x = (float)(400.0 - std::sin(a) * s);
-    *y = (float)(300.0 + std::cos(a) * s);
+    *x = static_cast<float>(400.0 - std::sin(a) * s);
+    *y = static_cast<float>(300.0 + std::cos(a) * s);
     return true;
 }
 

@@ -19,13 +19,13 @@ constexpr float kDegToRad = kPi / 180.0f;
 
 uint32_t Argb(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    return ((uint32_t)a << 24) | ((uint32_t)r << 16) | ((uint32_t)g << 8) | b;
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
 }
 
 // An 8-bit value of a whole number, negative ones wrapping.
 uint8_t Wrap8(int32_t value)
 {
-    return (uint8_t)(value & 0xFF);
+    return static_cast<uint8_t>(value & 0xFF);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void GameField::DrawArc(float cx, float cy, float rIn, float rOut, float a0Deg, 
         return;
     }
     const int pieces = span <= 180.0f ? 20 : 40;
-    const float step = span / (float)pieces * kDegToRad;
+    const float step = span / static_cast<float>(pieces) * kDegToRad;
     const float a1 = a1Deg * kDegToRad;
     for (float t = a0Deg * kDegToRad; t <= a1; t += step) {
         const float t2 = std::fmin(t + step, a1);
@@ -127,15 +127,15 @@ void GameField::DrawBands()
 {
     SceneManager* scene = g_sceneManager;
     if (bandWidths[0] <= 0.0f) {
-        bandWidths[0] = (float)scene->GetTextWidth(30.0f, 1.0f, "0 | ", false);
+        bandWidths[0] = static_cast<float>(scene->GetTextWidth(30.0f, 1.0f, "0 | ", false));
     }
     if (bandWidths[1] <= 0.0f) {
-        bandWidths[1] = (float)scene->GetTextWidth(10.0f, 1.0f, "score", false) + 20.0f;
+        bandWidths[1] = static_cast<float>(scene->GetTextWidth(10.0f, 1.0f, "score", false)) + 20.0f;
     }
     // Scroll the band of scores.
     char text[32];
     std::snprintf(text, sizeof text, "%d - ", score);
-    bandWidths[0] = std::fmax(bandWidths[0], (float)scene->GetTextWidth(24.0f, 1.0f, text, false));
+    bandWidths[0] = std::fmax(bandWidths[0], static_cast<float>(scene->GetTextWidth(24.0f, 1.0f, text, false)));
     scrollOffsets[0] += 1.0f;
     if (scrollOffsets[0] > bandWidths[0]) {
         scrollOffsets[0] -= bandWidths[0];
@@ -164,7 +164,7 @@ void GameField::DrawBonusPopup()
         return;
     }
     SceneManager* scene = g_sceneManager;
-    scene->SetTextColour(Wrap8((int32_t)(255.0f * std::sin(12.0f * playTime))), 0, 0, 128);
+    scene->SetTextColour(Wrap8(static_cast<int32_t>(255.0f * std::sin(12.0f * playTime))), 0, 0, 128);
     char text[48];
     std::snprintf(text, sizeof text, "%d x %d", bonusPoints, bonusCount);
     scene->DrawTextLiteral(bonusTimer * 0.2f * 900.0f - 100.0f, 258.0f, 30.0f, text);
@@ -181,8 +181,8 @@ void GameField::DrawTrail()
     const float h = width * 0.5f;
     const double base = spin + headAngle;
     auto span = [&](double from, double to, float* a0, float* a1) {
-        *a0 = (float)std::fmod(from - base, 360.0);
-        *a1 = (float)std::fmod(to - base, 360.0);
+        *a0 = static_cast<float>(std::fmod(from - base, 360.0));
+        *a1 = static_cast<float>(std::fmod(to - base, 360.0));
         if (*a1 <= *a0) {
             *a1 += 360.0f;
         }
@@ -195,7 +195,7 @@ void GameField::DrawTrail()
         const float rOut = p->radius + h + 30.0f - viewOffset;
         if (rIn > 30.0f) {
             scene->OverlayDepth = 210.0f;
-            DrawRadialJoin(p->radius, n->radius, h, (float)n->angle, width, r, 169, b);
+            DrawRadialJoin(p->radius, n->radius, h, static_cast<float>(n->angle), width, r, 169, b);
             scene->OverlayDepth = 200.0f;
             DrawArc(400.0f, 300.0f, rIn, rOut, a0, a1, r, 169, b);
         }
@@ -237,19 +237,19 @@ void GameField::DrawPickup(Pickup* p)
     if (p->collected == 0) {
         uint8_t g = 255;
         if (p->type == kPickupDeath) {
-            g = Wrap8((int32_t)((std::cos(8.0f * playTime) + 1.0f) * 32.0f) - 65);
+            g = Wrap8(static_cast<int32_t>((std::cos(8.0f * playTime) + 1.0f) * 32.0f) - 65);
         }
         scene->DrawRotatedSprite(x, y, 100.0f, surroundMaterial, 0.0f, 1.0f, 255, g, g, 128,
                                  (1.0f - 2.0f * p->timer) * 32.0f);
         scene->DrawRotatedSprite(x, y, 90.0f, icon, dx, dy, 255, 255, 255, 255, 16.0f);
         if (p->timer > 0.0f && p->timer * 5.0f <= 1.0f) {
             scene->DrawRotatedSprite(x, y, 80.0f, highlightMaterial, 0.0f, 1.0f, 255, 255, 255,
-                                     (uint8_t)(int32_t)(p->timer * 5.0f * 255.0f), 16.0f);
+                                     static_cast<uint8_t>(static_cast<int32_t>(p->timer * 5.0f * 255.0f)), 16.0f);
         }
         return;
     }
     const float f = p->timer * 0.5f;
-    const uint8_t alpha = (uint8_t)(int32_t)(f * 128.0f);
+    const uint8_t alpha = static_cast<uint8_t>(static_cast<int32_t>(f * 128.0f));
     scene->OverlayDepth = 120.0f;
     if (gameOver == 0 && p->type == kPickupSpawner) {
         for (Pickup* child : p->children) {
@@ -272,7 +272,7 @@ void GameField::DrawCentreAndGauge(float dt)
     SceneManager* scene = g_sceneManager;
     // Draw the centre, blinking while the energy is low.
     if (paused == 0 && gameOver == 0 && energy < 30.0f) {
-        const uint8_t c = Wrap8((int32_t)((std::cos(16.0f * blinkTime) + 1.0f) * 64.0f) + 127);
+        const uint8_t c = Wrap8(static_cast<int32_t>((std::cos(16.0f * blinkTime) + 1.0f) * 64.0f) + 127);
         scene->DrawRotatedSprite(400.0f, 300.0f, 20.0f, centreMaterial, 0.0f, 1.0f, 255, c, c, 255, -1.0f);
         blinkTime += dt;
     } else {
@@ -287,7 +287,7 @@ void GameField::DrawCentreAndGauge(float dt)
     scene->OverlayDepth = 10.0f;
     DrawArc(400.0f, 300.0f, 40.0f, 60.0f, 0.0f, 180.0f + shownEnergy / 36.0f, 241, 169, 167);
     scene->OverlayDepth = 8.0f;
-    const int32_t m = (int32_t)shownEnergy % 36;
+    const int32_t m = static_cast<int32_t>(shownEnergy) % 36;
     DrawArc(400.0f, 300.0f, 50.0f, 60.0f, 10.0f * (m + 180) - 5.0f, 10.0f * (m + 180) + 5.0f, 242, 200, 98);
     const float f = std::clamp(std::fabs(energy - shownEnergy) * 0.1f, 0.0f, 1.0f);
     scene->DrawRotatedSprite(400.0f, 300.0f, 2.0f, iconMaterials[kPickupEnergy], 0.0f, 1.0f, 255, 255, 255, 255,

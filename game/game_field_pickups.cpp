@@ -30,7 +30,7 @@ constexpr int32_t kWeightTable[kWeightLevels][kPickupTypeCount] = {
 };
 
 // The speed steps are single precision's 0.1, widened.
-constexpr double kSpeedStep = (double)0.1f;
+constexpr double kSpeedStep = static_cast<double>(0.1f);
 
 void PlayRootSound(int32_t sound)
 {
@@ -61,7 +61,7 @@ const char* PickupIconName(uint32_t type)
 void GameField::FillWeightTable()
 {
     for (int row = 0; row < kWeightLevels; ++row) {
-        for (int type = 0; type < (int)kPickupTypeCount; ++type) {
+        for (int type = 0; type < static_cast<int>(kPickupTypeCount); ++type) {
             weights[row][type] = kWeightTable[row][type];
         }
     }
@@ -80,13 +80,13 @@ Pickup* GameField::SpawnRandomPickup(float spread)
     // Draw a pickup type by the weights of the current level.
     const int32_t* row = weights[std::clamp(level, 0, kWeightLevels - 1)];
     int32_t total = 0;
-    for (int type = 0; type < (int)kPickupTypeCount; ++type) {
+    for (int type = 0; type < static_cast<int>(kPickupTypeCount); ++type) {
         total += row[type];
     }
-    const int32_t drawn = (int32_t)Random::Int((uint32_t)total);
+    const int32_t drawn = static_cast<int32_t>(Random::Int(static_cast<uint32_t>(total)));
     int32_t running = 0;
     int32_t chosen = -1;
-    for (int type = 0; type < (int)kPickupTypeCount && chosen < 0; ++type) {
+    for (int type = 0; type < static_cast<int>(kPickupTypeCount) && chosen < 0; ++type) {
         running += row[type];
         if (running > drawn) {
             chosen = type;
@@ -96,10 +96,10 @@ Pickup* GameField::SpawnRandomPickup(float spread)
         return nullptr;
     }
     // The draws go Int, Unit, Int, then the drift's Unit.
-    const float placedRadius = (float)Random::Unit(0) * spread + radius + width + 50.0f;
-    const int32_t angleDeg = (int32_t)Random::Int(360);
+    const float placedRadius = static_cast<float>(Random::Unit(0)) * spread + radius + width + 50.0f;
+    const int32_t angleDeg = static_cast<int32_t>(Random::Int(360));
     // Place the pickup.
-    return AddPickup((uint32_t)chosen, placedRadius, angleDeg);
+    return AddPickup(static_cast<uint32_t>(chosen), placedRadius, angleDeg);
 }
 
 Pickup* GameField::AddPickup(uint32_t type, float pickupRadius, int32_t angleDeg)

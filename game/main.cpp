@@ -31,10 +31,10 @@ void OnCommandSwitch(char letter, const char* word)
     }
     if (letter == 'A') {
         g_gameEngine->startupSettings.launchMode = kLaunchViewCompiled;
-        StrCopyN(g_scriptFileName, word, (int32_t)sizeof g_scriptFileName);
+        StrCopyN(g_scriptFileName, word, static_cast<int32_t>(sizeof g_scriptFileName));
     } else if (letter == 'T') {
         g_gameEngine->startupSettings.launchMode = kLaunchCompile;
-        StrCopyN(g_scriptFileName, word, (int32_t)sizeof g_scriptFileName);
+        StrCopyN(g_scriptFileName, word, static_cast<int32_t>(sizeof g_scriptFileName));
     }
 }
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         return installed;
     }
     char startUpScript[32];
-    StrCopyN(startUpScript, "StartUp.dat", (int32_t)sizeof startUpScript);
+    StrCopyN(startUpScript, "StartUp.dat", static_cast<int32_t>(sizeof startUpScript));
 
     // Read the command line.
     if (!complete) {

@@ -35,14 +35,14 @@ void DrawCentrePulse(MaterialClass* centre, float* pulse)
     }
     const float p = *pulse * 0.5f;
     scene->DrawRotatedSprite(400.0f, 300.0f, 50.0f, centre, 0.0f, 1.0f, 255, 255, 255,
-                             (uint8_t)(int32_t)(128.0f - 128.0f * p), 128.0f + 256.0f * p);
+                             static_cast<uint8_t>(static_cast<int32_t>(128.0f - 128.0f * p)), 128.0f + 256.0f * p);
     scene->DrawRotatedSprite(400.0f, 300.0f, 20.0f, centre, 0.0f, 1.0f, 255, 255, 255, 255, -1.0f);
 }
 
 void DrawMenuItems(const char* const items[3], int32_t selection, float timer)
 {
     SceneManager* scene = g_sceneManager;
-    const uint8_t c = (uint8_t)(int32_t)(std::sin(12.0f * timer) * 32.0f + 192.0f);
+    const uint8_t c = static_cast<uint8_t>(static_cast<int32_t>(std::sin(12.0f * timer) * 32.0f + 192.0f));
     for (int32_t i = 0; i < 3; ++i) {
         if (i == selection) {
             scene->SetTextColour(c, 173, 146, 255);

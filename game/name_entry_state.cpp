@@ -72,7 +72,7 @@ void InitState::Draw()
     }
     const float p = pulse * 0.5f;
     scene->DrawRotatedSprite(400.0f, 300.0f, 50.0f, centre, 0.0f, 1.0f, 255, 255, 255,
-                             (uint8_t)(int32_t)(128.0f - 128.0f * p), 128.0f + 256.0f * p);
+                             static_cast<uint8_t>(static_cast<int32_t>(128.0f - 128.0f * p)), 128.0f + 256.0f * p);
     scene->DrawRotatedSprite(400.0f, 300.0f, 20.0f, centre, 0.0f, 1.0f, 255, 255, 255, 255, -1.0f);
     scene->SetTextColour(32, 32, 32, 128);
     scene->SetTextFlags(kTextFlagCentre);

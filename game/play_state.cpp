@@ -103,13 +103,13 @@ int32_t PlayState::Main()
         gameOverHandled = 1;
         const int32_t score = field->GetScore();
         const int32_t position =
-            g_coreState != nullptr && score > 0 ? g_coreState->FindScorePosition((uint32_t)score) : -1;
+            g_coreState != nullptr && score > 0 ? g_coreState->FindScorePosition(static_cast<uint32_t>(score)) : -1;
         newScorePosition = position;
         pauseSelection = 2;
         ReplaceMusic("Menu.mp3", false);
         FadeMusicTo(1.0f);
         StartMusic();
-        if (position >= 0 && g_coreState->InsertScore((uint32_t)score)) {
+        if (position >= 0 && g_coreState->InsertScore(static_cast<uint32_t>(score))) {
             LogLine("New high score : %d at position %d", score, position + 1);
             ScoresState* scores = new (std::nothrow) ScoresState;
             if (scores != nullptr) {

@@ -49,7 +49,7 @@ void ScoresState::Draw()
         scene->DrawTextLiteral(400.0f, 30.0f, 10.0f, text);
         scene->DrawRect(0.0f, top - 2.0f + 20.0f * highlight, 800.0f, 20.0f, 167, 169, 241, 255, false);
     }
-    const int32_t shown = std::min(n, (int32_t)reveal);
+    const int32_t shown = std::min(n, static_cast<int32_t>(reveal));
     for (int32_t i = 0; i < shown; ++i) {
         const HighScoreEntry* entry = g_coreState->GetScoreEntry(i);
         if (entry == nullptr) {
@@ -63,7 +63,8 @@ void ScoresState::Draw()
         std::snprintf(text, sizeof text, "%u", entry->score);
         scene->DrawTextLiteral(420.0f, y, 18.0f, text);
         scene->SetTextFlags(kTextFlagCentre);
-        scene->SetTextColour((uint8_t)(int32_t)(255.0f - 6.4f * i), 192, (uint8_t)(int32_t)(6.4f * i), 64);
+        scene->SetTextColour(static_cast<uint8_t>(static_cast<int32_t>(255.0f - 6.4f * i)), 192,
+                             static_cast<uint8_t>(static_cast<int32_t>(6.4f * i)), 64);
         std::snprintf(text, sizeof text, "%d", i + 1);
         scene->DrawTextLiteral(400.0f, y - 2.0f, 22.0f, text);
     }

@@ -34,11 +34,11 @@ void Printable(const char* text, char* out, size_t outSize)
 {
     size_t o = 0;
     for (const char* p = text != nullptr ? text : ""; *p != '\0' && o + 1 < outSize; ++p) {
-        const unsigned char c = (unsigned char)*p;
+        const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\n' || c == '\r') {
             continue;
         }
-        out[o++] = (c < 32 || c == 127) ? '?' : (char)c;
+        out[o++] = (c < 32 || c == 127) ? '?' : static_cast<char>(c);
     }
     out[o] = '\0';
 }
@@ -223,7 +223,7 @@ void ReportFailedTool(char letter, const char* fileName)
 void ReportLogHeld(const char* logName)
 {
     char directory[MAX_PATH];
-    if (_getcwd(directory, (int)sizeof directory) == nullptr) {
+    if (_getcwd(directory, static_cast<int>(sizeof directory)) == nullptr) {
         StrCopyN(directory, ".", sizeof directory);
     }
     std::fprintf(stderr, "quorvex: another quorvex is running in %s (it holds %s); not started\n", directory, logName);

@@ -38,8 +38,9 @@ public:
     {
         if (used_ + size > capacity_) {
             size_t capacity = capacity_ == 0 ? 65536 : capacity_;
-            while (capacity < used_ + size)
+            while (capacity < used_ + size) {
                 capacity *= 2;
+            }
             void* grown = std::realloc(bytes_, capacity);
             if (grown == nullptr) return false;
             bytes_ = static_cast<uint8_t*>(grown);

@@ -27,12 +27,12 @@ const char* TextOf(const char* text)
 
 uint8_t WordByte(ScriptManager* scripts, QuibClass* word)
 {
-    return (uint8_t)ParticleWordId(scripts->GetString(word));
+    return static_cast<uint8_t>(ParticleWordId(scripts->GetString(word)));
 }
 
 uint16_t WordNumber(ScriptManager* scripts, QuibClass* word)
 {
-    return (uint16_t)ParticleWordId(scripts->GetString(word));
+    return static_cast<uint16_t>(ParticleWordId(scripts->GetString(word)));
 }
 
 // The material a definition draws with: a known one by that file name, else one made from

@@ -21,7 +21,7 @@ Vector3 Scaled(const Vector3& v, float f)
 Vector3 BehindParent(const Particle* parent)
 {
     Vector3 position = parent->position;
-    position.Subtract(Scaled(parent->velocity, (float)Random::Unit(0)));
+    position.Subtract(Scaled(parent->velocity, static_cast<float>(Random::Unit(0))));
     return position;
 }
 
@@ -32,11 +32,12 @@ int32_t ChildCount(float chance, int32_t number, int32_t variance)
     if (!Random::Chance(1.0f - chance)) {
         return 0;
     }
-    const double count = (double)number + std::trunc(Random::Signed(0) * (double)variance);
+    const double count = static_cast<double>(number) + std::trunc(Random::Signed(0) * static_cast<double>(variance));
     if (!(count >= 1.0)) {
         return 0;
     }
-    return count > (double)kParticleLimit ? (int32_t)kParticleLimit : (int32_t)count;
+    return count > static_cast<double>(kParticleLimit) ? static_cast<int32_t>(kParticleLimit)
+                                                       : static_cast<int32_t>(count);
 }
 
 float ChildAmount(const Particle* parent)

@@ -161,7 +161,7 @@ bool ParticleManager::GrowParticles(uint32_t n)
     }
     if (particleCapacity >= kParticleLimit && !limitWarned) {
         limitWarned = true;
-        LogWarningLine("Particle limit of %u reached, no further particles", (unsigned)kParticleLimit);
+        LogWarningLine("Particle limit of %u reached, no further particles", static_cast<unsigned>(kParticleLimit));
     }
     return false;
 }
@@ -169,14 +169,14 @@ bool ParticleManager::GrowParticles(uint32_t n)
 void ParticleManager::ReserveParticles(int32_t n)
 {
     if (n > 0) {
-        GrowParticles((uint32_t)n);
+        GrowParticles(static_cast<uint32_t>(n));
     }
 }
 
 void ParticleManager::ReserveBlasts(int32_t n)
 {
     if (n > 0) {
-        BlastPool().Grow((uint32_t)n);
+        BlastPool().Grow(static_cast<uint32_t>(n));
     }
 }
 
@@ -221,7 +221,7 @@ Particle* ParticleManager::Emit(ParticleDef* def, const Vector3* position, const
     particle->definition = def;
     particle->direction = given;
     particle->direction.Normalize();
-    const float life = (float)(def->Life + Random::Signed(0) * def->LifeVariance);
+    const float life = static_cast<float>(def->Life + Random::Signed(0) * def->LifeVariance);
     particle->life = life;
     particle->previousLife = life;
     particle->radius = def->InitRad;
@@ -255,7 +255,7 @@ void ParticleManager::ApplyBlasts(Particle* particle) const
         // Only a thin shell inside the front pushes; distance is above 0 there.
         if (shell >= 0.0 && shell < width && width > 0.001) {
             const double k = shell / width * blast->strength;
-            away.Scale((float)(k * blast->strength / distance));
+            away.Scale(static_cast<float>(k * blast->strength / distance));
             particle->force.Add(away);
         }
     }
@@ -266,7 +266,7 @@ void ParticleManager::Update(float dt)
     for (Blast* blast = liveBlasts; blast != nullptr;) {
         Blast* next = blast->next;
         blast->radius += dt * blast->growthSpeed;
-        if ((double)blast->radius >= 1.1 * (double)blast->maxRadius) {
+        if (static_cast<double>(blast->radius) >= 1.1 * static_cast<double>(blast->maxRadius)) {
             FreeBlast(blast);
         } else {
             blast->strength = (1.0f - blast->radius / blast->maxRadius) * blast->initialStrength;

@@ -14,9 +14,9 @@ float ParticleManager::DrawTreeRow(float x, float y)
     scene->DrawTextLiteral(x + 22.0f, next + 18.0f, 13.0f, "Num Particles");
     scene->DrawTextLiteral(x + 22.0f, next + 33.0f, 13.0f, "Max Particles");
     scene->SetTextColour(255, 255, 0, 255);
-    scene->DrawText(x + 130.0f, next + 3.0f, 13.0f, "%d", (int)childCount);
-    scene->DrawText(x + 130.0f, next + 18.0f, 13.0f, "%d", (int)liveParticleCount);
-    scene->DrawText(x + 130.0f, next + 33.0f, 13.0f, "%d", (int)particleCapacity);
+    scene->DrawText(x + 130.0f, next + 3.0f, 13.0f, "%d", static_cast<int>(childCount));
+    scene->DrawText(x + 130.0f, next + 18.0f, 13.0f, "%d", static_cast<int>(liveParticleCount));
+    scene->DrawText(x + 130.0f, next + 33.0f, 13.0f, "%d", static_cast<int>(particleCapacity));
     scene->SetTextColour(255, 255, 255, 255);
     return next + 45.0f;
 }

@@ -104,9 +104,9 @@ uint8_t ParticleColourByte(float value)
     } else if (scaled <= -2147483648.0f) {
         whole = INT32_MIN;
     } else {
-        whole = (int32_t)scaled;  // toward zero
+        whole = static_cast<int32_t>(scaled);  // toward zero
     }
-    return (uint8_t)((uint32_t)whole & 0xFFu);
+    return static_cast<uint8_t>(static_cast<uint32_t>(whole) & 0xFFu);
 }
 
 void DefaultParticleUpdate(Particle* particle, float dt)

@@ -25,7 +25,7 @@ Vector3 SwingAbout(const Vector3& point, const Vector3& about, const Vector3& ax
     Vector3 w = v;
     w.Transform(rotation);
     w.Normalize();
-    w.Scale((float)length);
+    w.Scale(static_cast<float>(length));
     w.Add(about);
     return w;
 }
@@ -266,7 +266,7 @@ void Camera::FollowTarget(float dt)
 {
     Vector3 remaining = desiredTarget;
     remaining.Subtract(target);
-    const float L = (float)remaining.Length();
+    const float L = static_cast<float>(remaining.Length());
     float s = followSpeed;
     if (L > s) {
         s = L - s >= followAccel ? s + followAccel : L;
@@ -337,7 +337,7 @@ void Camera::Update(float dt)
     lookDir = target;
     lookDir.Subtract(eye);
     lookDir.Normalize();
-    eyePlane.SetNormalD(lookDir, (float)-lookDir.Dot(eye));
+    eyePlane.SetNormalD(lookDir, static_cast<float>(-lookDir.Dot(eye)));
     // View matrix.
     view.LookAt(eye, target);
     // Projection from the field of view.

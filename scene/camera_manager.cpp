@@ -41,7 +41,7 @@ Camera* CameraManager::NewCamera(uint32_t id)
     }
     MemTrackNew(camera, sizeof(Camera), "Camera", kTrackLineObject);
     char name[32];
-    std::snprintf(name, sizeof name, "Cam : %d", (int)id);
+    std::snprintf(name, sizeof name, "Cam : %d", static_cast<int>(id));
     camera->SetName(name);
     AddChild(camera);
     if (currentCamera == nullptr) {

@@ -7,7 +7,7 @@
 
 class Camera;
 
-constexpr int32_t kCameraFailed = (int32_t)0x80004005;
+constexpr int32_t kCameraFailed = static_cast<int32_t>(0x80004005);
 
 class CameraManager : public NodeListClass {
 public:

@@ -15,5 +15,5 @@ inline bool HasGlyph(unsigned char c)
 
 inline float GlyphWidthPixels(const FontView& font, unsigned char c)
 {
-    return HasGlyph(c) ? (float)(int8_t)font.glyphWidths[c] : 0.0f;
+    return HasGlyph(c) ? static_cast<float>(static_cast<int8_t>(font.glyphWidths[c])) : 0.0f;
 }

@@ -16,7 +16,7 @@ FontView FontViewOf(const MaterialClass* m)
 
 void GlyphRect(MaterialClass* m, unsigned char c, float* uLeft, float* vTop, float* uRight, float* vBottom)
 {
-    m->GetGlyphUV((int8_t)c, uLeft, vTop, uRight, vBottom);
+    m->GetGlyphUV(static_cast<int8_t>(c), uLeft, vTop, uRight, vBottom);
 }
 
 bool LayerZeroSize(const MaterialClass* m, float* width, float* height)
@@ -25,8 +25,8 @@ bool LayerZeroSize(const MaterialClass* m, float* width, float* height)
     if (texture == nullptr) {
         return false;
     }
-    *width = (float)texture->width;
-    *height = (float)texture->height;
+    *width = static_cast<float>(texture->width);
+    *height = static_cast<float>(texture->height);
     return true;
 }
 

@@ -128,7 +128,7 @@ void SceneManager::SortScreen(uint16_t first, uint16_t last)
     if (screenTriangles == nullptr || screenTriangles->count == 0) {
         return;
     }
-    const int32_t top = (int32_t)screenTriangles->count - 1;
+    const int32_t top = static_cast<int32_t>(screenTriangles->count) - 1;
     ScreenTriangleBatch* batch = screenTriangles;
     QuickSortEntries(
         first, last < top ? last : top, [batch](int32_t i) { return batch->vertices[i * 3].z; },
@@ -160,7 +160,7 @@ void SceneManager::SortWorld(uint16_t first, uint16_t last)
     if (worldTriangles == nullptr || worldTriangles->count == 0) {
         return;
     }
-    const int32_t top = (int32_t)worldTriangles->count - 1;
+    const int32_t top = static_cast<int32_t>(worldTriangles->count) - 1;
     WorldTriangleBatch* batch = worldTriangles;
     QuickSortEntries(
         first, last < top ? last : top, [batch](int32_t i) { return batch->SortKey[i]; },
@@ -188,7 +188,7 @@ int32_t SceneManager::Frame()
         // and the lights start again, so a lasting failure cannot fill the batches.
         if (!instanceFailureLogged) {
             LogWarningLine("Scene Manager: an instance failed to draw (0x%08X); the frame's scene was dropped",
-                           (unsigned)rendered);
+                           static_cast<unsigned>(rendered));
             instanceFailureLogged = true;
         }
         EmptyBatches();
@@ -211,7 +211,7 @@ int32_t SceneManager::Frame()
     const float frameTime = CurrentFrameTime();
     pulsePhase += frameTime * pulseSpeed;
     pulseSine = std::sin(pulsePhase);
-    pulseByte = (uint8_t)(int32_t)(pulseSine * 127.0f + 128.0f);
-    pulseHalfByte = (uint8_t)(int32_t)(pulseSine * 63.0f + 64.0f);
+    pulseByte = static_cast<uint8_t>(static_cast<int32_t>(pulseSine * 127.0f + 128.0f));
+    pulseHalfByte = static_cast<uint8_t>(static_cast<int32_t>(pulseSine * 63.0f + 64.0f));
     return 0;
 }

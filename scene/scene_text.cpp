@@ -34,7 +34,7 @@ double SceneManager::GetTextWidth(float size, float scale, const char* text, boo
     }
     double width = 0.0;
     for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char c = (unsigned char)*p;
+        const unsigned char c = static_cast<unsigned char>(*p);
         if (skipSpaces && c == ' ') {
             continue;
         }
@@ -75,14 +75,14 @@ void SceneManager::DrawGlyphRun(float x, float y, float size, float scaleX, cons
     if ((TextFlags & (kTextFlagCentre | kTextFlagRight)) != 0) {
         float w = 0.0f;
         for (int32_t i = 0; i < length; ++i) {
-            w += GlyphWidthPixels(font, (unsigned char)text[i]) * size * scaleX / font.cellHeight;
+            w += GlyphWidthPixels(font, static_cast<unsigned char>(text[i])) * size * scaleX / font.cellHeight;
         }
         x0 = (TextFlags & kTextFlagCentre) != 0 ? x - w / 2.0f : x - w;
     }
 
     float advance = 0.0f;
     for (int32_t i = 0; i < length; ++i) {
-        const unsigned char c = (unsigned char)text[i];
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!HasGlyph(c)) {
             continue;
         }
@@ -116,7 +116,7 @@ void SceneManager::DrawGlyphRun(float x, float y, float size, float scaleX, cons
         if (c == ' ' && spaceAdvance > 0.0f) {
             advance += s * spaceAdvance * scaleX;
         } else if (fixedAdvance > 0) {
-            advance += (float)fixedAdvance * s * scaleX;
+            advance += static_cast<float>(fixedAdvance) * s * scaleX;
         } else {
             advance += glyph * s * scaleX;
         }
@@ -195,13 +195,13 @@ void SceneManager::DrawTextBoxLiteral(float x, float y, float size, float boxWid
     for (int32_t k = 0; position < length; ++k) {
         TextBoxLine line;
         position = BreakTextBoxLine(text, length, position, k > 0, font, unitScale, boxWidth, &line);
-        const float lineY = y + (float)textBoxOffset + (float)k * size;
+        const float lineY = y + static_cast<float>(textBoxOffset) + static_cast<float>(k) * size;
         const int32_t savedFlags = TextFlags;
         float lineX = x;
         if (IsJustifiedLine(line)) {
             // A justified line fills the box exactly, so it starts at the box's left edge
             // whatever the alignment; aligning its natural width would push it past the edge.
-            const float share = (boxWidth - line.nonSpaceWidth) / (float)line.spaceCount;
+            const float share = (boxWidth - line.nonSpaceWidth) / static_cast<float>(line.spaceCount);
             spaceAdvance = unitScale > 0.0f ? share / unitScale : -1.0f;
             TextFlags = (TextFlags & ~(kTextFlagCentre | kTextFlagRight)) | kTextFlagLeft;
         } else if ((TextFlags & kTextFlagCentre) != 0) {

@@ -59,7 +59,7 @@ void SceneManager::AddWorldTriangle(WorldVertex* p0, WorldVertex* p1, WorldVerte
     v[2] = *p2;
     const Camera* camera = CurrentCamera();
     const Vector3 reference = {p2->x, p2->y, p2->z};
-    worldTriangles->SortKey[index] = camera != nullptr ? -(float)reference.Distance(camera->eye) : 0.0f;
+    worldTriangles->SortKey[index] = camera != nullptr ? -static_cast<float>(reference.Distance(camera->eye)) : 0.0f;
     worldTriangles->materials[index] = m;
     worldTriangles->count = index + 1;
 }
@@ -90,13 +90,13 @@ int32_t SceneManager::AddBillboard(const Vector3* pos, float size, MaterialClass
     v[3] = MakeWorldVertex(leftDown, colour, 0.0f, 0.0f);
     v[4] = MakeWorldVertex(leftUp, colour, 0.0f, 1.0f);
     v[5] = MakeWorldVertex(rightUp, colour, 1.0f, 1.0f);
-    const float key = -(float)pos->Distance(camera->eye);
+    const float key = -static_cast<float>(pos->Distance(camera->eye));
     for (uint32_t i = index; i < index + 2; ++i) {
         worldTriangles->SortKey[i] = key;
         worldTriangles->materials[i] = m;
     }
     worldTriangles->count = index + 2;
-    return (int32_t)(index + 1);
+    return static_cast<int32_t>(index + 1);
 }
 
 int32_t SceneManager::AddBillboardXYZ(float x, float y, float z, float size, MaterialClass* m, uint8_t r, uint8_t g,
@@ -131,7 +131,7 @@ void SceneManager::AddBeam(const Vector3* from, const Vector3* to, float width, 
     v[4] = MakeWorldVertex(Sum(*to, side, 1.0f), colour, 0.0f, 1.0f);
     v[5] = MakeWorldVertex(Sum(*from, side, 1.0f), colour, 0.0f, 0.0f);
     const Vector3 middle = {(from->x + to->x) / 2.0f, (from->y + to->y) / 2.0f, (from->z + to->z) / 2.0f};
-    const float key = -(float)middle.Distance(camera->eye);
+    const float key = -static_cast<float>(middle.Distance(camera->eye));
     for (uint32_t i = index; i < index + 2; ++i) {
         worldTriangles->SortKey[i] = key;
         worldTriangles->materials[i] = m;
@@ -192,7 +192,7 @@ int32_t SceneManager::AddPointLight(float x, float y, float z, float r, float g,
     SetPointLightAt(index, x, y, z, r, g, b, range);
     AddBillboardXYZ(x, y, z, 0.2f, glowMaterial, 255, 255, 255, 255);
     ++lightIndex;
-    return (int32_t)index;
+    return static_cast<int32_t>(index);
 }
 
 void SceneManager::SetPointLight(uint32_t index, float x, float y, float z, float r, float g, float b, float range)
@@ -223,7 +223,8 @@ void SceneManager::SetFog(int32_t r, int32_t g, int32_t b, int32_t FogMode, floa
     fogRed = r & 0xFF;
     fogGreen = g & 0xFF;
     fogBlue = b & 0xFF;
-    fogColour = 0xFF000000u | ((uint32_t)fogRed << 16) | ((uint32_t)fogGreen << 8) | (uint32_t)fogBlue;
+    fogColour = 0xFF000000u | (static_cast<uint32_t>(fogRed) << 16) | (static_cast<uint32_t>(fogGreen) << 8) |
+                static_cast<uint32_t>(fogBlue);
     if (device == nullptr) {
         return;
     }
@@ -236,7 +237,7 @@ void SceneManager::SetFog(int32_t r, int32_t g, int32_t b, int32_t FogMode, floa
         device->SetRenderState(D3DRS_FOGEND, FloatBits(end));
     } else {
         device->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
-        device->SetRenderState(D3DRS_FOGVERTEXMODE, (DWORD)FogMode);
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, static_cast<DWORD>(FogMode));
         device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
         device->SetRenderState(D3DRS_FOGDENSITY, FloatBits(0.001f));
     }

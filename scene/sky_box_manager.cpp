@@ -57,7 +57,7 @@ int32_t TruncDistance(float value)
 
 int32_t BlendHour(int32_t from, int32_t to, float f, float brightness)
 {
-    return Clamp255(TruncChannel(((float)from * (1.0f - f) + (float)to * f) * brightness));
+    return Clamp255(TruncChannel((static_cast<float>(from) * (1.0f - f) + static_cast<float>(to) * f) * brightness));
 }
 
 SkyColour BlendColour(const SkyColour& from, const SkyColour& to, float f, float brightness)
@@ -281,8 +281,8 @@ void SkyBoxManager::SetTimeOfDay(float hour, float, float overcast, float haze)
     if (hour >= 24.0f) {
         hour = 0.0f;
     }
-    const int32_t h = (int32_t)hour;
-    const float f = hour - (float)h;
+    const int32_t h = static_cast<int32_t>(hour);
+    const float f = hour - static_cast<float>(h);
     const int32_t next = h + 1 == 24 ? 0 : h + 1;
 
     const float brightness = ((1.0f - overcast) * 0.7f + 0.3f) * ((1.0f - haze) * 0.2f + 0.8f);
@@ -298,9 +298,9 @@ void SkyBoxManager::SetTimeOfDay(float hour, float, float overcast, float haze)
 
     const int32_t base = TruncChannel(brightness * haze * 5.0f + 10.0f);
     if (c > 0.0f) {
-        ambientColour.r = Clamp255(base + (int32_t)(5.0f * c));
+        ambientColour.r = Clamp255(base + static_cast<int32_t>(5.0f * c));
         ambientColour.g = ambientColour.r;
-        ambientColour.b = Clamp255(base + (int32_t)(15.0f * c));
+        ambientColour.b = Clamp255(base + static_cast<int32_t>(15.0f * c));
     } else {
         ambientColour = {Clamp255(base), Clamp255(base), Clamp255(base)};
     }
@@ -347,9 +347,12 @@ void SkyBoxManager::Recolour()
             rgb[2] = horizonColour.b;
         } else {
             const float t = std::sqrt(v.x * v.x + v.z * v.z) / domeExtent;
-            rgb[0] = (int32_t)((float)zenithColour.r * (1.0f - t) + (float)horizonColour.r * t);
-            rgb[1] = (int32_t)((float)zenithColour.g * (1.0f - t) + (float)horizonColour.g * t);
-            rgb[2] = (int32_t)((float)zenithColour.b * (1.0f - t) + (float)horizonColour.b * t);
+            rgb[0] = static_cast<int32_t>(static_cast<float>(zenithColour.r) * (1.0f - t) +
+                                          static_cast<float>(horizonColour.r) * t);
+            rgb[1] = static_cast<int32_t>(static_cast<float>(zenithColour.g) * (1.0f - t) +
+                                          static_cast<float>(horizonColour.g) * t);
+            rgb[2] = static_cast<int32_t>(static_cast<float>(zenithColour.b) * (1.0f - t) +
+                                          static_cast<float>(horizonColour.b) * t);
         }
 
         // The glow takes the cosine's sign along, so no power can make the side of the sky
@@ -360,7 +363,8 @@ void SkyBoxManager::Recolour()
         if (!std::isfinite(k0)) {
             k0 = 0.0;
         }
-        float p = (float)(k0 >= 0.0 ? std::pow(k0, (double)sunPower) : -std::pow(-k0, (double)sunPower));
+        float p = static_cast<float>(k0 >= 0.0 ? std::pow(k0, static_cast<double>(sunPower))
+                                               : -std::pow(-k0, static_cast<double>(sunPower)));
         if (!std::isfinite(p)) {
             p = 0.0f;
         }
@@ -371,19 +375,21 @@ void SkyBoxManager::Recolour()
             }
             if (p > 0.0f) {
                 for (int32_t ch = 0; ch < 3; ++ch) {
-                    const int32_t glow = (int32_t)((float)sun3[ch] * p);
+                    const int32_t glow = static_cast<int32_t>(static_cast<float>(sun3[ch]) * p);
                     rgb[ch] = glow > rgb[ch] ? glow : rgb[ch];
                 }
             }
         } else {
             for (int32_t ch = 0; ch < 3; ++ch) {
-                rgb[ch] = (int32_t)((float)rgb[ch] * (p + 1.0f) * 0.2f + (float)rgb[ch] * 0.8f);
+                rgb[ch] = static_cast<int32_t>(static_cast<float>(rgb[ch]) * (p + 1.0f) * 0.2f +
+                                               static_cast<float>(rgb[ch]) * 0.8f);
             }
         }
         for (int32_t& channel : rgb) {
             channel = Clamp255(channel);
         }
-        v.diffuse = 0xFF000000u | ((uint32_t)rgb[0] << 16) | ((uint32_t)rgb[1] << 8) | (uint32_t)rgb[2];
+        v.diffuse = 0xFF000000u | (static_cast<uint32_t>(rgb[0]) << 16) | (static_cast<uint32_t>(rgb[1]) << 8) |
+                    static_cast<uint32_t>(rgb[2]);
 
         if (std::fabs(v.y) <= horizonBand) {
             HorizonRecord& record = horizonRecords[NearestRecord(Normalised(v.x, 0.0f, v.z))];
@@ -406,7 +412,8 @@ void SkyBoxManager::UpdateFog()
         g_sceneManager->fogBlue == record.b) {
         return;
     }
-    g_sceneManager->SetFog(record.r, record.g, record.b, D3DFOG_LINEAR, (float)fogStart, (float)fogEnd);
+    g_sceneManager->SetFog(record.r, record.g, record.b, D3DFOG_LINEAR, static_cast<float>(fogStart),
+                           static_cast<float>(fogEnd));
 }
 
 void SkyBoxManager::Render()
@@ -426,11 +433,11 @@ void SkyBoxManager::Render()
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     if (g_gameEngine != nullptr) {
-        g_gameEngine->primitivesDrawn += (uint32_t)triangleCount;
+        g_gameEngine->primitivesDrawn += static_cast<uint32_t>(triangleCount);
     }
     device->SetStreamSource(0, vertexBuffer, sizeof(WorldVertex));
     device->SetVertexShader(kWorldVertexFormat);
-    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)triangleCount);
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(triangleCount));
     device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

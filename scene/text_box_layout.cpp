@@ -23,7 +23,7 @@ int32_t BreakTextBoxLine(const char* text, int32_t length, int32_t position, boo
             next = end;
             break;
         }
-        const unsigned char c = (unsigned char)text[end];
+        const unsigned char c = static_cast<unsigned char>(text[end]);
         if (c == '\n') {
             next = end + 1;
             break;
@@ -59,7 +59,7 @@ int32_t BreakTextBoxLine(const char* text, int32_t length, int32_t position, boo
     line->spaceCount = 0;
     line->nonSpaceWidth = 0.0f;
     for (int32_t i = position; i < end; ++i) {
-        const unsigned char c = (unsigned char)text[i];
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == ' ') {
             ++line->spaceCount;
         } else {

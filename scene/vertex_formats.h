@@ -35,5 +35,6 @@ static_assert(offsetof(WorldVertex, diffuse) == 24 && offsetof(WorldVertex, u2) 
 // Colours are passed as four bytes and stored ARGB.
 inline uint32_t PackColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    return ((uint32_t)a << 24) | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
 }

@@ -53,8 +53,9 @@ void BaseState::ResetFields()
     internalState = ST_ENTER;
     spawnCount = 0;
     child = nullptr;
-    for (BaseState*& s : subStates)
+    for (BaseState*& s : subStates) {
         s = nullptr;
+    }
 
     stages = nullptr;
     transitions = nullptr;
@@ -70,21 +71,26 @@ void BaseState::ResetFields()
     inSubMain = 0;
     inMicroMain = 0;
     tag[0] = '\0';
-    for (auto& c : channels)
+    for (auto& c : channels) {
         c[0] = '\0';
+    }
     kind = 0;
     pendingChild = nullptr;
     preEntryChild = nullptr;
-    for (uint8_t& r : subRan)
+    for (uint8_t& r : subRan) {
         r = 0;
+    }
     subsChanged = 0;
-    for (BaseState*& s : pendingSubStates)
+    for (BaseState*& s : pendingSubStates) {
         s = nullptr;
-    for (BaseState*& s : preEntrySubStates)
+    }
+    for (BaseState*& s : preEntrySubStates) {
         s = nullptr;
+    }
 
-    for (StateMessage& m : messages)
+    for (StateMessage& m : messages) {
         m.Init();
+    }
     for (MessagePath& p : messagePaths) {
         p.receiver = nullptr;
         p.message.Init();
@@ -151,16 +157,18 @@ void BaseState::SetName(const char* newName)
 void BaseState::SetDeathCallback(StateDeathCallback fn)
 {
     deathCallback = fn;
-    if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
+    if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases)) {
         LogLine("STATE DEBUG %s::SetDeathCallback\n", name);
+    }
 }
 
 void BaseState::SetDeathCallback(StateObjectDeathCallback fn, void* object)
 {
     objectDeathCallback = fn;
     deathObject = object;
-    if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
+    if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases)) {
         LogLine("STATE DEBUG %s::SetDeathCallback with Object\n", name);
+    }
 }
 
 void BaseState::SetDeathReturn(int32_t v)
@@ -171,8 +179,9 @@ void BaseState::SetDeathReturn(int32_t v)
     }
     deathReturnSet = 1;
     deathReturn = v;
-    if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
+    if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases)) {
         LogLine("STATE DEBUG %s::SetDeathReturn(%d)\n", name, v);
+    }
 }
 
 int32_t BaseState::ResolveReturn(int32_t r) const
@@ -184,8 +193,9 @@ int32_t BaseState::ResolveReturn(int32_t r) const
 void BaseState::DeathCall()
 {
     if (deathCallback != nullptr) {
-        if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases))
+        if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath, stateDebug.debugPhases)) {
             LogLine("STATE DEBUG %s::DeathCall\n", name);
+        }
         deathCallback();
     }
     if (objectDeathCallback != nullptr && deathObject != nullptr) {
@@ -222,10 +232,12 @@ bool BaseState::DeletePending()
     };
     drop(preEntryChild);
     drop(pendingChild);
-    for (BaseState*& s : pendingSubStates)
+    for (BaseState*& s : pendingSubStates) {
         drop(s);
-    for (BaseState*& s : preEntrySubStates)
+    }
+    for (BaseState*& s : preEntrySubStates) {
         drop(s);
+    }
     return any;
 }
 
@@ -248,8 +260,9 @@ void BaseState::PreDelete()
 {
     if (!deletedBySystem) LogErrorLine("Call to PreDelete directly for %s: State system misuse", name);
     if (!enterOncePending && leaveOncePending) {
-        if (DebugAny(stateDebug.debugAll, stateDebug.debugSpawn, stateDebug.debugPhases))
+        if (DebugAny(stateDebug.debugAll, stateDebug.debugSpawn, stateDebug.debugPhases)) {
             LogLine("STATE DEBUG %s::LeaveOnce on Deconstruction\n", name);
+        }
         if (parent != nullptr) parent->OnChildLeaveOnce();
         LeaveOnce();
         leaveOncePending = 0;

@@ -118,8 +118,9 @@ bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName, uin
 void BaseState::MarkTree()
 {
     deliveryMark = 1;
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr && !s->deliveryMark) s->MarkTree();
+    }
     if (child != nullptr && !child->deliveryMark) child->MarkTree();
     if (parent != nullptr && !parent->deliveryMark) parent->MarkTree();
 }
@@ -133,8 +134,9 @@ bool BaseState::Deliver(BaseState* sender, const char* target, const char* chann
         done = true;
     }
     deliveryMark = 0;
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr && s->deliveryMark && s->Deliver(sender, target, channel, msg)) done = true;
+    }
     if (child != nullptr && child->deliveryMark && child->Deliver(sender, target, channel, msg)) done = true;
     if (parent != nullptr && parent->deliveryMark && parent->Deliver(sender, target, channel, msg)) done = true;
     return done;
@@ -179,8 +181,9 @@ void BaseState::AddMessagePath(BaseState* receiver, const StateMessage* msg)
 bool BaseState::TreeHasName(const char* stateName) const
 {
     if (StrEqual(stateName, name)) return true;
-    for (const BaseState* s : subStates)
+    for (const BaseState* s : subStates) {
         if (s != nullptr && s->TreeHasName(stateName)) return true;
+    }
     return child != nullptr && child->TreeHasName(stateName);
 }
 
@@ -188,8 +191,9 @@ bool BaseState::IsStateInTree(const char* stateName) const
 {
     if (stateName == nullptr) return false;
     const BaseState* root = this;
-    while (root->parent != nullptr)
+    while (root->parent != nullptr) {
         root = root->parent;
+    }
     return root->TreeHasName(stateName);
 }
 
@@ -209,37 +213,42 @@ bool BaseState::AddChannel(const char* channel)
 void BaseState::RemoveChannel(const char* channel)
 {
     if (!IsChannelName(channel)) return;
-    for (auto& slot : channels)
+    for (auto& slot : channels) {
         if (StrEqual(slot, channel)) slot[0] = '\0';
+    }
 }
 
 bool BaseState::IsListening(const char* channel) const
 {
     if (!IsChannelName(channel)) return false;
-    for (const auto& slot : channels)
+    for (const auto& slot : channels) {
         if (StrEqual(slot, channel)) return true;
+    }
     return false;
 }
 
 void BaseState::ClearMessages()
 {
-    for (StateMessage& m : messages)
+    for (StateMessage& m : messages) {
         m.Init();
+    }
     messagesCleared = 1;
 }
 
 int32_t BaseState::QueuedMessageCount() const
 {
     int32_t count = 0;
-    for (const StateMessage& m : messages)
+    for (const StateMessage& m : messages) {
         if (m.inUse) ++count;
+    }
     return count;
 }
 
 void BaseState::ProcessMessages()
 {
-    for (StateMessage& m : messages)
+    for (StateMessage& m : messages) {
         if (m.inUse) MessagePriority(&m);
+    }
 
     // Drop the negative priorities and gather the rest at the front in arrival order.
     int32_t count = 0;
@@ -279,8 +288,9 @@ void BaseState::ProcessMessages()
         messages[i].priority = -1;
     }
     messagesCleared = 0;
-    for (int32_t i = 0; i < count && !messagesCleared; ++i)
+    for (int32_t i = 0; i < count && !messagesCleared; ++i) {
         OnMessage(&batch[i]);
+    }
 }
 
 void BaseState::MessagePriority(StateMessage* msg)
@@ -291,10 +301,11 @@ void BaseState::MessagePriority(StateMessage* msg)
 void BaseState::OnMessage(StateMessage* msg)
 {
     if (msg == nullptr || msg->name[0] == '\0') return;
-    if (StrEqual(msg->name, "ST_Minimize"))
+    if (StrEqual(msg->name, "ST_Minimize")) {
         SetMinimised(true);
-    else if (StrEqual(msg->name, "ST_Maximize"))
+    } else if (StrEqual(msg->name, "ST_Maximize")) {
         SetMinimised(false);
-    else if (StrEqual(msg->name, "ST_LeaveState"))
+    } else if (StrEqual(msg->name, "ST_LeaveState")) {
         RequestLeave();
+    }
 }

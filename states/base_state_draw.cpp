@@ -7,8 +7,9 @@ bool BaseState::HiddenBelow() const
 {
     if (hideTree || hideTreeThisFrame) return true;
     if (child != nullptr && child->HiddenBelow()) return true;
-    for (const BaseState* s : subStates)
+    for (const BaseState* s : subStates) {
         if (s != nullptr && s->HiddenBelow()) return true;
+    }
     return false;
 }
 
@@ -27,8 +28,9 @@ void BaseState::OwnAndSubDraws(bool& own, bool& subs) const
 
 void BaseState::DrawSubStates(uint32_t value)
 {
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr) s->DrawTree(value);
+    }
 }
 
 void BaseState::DrawTree(uint32_t value)
@@ -81,8 +83,9 @@ void BaseState::DrawTreeSecond()
     }
     auto drawSubs = [&] {
         if (!subs) return;
-        for (BaseState* s : subStates)
+        for (BaseState* s : subStates) {
             if (s != nullptr) s->DrawTreeSecond();
+        }
     };
     if (own && !drawAfterChildren) {
         DrawSecond();

@@ -21,10 +21,11 @@ void BaseState::AdvanceTimer()
     if (stateDebug.globalPause && pausable) return;
     const float* frameTime = GetStateFrameTimeSource();
     if (frameTime == nullptr) return;
-    if (timerMode == 0)
+    if (timerMode == 0) {
         stateTimer += *frameTime;
-    else if (timerMode == 1)
+    } else if (timerMode == 1) {
         stateTimer -= *frameTime;
+    }
 }
 
 int32_t BaseState::Run()
@@ -43,10 +44,11 @@ int32_t BaseState::Run()
     DumpActiveStates();
     AdvanceTimer();
     LowerBroadcastPressure();
-    if (keepChildReturn)
+    if (keepChildReturn) {
         keepChildReturn = 0;
-    else
+    } else {
         childReturn = -1;
+    }
     DumpActiveStates();
     if (!enterOncePending && leaveOncePending) Tick();
 
@@ -124,8 +126,9 @@ void BaseState::TakeReplacement(bool& stopAfterPass)
     pendingChild = nullptr;
     stopAfterPass = spawnNextFrame != 0;
     stateDebug.treeChanged = 1;
-    if (stateDebug.debugAll || stateDebug.debugSpawn)
+    if (stateDebug.debugAll || stateDebug.debugSpawn) {
         LogLine("STATE DEBUG Switching to Replacement Child : %s from %s\n", child->name, name);
+    }
 }
 
 void BaseState::HandleChild(bool& stopAfterPass, bool& childRan)
@@ -139,11 +142,13 @@ void BaseState::HandleChild(bool& stopAfterPass, bool& childRan)
     if (child != nullptr && child->finished) {
         BaseState* ended = child;
         childReturn = ended->ResolveReturn(childReturn);
-        if (stateDebug.debugAll || stateDebug.debugDeath)
+        if (stateDebug.debugAll || stateDebug.debugDeath) {
             LogLine("STATE DEBUG ChildReturn from %s : %d\n", ended->name, childReturn);
+        }
         ended->DeathCall();
-        if (stateDebug.debugAll || stateDebug.debugSpawn)
+        if (stateDebug.debugAll || stateDebug.debugSpawn) {
             LogLine("STATE DEBUG Deleting Child : %s from %s\n", ended->name, name);
+        }
         stateDebug.treeChanged = 1;
         OnChildReturn();
         // OnChildReturn may have dealt with the child itself (DeleteChildren).
@@ -258,8 +263,9 @@ bool BaseState::SetInternalState(InternalState s, bool force)
         allowed = CanLeave();
         break;
     case ST_DELETE:
-        if (internalState != ST_LEAVE)
+        if (internalState != ST_LEAVE) {
             LogErrorLine("%s", "InternalState change missed step attempting transition to ST_DELETE");
+        }
         allowed = true;
         break;
     default:
@@ -286,8 +292,9 @@ bool BaseState::SetInternalState(InternalState s, bool force)
 
 void BaseState::RequestLeaveOfSubs()
 {
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr) s->RequestLeave();
+    }
 }
 
 int32_t BaseState::RequestLeave()
@@ -302,8 +309,9 @@ int32_t BaseState::RequestLeave()
         // A root never leaves; it only passes the request down.
         int32_t last = 0;
         if (child != nullptr) last = child->RequestLeave();
-        for (BaseState* s : subStates)
+        for (BaseState* s : subStates) {
             if (s != nullptr) last = s->RequestLeave();
+        }
         return last;
     }
     if (child != nullptr || activeSubCount > 0) {

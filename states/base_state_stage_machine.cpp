@@ -304,8 +304,9 @@ void BaseState::CreateStateMachine(uint8_t n)
     machineValid = 0;
     startStage = kNoStage;
     defaultStage = kNoStage;
-    for (int i = 0; i < n * n; ++i)
+    for (int i = 0; i < n * n; ++i) {
         transitions[i] = StageTransition{};
+    }
 }
 
 bool BaseState::AddStage(uint8_t index, const char* stageName, StageClass* stage)
@@ -375,8 +376,9 @@ bool BaseState::DefinableStage(uint8_t s, const char* invalidText, const char* m
 void BaseState::SetDefaultStage(uint8_t s)
 {
     if (!DefinableStage(s, "Invalid parameters passed to SetDefaultStage in %s",
-                        "Attempt to set non-existant stage as default in %s"))
+                        "Attempt to set non-existant stage as default in %s")) {
         return;
+    }
     defaultStage = s;
     CheckStateMachine(false);
 }
@@ -384,8 +386,9 @@ void BaseState::SetDefaultStage(uint8_t s)
 void BaseState::SetStartStage(uint8_t s)
 {
     if (!DefinableStage(s, "Invalid parameters passed to SetStartStage in %s",
-                        "Attempt to set non-existant stage as start in %s"))
+                        "Attempt to set non-existant stage as start in %s")) {
         return;
+    }
     startStage = s;
     CheckStateMachine(true);
 }
@@ -393,8 +396,9 @@ void BaseState::SetStartStage(uint8_t s)
 void BaseState::SetAsExit(uint8_t s)
 {
     if (!DefinableStage(s, "Invalid parameters passed to SetAsExit in %s",
-                        "Attempt to set non-existant stage as exit in %s"))
+                        "Attempt to set non-existant stage as exit in %s")) {
         return;
+    }
     stages[s]->isExit = 1;
     CheckStateMachine(false);
 }

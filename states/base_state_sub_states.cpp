@@ -18,8 +18,9 @@ bool SubSpawnDebugOn()
 
 bool BaseState::HasActiveSubOfKind(int32_t k) const
 {
-    for (const BaseState* s : subStates)
+    for (const BaseState* s : subStates) {
         if (s != nullptr && s->kind == k) return true;
+    }
     return false;
 }
 
@@ -49,8 +50,9 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
 
     state->kind = newKind;
     int active = -1;
-    for (int i = 0; i < kMaxSubStates && active < 0; ++i)
+    for (int i = 0; i < kMaxSubStates && active < 0; ++i) {
         if (subStates[i] != nullptr && subStates[i]->kind == newKind) active = i;
+    }
 
     if (active >= 0) {
         // One of this kind runs already: the new one waits for it to end.
@@ -84,8 +86,9 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
     }
 
     int slot = -1;
-    for (int i = 0; i < kMaxSubStates && slot < 0; ++i)
+    for (int i = 0; i < kMaxSubStates && slot < 0; ++i) {
         if (subStates[i] == nullptr) slot = i;
+    }
     bool taken = false;
     if (slot < 0) {
         LogLine("STATE WARNING Failed to spawn sub-state on %s\n", name);
@@ -99,8 +102,9 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
         subsChanged = 1;
         stateDebug.treeChanged = 1;
         if (exclusive) {
-            for (BaseState* s : subStates)
+            for (BaseState* s : subStates) {
                 if (s != nullptr && s != state) s->RequestLeave();
+            }
             DeletePendingSubs(nullptr);
         }
         taken = true;
@@ -116,8 +120,9 @@ bool BaseState::CascadeSubState(int32_t newKind, BaseState* state)
         return false;
     }
     if (inSubMain) LogErrorLine("Call to 'CascadeSubState' from SubMain function : state system misuse in %s", name);
-    if (inMicroMain)
+    if (inMicroMain) {
         LogErrorLine("Call to 'CascadeSubState' from MicroMain function : state system misuse in %s", name);
+    }
     if (internalState == ST_CURRENT) {
         LogLine("STATE WARNING attempt to cascade sub-state on %s resolved to SpawnSubState\n", name);
         return SpawnSubState(newKind, state, true, false);
@@ -151,16 +156,18 @@ void BaseState::VisitSubStates()
 {
     if (activeSubCount <= 0) return;
     const bool micro = child != nullptr && ((controlInhibitor && inhibitSubsToo) || microSubsWithChild);
-    for (uint8_t& r : subRan)
+    for (uint8_t& r : subRan) {
         r = 0;
+    }
     int i = 0;
     while (i < kMaxSubStates) {
         BaseState* s = subStates[i];
         if (s != nullptr && !subRan[i]) {
-            if (micro)
+            if (micro) {
                 s->RunMicro();
-            else
+            } else {
                 s->Run();
+            }
             subRan[i] = 1;
         }
         s = subStates[i];
@@ -178,8 +185,9 @@ void BaseState::VisitSubStates()
             BaseState* w = waitingSlot;
             if (w == nullptr || HasActiveSubOfKind(w->kind)) continue;
             int freeSlot = -1;
-            for (int j = kMaxSubStates - 1; j >= 0 && freeSlot < 0; --j)
+            for (int j = kMaxSubStates - 1; j >= 0 && freeSlot < 0; --j) {
                 if (subStates[j] == nullptr) freeSlot = j;
+            }
             if (freeSlot < 0) continue;
             subStates[freeSlot] = w;
             waitingSlot = nullptr;
@@ -231,8 +239,9 @@ void BaseState::SetWaiting()
 {
     waiting = 1;
     if (child != nullptr) child->SetWaiting();
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr) s->SetWaiting();
+    }
 }
 
 bool BaseState::ChildIsKind(int32_t k) const
@@ -269,8 +278,9 @@ BaseState* BaseState::GetPendingSubState(int32_t slot) const
 BaseState* BaseState::GetDeepestChild()
 {
     BaseState* s = this;
-    while (s->child != nullptr)
+    while (s->child != nullptr) {
         s = s->child;
+    }
     return s;
 }
 
@@ -302,8 +312,9 @@ int32_t BaseState::RunMicro()
     if (internalState == ST_ENTER && !enterOncePending && waiting && WaitPoll() != -1) waiting = 0;
     if (child != nullptr) childReturn = child->RunMicro();
     if (activeSubCount > 0) {
-        for (uint8_t& r : subRan)
+        for (uint8_t& r : subRan) {
             r = 0;
+        }
         for (int i = 0; i < kMaxSubStates; ++i) {
             if (subStates[i] == nullptr || subRan[i]) continue;
             subStates[i]->RunMicro();
@@ -323,8 +334,9 @@ void BaseState::RunSubMain()
     if (child != nullptr && (microSubsWithChild || (controlInhibitor && inhibitSubsToo))) return;
     inSubMain = 1;
     if (child != nullptr && parent != nullptr && parent->inSubMain) child->RunSubMain();
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr) s->RunSubMain();
+    }
     if (!waiting) SubMain();
     inSubMain = 0;
 }
@@ -334,8 +346,9 @@ void BaseState::RunMicroMain(int32_t value)
     if (internalState != ST_CURRENT) return;
     inMicroMain = 1;
     if (child != nullptr) child->RunMicroMain(value);
-    for (BaseState* s : subStates)
+    for (BaseState* s : subStates) {
         if (s != nullptr) s->RunMicroMain(value);
+    }
     if (!waiting) MicroMain(0);
     inMicroMain = 0;
 }
@@ -343,8 +356,9 @@ void BaseState::RunMicroMain(int32_t value)
 void BaseState::DumpLine(int32_t depth) const
 {
     LogLine("            %d : %s : %s\n", depth, InternalStateLabel(internalState), name);
-    for (const BaseState* s : subStates)
+    for (const BaseState* s : subStates) {
         if (s != nullptr) LogLine("\t\t\t     SUB : %s : %s\n", InternalStateLabel(s->internalState), s->name);
+    }
 }
 
 void BaseState::DumpActiveStates()
@@ -353,6 +367,7 @@ void BaseState::DumpActiveStates()
     stateDebug.treeChanged = 0;
     LogLine("%s", "STATE DEBUG ----- ACTIVE STATES\n");
     int32_t depth = 0;
-    for (const BaseState* s = this; s != nullptr; s = s->child)
+    for (const BaseState* s = this; s != nullptr; s = s->child) {
         s->DumpLine(depth++);
+    }
 }

@@ -23,8 +23,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     float At(int x, int y) const;
-    float* Row(int y) { return values_.get() + (size_t)y * (size_t)width_; }
-    const float* Row(int y) const { return values_.get() + (size_t)y * (size_t)width_; }
+    float* Row(int y) { return values_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    const float* Row(int y) const { return values_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
     // Adds coverage, saturating at 1.
     void Add(int x, int y, float value);
     // Three box passes of the given radius approximate a Gaussian blur.
@@ -42,8 +42,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Valid() const { return pixels_ != nullptr; }
-    Colour* Row(int y) { return pixels_.get() + (size_t)y * (size_t)width_; }
-    const Colour* Row(int y) const { return pixels_.get() + (size_t)y * (size_t)width_; }
+    Colour* Row(int y) { return pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    const Colour* Row(int y) const { return pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
     Colour& At(int x, int y) { return Row(y)[x]; }
     const Colour& At(int x, int y) const { return Row(y)[x]; }
 
@@ -81,8 +81,8 @@ void PaintRegion(Image& image, int x0, int y0, int x1, int y1, Coverage coverage
     }
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const float px = (float)x + 0.5f;
-            const float py = (float)y + 0.5f;
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
             const float c = coverage(px, py);
             if (c > 0.0f) {
                 image.Blend(x, y, paint(px, py), c > 1.0f ? 1.0f : c);

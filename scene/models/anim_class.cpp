@@ -13,7 +13,8 @@ AnimClass::AnimClass(int32_t count) : frameRate(30.0f), frameCount(0), frames(nu
     typeId = kTypeIdAnim;
     if (count > 0) {
         frames = static_cast<ModelClass**>(
-            MemAlloc((uint32_t)sizeof(ModelClass*) * (uint32_t)count, "Anim Frames", kTrackLineBuffer));
+            MemAlloc(static_cast<uint32_t>(sizeof(ModelClass*)) * static_cast<uint32_t>(count), "Anim Frames",
+                     kTrackLineBuffer));
         frameCount = frames != nullptr ? count : 0;
     }
 }
@@ -102,14 +103,14 @@ void AnimInstance::Update()
     if (!std::isfinite(time)) {
         time = 0.0f;
     }
-    time = std::fmod(time, (float)count);
+    time = std::fmod(time, static_cast<float>(count));
     if (time < 0.0f) {
-        time += (float)count;
+        time += static_cast<float>(count);
     }
-    if (!(time < (float)count)) {
+    if (!(time < static_cast<float>(count))) {
         time = 0.0f;
     }
-    currentFrame = (int32_t)time;
+    currentFrame = static_cast<int32_t>(time);
     if (currentFrame >= count) {
         currentFrame = count - 1;
     }

@@ -26,11 +26,12 @@ void GroupClass::Release()
 bool GroupClass::Allocate(uint16_t count)
 {
     Release();
-    const uint16_t triangleTotal = (uint16_t)(count / 3);
-    vertices = static_cast<WorldVertex*>(
-        MemAlloc((uint32_t)sizeof(WorldVertex) * (count > 0 ? count : 1u), "Group Verts", kTrackLineBuffer));
-    triangles = static_cast<TriangleRecord*>(MemAlloc(
-        (uint32_t)sizeof(TriangleRecord) * (triangleTotal > 0 ? triangleTotal : 1u), "Group Planes", kTrackLineBuffer));
+    const uint16_t triangleTotal = static_cast<uint16_t>(count / 3);
+    vertices = static_cast<WorldVertex*>(MemAlloc(static_cast<uint32_t>(sizeof(WorldVertex)) * (count > 0 ? count : 1u),
+                                                  "Group Verts", kTrackLineBuffer));
+    triangles = static_cast<TriangleRecord*>(
+        MemAlloc(static_cast<uint32_t>(sizeof(TriangleRecord)) * (triangleTotal > 0 ? triangleTotal : 1u),
+                 "Group Planes", kTrackLineBuffer));
     if (vertices == nullptr || triangles == nullptr) {
         Release();
         return false;

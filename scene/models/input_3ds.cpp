@@ -52,14 +52,15 @@ uint16_t Input3ds::U16()
 {
     uint8_t b[2];
     Read(b, 2);
-    return (uint16_t)(b[0] | (b[1] << 8));
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
 uint32_t Input3ds::U32()
 {
     uint8_t b[4];
     Read(b, 4);
-    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
 }
 
 float Input3ds::F32()
@@ -75,7 +76,7 @@ bool Input3ds::Skip(uint32_t n)
     if (failed) {
         return false;
     }
-    if ((uint64_t)byteCount + n > limit) {
+    if (static_cast<uint64_t>(byteCount) + n > limit) {
         Fail("attempted oversized skip");
         return false;
     }

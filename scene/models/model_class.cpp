@@ -204,7 +204,7 @@ void ModelClass::ComputeBounds()
     halfExtents.Subtract(low).Scale(0.5f);
     centre = low;
     centre.Add(halfExtents);
-    radius = (float)halfExtents.Length();
+    radius = static_cast<float>(halfExtents.Length());
 }
 
 void ModelClass::BuildCollisionPlanes(bool flatNormals)
@@ -316,8 +316,8 @@ bool ModelClass::CreateGroupBuffer(InstanceGroup* record, uint16_t count)
     if (device == nullptr || record->vertexBuffer != nullptr) {
         return false;
     }
-    if (device->CreateVertexBuffer((UINT)count * sizeof(WorldVertex), 0, kWorldVertexFormat, D3DPOOL_DEFAULT,
-                                   &record->vertexBuffer) != D3D_OK) {
+    if (device->CreateVertexBuffer(static_cast<UINT>(count) * sizeof(WorldVertex), 0, kWorldVertexFormat,
+                                   D3DPOOL_DEFAULT, &record->vertexBuffer) != D3D_OK) {
         record->vertexBuffer = nullptr;
         return false;
     }
@@ -345,7 +345,7 @@ void ModelClass::CreateDeviceObjects()
             return;
         }
         record->material = g->material;
-        const UINT bytes = (UINT)g->vertexCount * sizeof(WorldVertex);
+        const UINT bytes = static_cast<UINT>(g->vertexCount) * sizeof(WorldVertex);
         BYTE* data = nullptr;
         if (record->vertexBuffer->Lock(0, bytes, &data, 0) != D3D_OK || data == nullptr) {
             // A buffer that could not be filled is not kept, so nothing draws garbage.

@@ -85,11 +85,11 @@ bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialCla
     for (uint32_t f = 0; f < o->faceCount; ++f) {
         count += (o->faces[f].materialId == id && FaceUsable(o, o->faces[f])) ? 1 : 0;
     }
-    LogLine("Grp poly count : %d", (int)count);
+    LogLine("Grp poly count : %d", static_cast<int>(count));
     uint32_t face = 0;
     while (count > 0) {
         const uint32_t take = count < kMaxGroupFaces ? count : kMaxGroupFaces;
-        GroupClass* group = model->AddGroup((uint16_t)(take * 3), material);
+        GroupClass* group = model->AddGroup(static_cast<uint16_t>(take * 3), material);
         if (group == nullptr) {
             LogErrorLine("Failed to make a model group");
             return false;
@@ -101,7 +101,8 @@ bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialCla
                 continue;
             }
             for (int32_t i = 0; i < 3; ++i) {
-                FillVertex(&group->vertices[written * 3 + (uint32_t)i], o->vertices[p.index[i]], p, scale, offset);
+                FillVertex(&group->vertices[written * 3 + static_cast<uint32_t>(i)], o->vertices[p.index[i]], p, scale,
+                           offset);
             }
             ++written;
         }
@@ -165,7 +166,8 @@ void AddModelLight(ModelClass* model, const Light3ds& source)
     light->range = lit ? source.range : 0.0f;
     light->glowSize = lit ? std::fmin(std::sqrt(source.range * 0.1f), kMaxGlowSize) : 0.0f;
     light->position.SetXYZ(source.x, source.z, source.y);
-    light->colour = 0xFF000000u | ((uint32_t)source.r << 16) | ((uint32_t)source.g << 8) | source.b;
+    light->colour =
+        0xFF000000u | (static_cast<uint32_t>(source.r) << 16) | (static_cast<uint32_t>(source.g) << 8) | source.b;
     light->enabled = lit ? 1 : 0;
     D3DLIGHT8& d = light->light;
     d.Type = D3DLIGHT_POINT;

@@ -108,7 +108,7 @@ bool ReadHeader(uint16_t* id, uint32_t* length, bool logBytes)
         return false;
     }
     if (logBytes) {
-        LogPriorityLine(6, "Loading %s block : %ld bytes", ChunkDisplayName(*id), (long)*length);
+        LogPriorityLine(6, "Loading %s block : %ld bytes", ChunkDisplayName(*id), static_cast<long>(*length));
     } else {
         LogPriorityLine(6, "Loading %s block", ChunkDisplayName(*id));
     }
@@ -133,7 +133,7 @@ uint32_t ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t ch
         return 0;
     }
     int32_t kept = 0;
-    dest[kept++] = (char)first;
+    dest[kept++] = static_cast<char>(first);
     uint32_t read = 1;
     for (;;) {
         if (Remaining(chunkEnd) == 0) {
@@ -163,7 +163,7 @@ uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd)
 // values past the integer range are held at its ends, so every input has one result.
 uint8_t ColourByte(float f)
 {
-    double v = (double)f * 255.0;
+    double v = static_cast<double>(f) * 255.0;
     if (std::isnan(v)) {
         return 0;
     }
@@ -172,7 +172,7 @@ uint8_t ColourByte(float f)
     } else if (v < -2147483648.0) {
         v = -2147483648.0;
     }
-    return (uint8_t)((uint32_t)(int32_t)v & 0xFFu);
+    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu);
 }
 
 // ---- The level walk ----
@@ -299,7 +299,7 @@ bool PrepareVertices(Object3ds* o, uint16_t count)
             return false;
         }
         o->vertexCount = count;
-        LogPriorityLine(7, "Created 3DS verts : %ld", (long)count);
+        LogPriorityLine(7, "Created 3DS verts : %ld", static_cast<long>(count));
         return true;
     }
     if (o->vertexCount != count) {
@@ -316,8 +316,8 @@ void ReadVertexList(uint32_t start, uint32_t length)
         return;
     }
     const uint16_t count = In().U16();
-    LogPriorityLine(7, "Vertex count : %d", (int)count);
-    if (!Fits(start + length, (uint64_t)count * 12) || !PrepareVertices(o, count)) {
+    LogPriorityLine(7, "Vertex count : %d", static_cast<int>(count));
+    if (!Fits(start + length, static_cast<uint64_t>(count) * 12) || !PrepareVertices(o, count)) {
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -325,7 +325,8 @@ void ReadVertexList(uint32_t start, uint32_t length)
         const float y = In().F32();
         const float z = In().F32();
         if (Logs(7)) {
-            LogPriorityLine(7, "Read vertex %5d : %10.3f,%10.3f,%10.3f", (int)i, (double)x, (double)y, (double)z);
+            LogPriorityLine(7, "Read vertex %5d : %10.3f,%10.3f,%10.3f", static_cast<int>(i), static_cast<double>(x),
+                            static_cast<double>(y), static_cast<double>(z));
         }
         Vertex3ds& v = o->vertices[i];
         v.x = -x;
@@ -341,15 +342,16 @@ void ReadMapCoords(uint32_t start, uint32_t length)
         return;
     }
     const uint16_t count = In().U16();
-    LogPriorityLine(7, "Map coord count : %d", (int)count);
-    if (!Fits(start + length, (uint64_t)count * 8) || !PrepareVertices(o, count)) {
+    LogPriorityLine(7, "Map coord count : %d", static_cast<int>(count));
+    if (!Fits(start + length, static_cast<uint64_t>(count) * 8) || !PrepareVertices(o, count)) {
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const float u = In().F32();
         const float v = In().F32();
         if (Logs(8)) {
-            LogPriorityLine(8, "Read vertex %5d : %10.3f,%10.3f", (int)i, (double)u, (double)v);
+            LogPriorityLine(8, "Read vertex %5d : %10.3f,%10.3f", static_cast<int>(i), static_cast<double>(u),
+                            static_cast<double>(v));
         }
         o->vertices[i].u = u;
         o->vertices[i].v = v;
@@ -411,7 +413,7 @@ void ReadFaceGroup(Object3ds* o, uint32_t end)
         return;
     }
     const uint16_t count = In().U16();
-    if (!Fits(end, (uint64_t)count * 2)) {
+    if (!Fits(end, static_cast<uint64_t>(count) * 2)) {
         return;
     }
     const uint16_t id = material != nullptr ? material->id : 0;
@@ -458,13 +460,13 @@ void ReadFaceList(uint32_t start, uint32_t length)
         return;
     }
     const uint16_t count = In().U16();
-    LogPriorityLine(7, "Face count : %d", (int)count);
+    LogPriorityLine(7, "Face count : %d", static_cast<int>(count));
     const uint32_t end = start + length;
-    if (!Fits(end, (uint64_t)count * 8)) {
+    if (!Fits(end, static_cast<uint64_t>(count) * 8)) {
         return;
     }
     if (o->faces != nullptr) {
-        LogPriorityLine(7, "Cleared 3DS polys : %ld", (long)o->faceCount);
+        LogPriorityLine(7, "Cleared 3DS polys : %ld", static_cast<long>(o->faceCount));
         MemFree(o->faces);
         o->faces = nullptr;
         o->faceCount = 0;
@@ -474,15 +476,15 @@ void ReadFaceList(uint32_t start, uint32_t length)
         return;
     }
     o->faceCount = count;
-    LogPriorityLine(7, "Created 3DS polys : %ld", (long)count);
+    LogPriorityLine(7, "Created 3DS polys : %ld", static_cast<long>(count));
     for (uint32_t i = 0; i < count; ++i) {
         const uint16_t a = In().U16();
         const uint16_t b = In().U16();
         const uint16_t c = In().U16();
         const uint16_t flags = In().U16();
         if (Logs(7)) {
-            LogPriorityLine(7, "Read face %5d : %5d,%5d,%5d,%5d,%5d,%5d", (int)i, (int)a, (int)b, (int)c,
-                            (flags >> 2) & 1, (flags >> 1) & 1, flags & 1);
+            LogPriorityLine(7, "Read face %5d : %5d,%5d,%5d,%5d,%5d,%5d", static_cast<int>(i), static_cast<int>(a),
+                            static_cast<int>(b), static_cast<int>(c), (flags >> 2) & 1, (flags >> 1) & 1, flags & 1);
         }
         Poly3ds& p = o->faces[i];
         p.index[0] = c;
@@ -545,8 +547,8 @@ bool LightFixed(uint32_t start, uint32_t length, uint32_t* size)
     for (float& p : g_reader.lightPosition) {
         p = In().F32() * g_reader.scale;
     }
-    LogPriorityLine(7, "Light pos : %10.3f,%10.3f,%10.3f", (double)g_reader.lightPosition[0],
-                    (double)g_reader.lightPosition[1], (double)g_reader.lightPosition[2]);
+    LogPriorityLine(7, "Light pos : %10.3f,%10.3f,%10.3f", static_cast<double>(g_reader.lightPosition[0]),
+                    static_cast<double>(g_reader.lightPosition[1]), static_cast<double>(g_reader.lightPosition[2]));
     // A light's colour before any colour chunk is black.
     std::memset(g_reader.colour, 0, sizeof g_reader.colour);
     *size = 12;
@@ -555,8 +557,8 @@ bool LightFixed(uint32_t start, uint32_t length, uint32_t* size)
 
 void LogLightColour()
 {
-    LogPriorityLine(7, "Light col : %3hd,%3hd,%3hd", (short)g_reader.colour[0], (short)g_reader.colour[1],
-                    (short)g_reader.colour[2]);
+    LogPriorityLine(7, "Light col : %3hd,%3hd,%3hd", static_cast<short>(g_reader.colour[0]),
+                    static_cast<short>(g_reader.colour[1]), static_cast<short>(g_reader.colour[2]));
 }
 
 void ReadLightFloatColour(uint32_t start, uint32_t length)
@@ -610,7 +612,7 @@ bool MaterialFixed(uint32_t, uint32_t, uint32_t* size)
         return false;
     }
     m->id = g_reader.materialNumber;
-    LogPriorityLine(7, "Create Material : %d", (int)m->id);
+    LogPriorityLine(7, "Create Material : %d", static_cast<int>(m->id));
     ++g_reader.materialNumber;
     m->next = g_reader.materials;
     g_reader.materials = m;
@@ -652,7 +654,7 @@ void WalkColourLevel();
 
 void LogMaterialColour(const char* format, const uint8_t* c)
 {
-    LogPriorityLine(7, format, (short)c[0], (short)c[1], (short)c[2]);
+    LogPriorityLine(7, format, static_cast<short>(c[0]), static_cast<short>(c[1]), static_cast<short>(c[2]));
 }
 
 void SetColour(uint8_t* out, const uint8_t* c)
@@ -911,11 +913,11 @@ void ReadMainChunk()
     }
     if (version < 3) {
         char message[64];
-        std::snprintf(message, sizeof message, "Un-supported file version : %hd", (short)version);
+        std::snprintf(message, sizeof message, "Un-supported file version : %hd", static_cast<short>(version));
         In().Fail(message);
         return;
     }
-    LogPriorityLine(5, "3DS File version : %hd", (short)version);
+    LogPriorityLine(5, "3DS File version : %hd", static_cast<short>(version));
     if (In().SeekTo(0)) {
         WalkLevel(kPrimaryLevel);
     }

@@ -41,8 +41,9 @@ TEST_F(CompressTest, FourThousandZerosGiveTheDocumentedStream)
     ASSERT_EQ(data.size(), 969u);
     const Bytes lzChunk = {7, 0, 2, 0, 0x40, 0x80, 0x00, 0x00, 0x03, 0xF0, 0x00};
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 4), (Bytes{4, 0, 0, 0}));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Bytes(data.begin() + 4 + 11 * i, data.begin() + 15 + 11 * i), lzChunk) << i;
+    }
     EXPECT_EQ(Bytes(data.begin() + 37, data.begin() + 41), (Bytes{0xA0, 0x03, 0, 0})) << "928 bytes stored";
     EXPECT_TRUE(Logged("Compression : 75.8 percent"));
 }
@@ -61,8 +62,9 @@ TEST_F(CompressTest, ChunkCoderChoices)
     uint8_t out[kLzOutputCapacity];
     // Alternating bytes: two literals, then copies of 18.
     Bytes alternating(1024);
-    for (size_t i = 0; i < alternating.size(); ++i)
+    for (size_t i = 0; i < alternating.size(); ++i) {
         alternating[i] = i % 2 == 0 ? 0x41 : 0x42;
+    }
     ASSERT_EQ(LzEncode(alternating.data(), out, 1024), 125);
     EXPECT_EQ(Bytes(out, out + 11), (Bytes{0x40, 0x3F, 0xFF, 0x41, 0x42, 0x00, 0x2F, 0x01, 0x2F, 0x01, 0x2F}));
 
@@ -76,8 +78,9 @@ TEST_F(CompressTest, ChunkCoderChoices)
 
     // Run-length and LZ of equal length: run-length wins. 16 runs of 64 make 32 pair bytes.
     Bytes runs(1024);
-    for (size_t i = 0; i < runs.size(); ++i)
+    for (size_t i = 0; i < runs.size(); ++i) {
         runs[i] = static_cast<uint8_t>(i / 64 * 7);
+    }
     const uint16_t rleLength = RleEncode(runs.data(), 1024, out);
     const uint16_t lzLength = LzEncode(runs.data(), out, 1024);
     Bytes twoChunks = runs;
@@ -90,8 +93,9 @@ TEST_F(CompressTest, CodersRoundTrip)
 {
     std::vector<Bytes> inputs = {Noise(1024, 1), Bytes(1024, 9), Bytes(17, 3), Bytes()};
     Bytes text(1024);
-    for (size_t i = 0; i < text.size(); ++i)
+    for (size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<uint8_t>("the quick brown fox "[i % 20]);
+    }
     inputs.push_back(text);
     for (const Bytes& input : inputs) {
         uint8_t coded[kLzOutputCapacity];
@@ -112,8 +116,9 @@ TEST_F(CompressTest, DeltaChunksAreRead)
 {
     // A method-3 chunk as another build might write it: differences, then LZ.
     Bytes ramp(100);
-    for (size_t i = 0; i < ramp.size(); ++i)
+    for (size_t i = 0; i < ramp.size(); ++i) {
         ramp[i] = static_cast<uint8_t>(i * 3);
+    }
     Bytes delta = ramp;
     DeltaForward(delta.data(), 100);
     uint8_t coded[kLzOutputCapacity];
@@ -121,8 +126,9 @@ TEST_F(CompressTest, DeltaChunksAreRead)
     Bytes data = {1, 0, 0, 0, static_cast<uint8_t>(length), 0, kChunkDeltaLz, 0};
     data.insert(data.end(), coded, coded + length);
     uint32_t sum = 0;
-    for (uint8_t byte : ramp)
+    for (uint8_t byte : ramp) {
         sum += byte;
+    }
     Bytes image(20, 0);
     image[0] = static_cast<uint8_t>(data.size());
     const float version = 1.0f;

@@ -11,8 +11,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes Save(const std::vector<Bytes>& fields, bool scramble, bool compress)
 {
     if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) return {};
-    for (const Bytes& field : fields)
+    for (const Bytes& field : fields) {
         GFS::Serialize(const_cast<uint8_t*>(field.data()), static_cast<uint32_t>(field.size()), 0.0f);
+    }
     Bytes image;
     if (GFS::Process() == 1) {
         const uint8_t* block = static_cast<const uint8_t*>(GFS::Block());
@@ -40,8 +41,9 @@ Bytes ReadAll()
 
 void PutU32(Bytes& image, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 // An unscrambled image with the given data bytes and flags, its header sum set to sum.
@@ -354,8 +356,9 @@ TEST_F(GfsTest, FileReadingRefusesShortAndOversizedFiles)
 TEST_F(GfsTest, ScrambledBytesOfAFixedArchiveStayTheSame)
 {
     Bytes data(16);
-    for (size_t i = 0; i < data.size(); ++i)
+    for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<uint8_t>(i);
+    }
     const Bytes image = Save({data}, true, false);
     const Bytes expected = {0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F, 0x78, 0x00, 0x00, 0x00,
                             0x01, 0x00, 0x00, 0x00, 0x31, 0x90, 0x3F, 0xB4, 0x63, 0x9C, 0x3F, 0x3F,

@@ -50,12 +50,14 @@ void InParallel(int count, Case runCase)
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
-            for (int i = next++; i < count; i = next++)
+            for (int i = next++; i < count; i = next++) {
                 runCase(i);
+            }
         });
     }
-    for (std::thread& worker : workers)
+    for (std::thread& worker : workers) {
         worker.join();
+    }
 }
 
 TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
@@ -80,8 +82,9 @@ TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
                                ", log " + std::to_string(run.log.size()) + " bytes\n" + run.output);
         }
     });
-    for (const std::string& failure : failures)
+    for (const std::string& failure : failures) {
         ADD_FAILURE() << failure;
+    }
 }
 
 // A cache compiled from a damaged text must not outlive the text being put right again, even
@@ -136,8 +139,9 @@ TEST(DamagedInputE2e, CraftedScriptsAndCompiledFiles)
         defines += "#define ";
         ifdefs += "#ifdef ";
     }
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         braces += "Graphics {\n";
+    }
     const Case cases[] = {
         {"cut after a statement word", Fixture("startup_cut_after_resoloution.dat"), "", false},
         {"a chain of #define", defines, "", false},
@@ -165,8 +169,9 @@ TEST(DamagedInputE2e, CraftedScriptsAndCompiledFiles)
             EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
         }
         EXPECT_EQ(CountLines(run.log, "} End") == 1, c.starts) << c.what;
-        for (char byte : run.output)
+        for (char byte : run.output) {
             EXPECT_FALSE(byte == '\x1b' || byte == '\x07' || byte == '\x01') << c.what << ": raw control byte";
+        }
     });
 }
 
@@ -267,10 +272,11 @@ TEST(DamagedInputE2e, BadSettingsEndTheRunBeforeAnythingIsWritten)
         Sandbox box;
         const fs::path text = box.WriteStartUp(ProjectStartUp());
         RunOptions options{.maxFrames = 2, .timeoutSeconds = kRunSeconds};
-        if (c.input.empty())
+        if (c.input.empty()) {
             options.env[c.name] = c.value;
-        else
+        } else {
             options.input = c.input;
+        }
         const RunResult run = RunQuorvex(box, options);
         const std::string what = std::string(c.name) + "=" + c.value + c.input;
         EXPECT_EQ(run.exitCode, 2) << what << "\n" << run.output;
@@ -279,8 +285,9 @@ TEST(DamagedInputE2e, BadSettingsEndTheRunBeforeAnythingIsWritten)
         EXPECT_FALSE(fs::exists(box.Config() / "registry.txt")) << what;
         EXPECT_FALSE(fs::exists(text.parent_path() / "StartUp.Quib")) << what;
         EXPECT_FALSE(fs::exists(text.parent_path() / "Graphics.cfg")) << what;
-        for (char byte : run.output)
+        for (char byte : run.output) {
             EXPECT_FALSE(byte == '\x1b' || byte == '\x07') << what << ": raw control byte";
+        }
     });
 }
 

@@ -22,8 +22,9 @@ TEST(FirstRunE2e, HelpAndVersionPrintAndEnd)
     }
     Sandbox box;
     const RunResult help = RunQuorvex(box, RunOptions{.args = {"--help"}, .maxFrames = 0});
-    for (const char* topic : {"-T FILE", "-A FILE", "QUORVEX_HOST=headless", "README"})
+    for (const char* topic : {"-T FILE", "-A FILE", "QUORVEX_HOST=headless", "README"}) {
         EXPECT_NE(help.output.find(topic), std::string::npos) << topic;
+    }
 }
 
 // A switch letter the game does not know is ignored, "h" too: the game runs.

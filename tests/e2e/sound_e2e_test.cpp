@@ -67,12 +67,14 @@ TEST(SoundE2e, MusicIsRecordedAtItsFrequencyForEveryFrame)
     EXPECT_GE(frames, 60u * 735);
     EXPECT_LE(frames, 61u * 735);
     std::vector<float> left;
-    for (size_t i = 10 * 735; i < 50 * 735 && i < frames; ++i)
+    for (size_t i = 10 * 735; i < 50 * 735 && i < frames; ++i) {
         left.push_back(recording.samples[2 * i] / 32768.0f);
+    }
     EXPECT_NEAR(mp3_fixture::ZeroCrossingFrequency(left, 44100), 440.0, 5.0);
     int peak = 0;
-    for (int16_t s : recording.samples)
+    for (int16_t s : recording.samples) {
         peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
     EXPECT_GT(peak, 12000);
 }
 

@@ -80,8 +80,8 @@ TEST(StartUpE2e, ChosenModeAndBackBufferFollowTheStartUpBlock)
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
 {
-    return (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 | (uint32_t)bytes[at + 2] << 16 |
-           (uint32_t)bytes[at + 3] << 24;
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 TEST(StartUpE2e, GraphicsConfigIsWrittenReadAndReplaced)

@@ -61,7 +61,7 @@ TEST_F(EngineRegistry, ReadsAreBoundedByTheCallersBuffer)
     GameEngine* engine = MakeEngine();
     uint8_t stored[16];
     for (int i = 0; i < 16; ++i) {
-        stored[i] = (uint8_t)(i + 1);
+        stored[i] = static_cast<uint8_t>(i + 1);
     }
     ASSERT_TRUE(engine->SetRegistryBinary("Blob", stored, sizeof stored));
 

@@ -22,7 +22,7 @@ public:
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
-    UINT GetAdapterCount() override { return (UINT)adapters.size(); }
+    UINT GetAdapterCount() override { return static_cast<UINT>(adapters.size()); }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) override
     {
         std::memset(id, 0, sizeof *id);
@@ -30,7 +30,7 @@ public:
         id->DeviceIdentifier = adapters[adapter].guid;
         return D3D_OK;
     }
-    UINT GetAdapterModeCount(UINT adapter) override { return (UINT)adapters[adapter].modes.size(); }
+    UINT GetAdapterModeCount(UINT adapter) override { return static_cast<UINT>(adapters[adapter].modes.size()); }
     HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override
     {
         *out = adapters[adapter].modes[mode];

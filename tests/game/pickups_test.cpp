@@ -23,7 +23,7 @@ protected:
     // that the next one can take the same place.
     Pickup* Collect(GameField& field, uint32_t type)
     {
-        Pickup* p = field.AddPickup(type, field.Radius(), (int32_t)field.HeadAngle());
+        Pickup* p = field.AddPickup(type, field.Radius(), static_cast<int32_t>(field.HeadAngle()));
         EXPECT_NE(p, nullptr);
         if (p != nullptr) {
             field.CheckCollisions();

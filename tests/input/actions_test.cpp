@@ -141,8 +141,9 @@ TEST(ActionModes, EventsOverKeyTimelines)
         std::vector<int> frames;
         for (int frame = 1; frame <= c.frames; ++frame) {
             bool down = false;
-            for (const auto& hold : c.holds)
+            for (const auto& hold : c.holds) {
                 down = down || (frame >= hold.first && frame <= hold.second);
+            }
             rig.input.keyboard.keys[DIK_SPACE] = down ? 0x80 : 0;
             const size_t before = rig.root.received.size();
             rig.Frame();

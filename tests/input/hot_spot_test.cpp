@@ -57,8 +57,9 @@ protected:
     void TearDown() override
     {
         rig.manager.reset();
-        for (CountingSpot* spot : made)
+        for (CountingSpot* spot : made) {
             delete spot;
+        }
     }
 
     RecordingDrawing drawing;
@@ -99,8 +100,9 @@ TEST_F(HotSpots, RadioGroupKeepsOneOn)
     CountingSpot* a = Spot(0, 0, 40, 40);
     CountingSpot* b = Spot(50, 0, 40, 40);
     CountingSpot* other = Spot(100, 0, 40, 40);
-    for (CountingSpot* spot : {a, b, other})
+    for (CountingSpot* spot : {a, b, other}) {
         spot->toggleMode = 1;
+    }
     a->group = b->group = 3;
     Click(20, 20);
     Click(120, 20);

@@ -140,8 +140,9 @@ protected:
     {
         GameEngine* engine = MakeEngine();
         engine->SetFlag(kNodeExpanded, true);
-        while (engine->DrawTreeRow(0.0f, 0.0f) < height)
+        while (engine->DrawTreeRow(0.0f, 0.0f) < height) {
             engine->CreateChildNamed("Row");
+        }
         EXPECT_FLOAT_EQ(engine->DrawTreeRow(0.0f, 0.0f), height);
         return engine;
     }

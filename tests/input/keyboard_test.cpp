@@ -26,8 +26,9 @@ std::vector<int> RunTimeline(KeyboardRig& rig, const KeyTimeline& line, uint8_t*
     std::vector<int> seen;
     for (int frame = 1; frame <= line.frames; ++frame) {
         bool down = false;
-        for (const auto& hold : line.holds)
+        for (const auto& hold : line.holds) {
             down = down || (frame >= hold.first && frame <= hold.second);
+        }
         rig.input.keyboard.keys[code] = down ? 0x80 : 0;
         rig.Frame();
         if (flags[code]) seen.push_back(frame);
@@ -136,8 +137,9 @@ TEST_F(TextEntry, ShiftComesFromThePreviousFrame)
 TEST_F(TextEntry, LengthLimitCountsTheTerminator)
 {
     rig.keyboard->BeginTextEntry("", 30, -1, 0.0f);
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < 31; ++i) {
         Type(i % 2 == 0 ? DIK_A : DIK_B);
+    }
     EXPECT_EQ(rig.keyboard->length, 29);
     EXPECT_EQ(Text().size(), 29u);
 }
@@ -146,8 +148,9 @@ TEST_F(TextEntry, PixelWidthLimitRemovesTheCharacterThatPassesIt)
 {
     RecordingDrawing drawing;  // every character 0.5 x size wide
     rig.keyboard->BeginTextEntry("", 30, 20, 10.0f);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         Type(DIK_W);
+    }
     EXPECT_EQ(Text(), "wwww");
     EXPECT_FLOAT_EQ(rig.keyboard->lastWidth, 25.0f);
 }

@@ -37,8 +37,9 @@ public:
     ~RecordingDrawing() override
     {
         SetInputDrawing(nullptr);
-        for (FakeMaterial* material : materials)
+        for (FakeMaterial* material : materials) {
             delete material;
+        }
     }
 
     FakeMaterial* AddMaterial(const std::string& name, int width = 32, int height = 32)
@@ -147,8 +148,9 @@ public:
     ~RecordingSounds() override
     {
         SetInputSounds(nullptr);
-        for (FakeSample* sample : samples)
+        for (FakeSample* sample : samples) {
             delete sample;
+        }
     }
 
     SoundSample* GetSample(const char* name, uint32_t playType, bool loop) override

@@ -73,8 +73,9 @@ TEST_F(FilesTest, BmpColourKeyAndOtherDepths)
 TEST_F(FilesTest, DamagedBmpFilesAreRefused)
 {
     auto with = [](std::vector<uint8_t> bytes, size_t at, uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
+        for (int i = 0; i < size; ++i) {
             bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
         return bytes;
     };
     const std::vector<uint8_t> good = MakeBmp(3, kPicture, 24, false);
@@ -139,8 +140,9 @@ std::vector<uint8_t> BmpWithPalette(int32_t width, int32_t height, uint16_t bits
     PutU32(&bytes, 22, static_cast<uint32_t>(height));
     bytes[26] = 1;
     bytes[28] = static_cast<uint8_t>(bits);
-    for (uint32_t i = 0; i < paletteEntries * 4; ++i)
+    for (uint32_t i = 0; i < paletteEntries * 4; ++i) {
         bytes[54 + i] = static_cast<uint8_t>(i + 1);
+    }
     return bytes;
 }
 
@@ -150,8 +152,9 @@ std::vector<uint8_t> BmpWithPalette(int32_t width, int32_t height, uint16_t bits
 TEST_F(FilesTest, ShortPalettesAndImagesGiveTheirTexture)
 {
     auto with = [](std::vector<uint8_t> bytes, size_t at, uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
+        for (int i = 0; i < size; ++i) {
             bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
         return bytes;
     };
     const std::vector<uint8_t> good = MakeBmp(3, kPicture, 24, false);
@@ -187,8 +190,9 @@ TEST_F(FilesTest, ShortPalettesAndImagesGiveTheirTexture)
         if (reader.bitsPerPixel < 24) {
             ASSERT_NE(reader.palette, nullptr);
             const uint32_t room = 4u << reader.bitsPerPixel;
-            for (uint32_t i = 0; i < room; ++i)
+            for (uint32_t i = 0; i < room; ++i) {
                 EXPECT_EQ(reader.palette[i], i < c.paletteThere ? static_cast<uint8_t>(i + 1) : 0) << "byte " << i;
+            }
         }
         WriteTexture(name, c.bytes);
         TextureClass* t = manager_->LoadBMPTexture(name.c_str(), 0);

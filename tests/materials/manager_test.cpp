@@ -216,8 +216,9 @@ TEST_F(ManagerTest, TextureReportListsEveryTextureButTheBuiltIns)
     manager_->ListTextures();
     std::vector<std::string> lines = LogLines();
     for (std::string& line : lines) {
-        while (!line.empty() && line.back() == ' ')
+        while (!line.empty() && line.back() == ' ') {
             line.pop_back();
+        }
     }
     const std::vector<std::string> expected = {
         "",

@@ -115,8 +115,9 @@ TEST_F(MaterialTest, LayersSetTheirStagesAndTheNextStageIsDisabled)
 
     // Wrap and linear filtering otherwise; all eight layers leave no stage disabled.
     MaterialClass* full = manager_->CreateMaterial(nullptr);
-    for (int32_t i = 0; i < kMaxLayers; ++i)
+    for (int32_t i = 0; i < kMaxLayers; ++i) {
         full->SetLayer(i, a);
+    }
     EXPECT_EQ(a->referenceCount, 1 + 8);
     Device()->SetTextureStageState(7, D3DTSS_TEXCOORDINDEX, 5);
     full->Apply();
@@ -226,13 +227,16 @@ TextureClass* MarkerFont(MaterialManager* manager)
 {
     TextureClass* t = manager->CreateSolidTexture(32, 16, "font.tga", 0, 0, 0, 255);
     t->SetPixel(0, 0, 255, 0, 0, 255);  // "has markers"
-    for (int16_t x = 0; x < 5; ++x)
+    for (int16_t x = 0; x < 5; ++x) {
         t->SetPixel(x, 7, 255, 0, 0, 255);  // ' ': 5
-    for (int16_t x = 8; x < 11; ++x)
+    }
+    for (int16_t x = 8; x < 11; ++x) {
         t->SetPixel(x, 7, 255, 0, 0, 128);  // '!': 3 (alpha not tested)
-    for (int16_t x = 0; x < 2; ++x)
+    }
+    for (int16_t x = 0; x < 2; ++x) {
         t->SetPixel(x, 15, 255, 0, 0, 255);  // '$': 2, second row
-    t->SetPixel(17, 7, 255, 1, 0, 255);      // '"': not pure red
+    }
+    t->SetPixel(17, 7, 255, 1, 0, 255);  // '"': not pure red
     return t;
 }
 

@@ -45,8 +45,9 @@ inline std::vector<uint8_t> MakeTga(int16_t width, int16_t height, uint8_t bits,
     bytes[15] = static_cast<uint8_t>((height >> 8) & 0xFF);
     bytes[16] = bits;
     bytes[17] = descriptor;
-    for (int i = 0; i < idLength; ++i)
+    for (int i = 0; i < idLength; ++i) {
         bytes.push_back('i');
+    }
     const int perPixel = bits / 8 == 4 ? 4 : 3;
     for (const Rgba& p : pixels) {
         bytes.push_back(p.b);
@@ -59,8 +60,9 @@ inline std::vector<uint8_t> MakeTga(int16_t width, int16_t height, uint8_t bits,
 
 inline void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 // A BMP image of rows given top row first; topDown stores them so (negative height).

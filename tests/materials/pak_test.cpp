@@ -88,8 +88,9 @@ protected:
     // A layer's stage values and a texture record, with pixels when pixelBytes is given.
     static void Layer(const char* name, int16_t w, int16_t h, uint32_t pixelBytes, uint32_t pixelsPresent)
     {
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             Put<uint32_t>(i == 4 ? uint32_t{D3DTOP_MODULATE} : uint32_t{D3DTA_TEXTURE});
+        }
         Put<uint32_t>(0);
         Put<uint32_t>(1);
         Put<uint8_t>(0);

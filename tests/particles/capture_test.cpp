@@ -45,7 +45,7 @@ protected:
         if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
             for (size_t y = 0; y < 600; ++y) {
                 const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                                        y * (size_t)locked.Pitch);
+                                                                        y * static_cast<size_t>(locked.Pitch));
                 for (size_t x = 0; x < 800; ++x) {
                     pixels[y * 800 + x] = row[x] & 0x00FFFFFFu;
                 }
@@ -78,11 +78,11 @@ TEST_F(CaptureTest, ARingOfParticlesShowsAsRotatedSpritesInTheirColour)
     RunFrame();
     const std::vector<uint32_t> picture = Picture();
     auto at = [&picture](int x, int y) {
-        return picture[(size_t)y * 800 + (size_t)x];
+        return picture[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
     };
     for (const auto& spot : spots) {
-        const int cx = 400 + (int)spot[0] * 2;
-        const int cy = 300 + (int)spot[1] * 2;
+        const int cx = 400 + static_cast<int>(spot[0]) * 2;
+        const int cy = 300 + static_cast<int>(spot[1]) * 2;
         SCOPED_TRACE(testing::Message() << cx << ", " << cy);
         // A 24-pixel square turned by 45 degrees: a diamond whose corners lie 17 pixels out
         // along the axes.
@@ -119,8 +119,8 @@ TEST_F(CaptureTest, TheFountainLightsTheScreenWhereItsParticlesAre)
     }
     for (const Particle* p = particles_->liveParticles; p != nullptr; p = p->next) {
         // Drawn this frame (children born in it wait for the next), large enough and on screen.
-        const int x = (int)p->position.x;
-        const int y = (int)p->position.y;
+        const int x = static_cast<int>(p->position.x);
+        const int y = static_cast<int>(p->position.y);
         if (p->previousLife > p->life && p->radius >= 3.0f && x > 2 && x < 798 && y > 2 && y < 598 &&
             p->direction.Length() > 0.9) {
             EXPECT_NE(picture[(size_t)y * 800 + (size_t)x], kBlack) << x << ", " << y;

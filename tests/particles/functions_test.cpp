@@ -102,7 +102,7 @@ TEST_F(FunctionsTest, EmitDrawsLifeThenPositionChaosThenVelocityChaos)
         InstanceClass* target = &instance;
         Particle* p = particles_->Emit(def, &position, &direction, 2.0f, target);
         ASSERT_NE(p, nullptr);
-        const float life = (float)(2.0 + signedDraw * 0.5);
+        const float life = static_cast<float>(2.0 + signedDraw * 0.5);
         EXPECT_FLOAT_EQ(p->previousLife, life);
         EXPECT_FLOAT_EQ(p->life, c.amountUse == kAmountAge ? life * 2.0f : life);
         EXPECT_FLOAT_EQ(p->radius, 1.5f);

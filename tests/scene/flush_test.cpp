@@ -38,9 +38,9 @@ protected:
     int64_t StateBefore(D3DRENDERSTATETYPE state, int before) const
     {
         int64_t value = -1;
-        for (int i = 0; i < before && i < (int)recorder_->calls.size(); ++i) {
+        for (int i = 0; i < before && i < static_cast<int>(recorder_->calls.size()); ++i) {
             const DeviceCall& call = recorder_->calls[i];
-            if (call.name == "RS" && call.a == (uint32_t)state) {
+            if (call.name == "RS" && call.a == static_cast<uint32_t>(state)) {
                 value = call.b;
             }
         }
@@ -89,7 +89,7 @@ TEST_F(FlushTest, ScreenTrianglesDrawInRunsOfOneMaterialWithoutDepthWrites)
 TEST_F(FlushTest, LinesDrawInOneCallUnlitAndUntextured)
 {
     for (int i = 0; i < 3; ++i) {
-        scene_->DrawLine(0.0f, (float)i, 100.0f, (float)i, 255, 255, 255, 255);
+        scene_->DrawLine(0.0f, static_cast<float>(i), 100.0f, static_cast<float>(i), 255, 255, 255, 255);
     }
     engine_->primitivesDrawn = 0;
     recorder_->calls.clear();
@@ -113,7 +113,7 @@ TEST_F(FlushTest, LinesDrawInOneCallUnlitAndUntextured)
     EXPECT_EQ(op, (DWORD)D3DTOP_DISABLE);
     recorder_->Real()->GetTextureStageState(0, D3DTSS_ALPHAOP, &op);
     EXPECT_EQ(op, (DWORD)D3DTOP_DISABLE);
-    const int end = (int)recorder_->calls.size();
+    const int end = static_cast<int>(recorder_->calls.size());
     EXPECT_EQ(StateBefore(D3DRS_LIGHTING, end), TRUE);
     EXPECT_EQ(StateBefore(D3DRS_ZWRITEENABLE, end), TRUE);
     EXPECT_EQ(engine_->primitivesDrawn, 0u);
@@ -219,8 +219,9 @@ TEST_F(FlushTest, SortsOrderEntriesByTheirKeys)
 
     // Many equal and mixed keys, with materials travelling along; the range is clamped.
     for (int i = 0; i < 200; ++i) {
-        const float z = (float)((i * 37) % 11);
-        const ScreenVertex v[3] = {{0, 0, z, 1, 0, 0, 0}, {(float)i, 0, z, 1, 0, 0, 0}, {0, 0, z, 1, 0, 0, 0}};
+        const float z = static_cast<float>((i * 37) % 11);
+        const ScreenVertex v[3] = {
+            {0, 0, z, 1, 0, 0, 0}, {static_cast<float>(i), 0, z, 1, 0, 0, 0}, {0, 0, z, 1, 0, 0, 0}};
         scene_->AddScreenTriangle(&v[0], &v[1], &v[2], z > 5.0f ? red_ : nullptr);
     }
     scene_->SortScreen(0, 65535);

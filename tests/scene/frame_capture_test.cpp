@@ -99,9 +99,10 @@ protected:
     // Pixel (x, y) of the presented picture in virtual-screen units scaled to the buffer.
     uint32_t At(const std::vector<uint32_t>& picture, float vx, float vy) const
     {
-        const int x = (int)(vx * engine_->viewScaleX);
-        const int y = (int)(vy * engine_->viewScaleY);
-        return Rgb(picture[(size_t)y * (size_t)engine_->backBufferWidth + (size_t)x]);
+        const int x = static_cast<int>(vx * engine_->viewScaleX);
+        const int y = static_cast<int>(vy * engine_->viewScaleY);
+        return Rgb(
+            picture[static_cast<size_t>(y) * static_cast<size_t>(engine_->backBufferWidth) + static_cast<size_t>(x)]);
     }
 
     // Where a world point lands on the back buffer with the current camera.
@@ -123,8 +124,8 @@ protected:
                 out[c] += viewed[r] * camera->projection.m[r * 4 + c];
             }
         }
-        *x = (int)((out[0] / out[3] + 1.0f) * 0.5f * (float)engine_->backBufferWidth);
-        *y = (int)((1.0f - out[1] / out[3]) * 0.5f * (float)engine_->backBufferHeight);
+        *x = static_cast<int>((out[0] / out[3] + 1.0f) * 0.5f * static_cast<float>(engine_->backBufferWidth));
+        *y = static_cast<int>((1.0f - out[1] / out[3]) * 0.5f * static_cast<float>(engine_->backBufferHeight));
     }
 
     MaterialClass* font_ = nullptr;
@@ -213,7 +214,7 @@ TEST_F(FrameCaptureTest, WorldDrawsAreLitAndFoggedWhileTheBatchesAreNot)
     int nx, ny, fx, fy;
     ToScreen({0.0f, 6.3f, -6.0f}, &nx, &ny);
     ToScreen({0.0f, 2.0f, 12.0f}, &fx, &fy);
-    const uint32_t litPixel = Rgb(picture[(size_t)ny * 800 + (size_t)nx]);
+    const uint32_t litPixel = Rgb(picture[static_cast<size_t>(ny) * 800 + static_cast<size_t>(nx)]);
     EXPECT_EQ(Rgb(picture[(size_t)fy * 800 + (size_t)fx]), kFogGreen);
     EXPECT_GT(litPixel & 0xFF, 0x40u);
     EXPECT_EQ(litPixel & 0xFF, (litPixel >> 16) & 0xFF);  // white light, no fog green in it

@@ -99,7 +99,7 @@ public:
     HRESULT GetLight(DWORD i, D3DLIGHT8* l) override { return real_->GetLight(i, l); }
     HRESULT LightEnable(DWORD i, BOOL on) override
     {
-        Record("LightEnable", i, (uint32_t)on);
+        Record("LightEnable", i, static_cast<uint32_t>(on));
         return real_->LightEnable(i, on);
     }
     HRESULT GetLightEnable(DWORD i, BOOL* on) override { return real_->GetLightEnable(i, on); }
@@ -174,8 +174,8 @@ public:
     // Index of the first call matching name (and a, when given) from `from`, or -1.
     int Find(const std::string& name, int64_t a = -1, int from = 0) const
     {
-        for (int i = from; i < (int)calls.size(); ++i) {
-            if (calls[i].name == name && (a < 0 || calls[i].a == (uint32_t)a)) {
+        for (int i = from; i < static_cast<int>(calls.size()); ++i) {
+            if (calls[i].name == name && (a < 0 || calls[i].a == static_cast<uint32_t>(a))) {
                 return i;
             }
         }

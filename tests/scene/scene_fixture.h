@@ -79,8 +79,8 @@ protected:
             for (int y = 0; y < side; ++y) {
                 for (int x = 0; x < gw; ++x) {
                     const bool marker = y == side - 1;
-                    texture->SetPixel((int16_t)(left + x), (int16_t)(top + y), 255, marker ? 0 : 255, marker ? 0 : 255,
-                                      255);
+                    texture->SetPixel(static_cast<int16_t>(left + x), static_cast<int16_t>(top + y), 255,
+                                      marker ? 0 : 255, marker ? 0 : 255, 255);
                 }
             }
         }
@@ -107,9 +107,10 @@ protected:
     {
         const int32_t w = engine_->backBufferWidth;
         const int32_t h = engine_->backBufferHeight;
-        std::vector<uint32_t> pixels((size_t)w * (size_t)h, 0u);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
         IDirect3DSurface8* surface = nullptr;
-        if (engine_->device->CreateImageSurface((UINT)w, (UINT)h, D3DFMT_A8R8G8B8, &surface) != D3D_OK) {
+        if (engine_->device->CreateImageSurface(static_cast<UINT>(w), static_cast<UINT>(h), D3DFMT_A8R8G8B8,
+                                                &surface) != D3D_OK) {
             ADD_FAILURE() << "no image surface";
             return pixels;
         }
@@ -117,8 +118,8 @@ protected:
         D3DLOCKED_RECT locked;
         if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
             for (int32_t y = 0; y < h; ++y) {
-                std::memcpy(&pixels[(size_t)y * (size_t)w],
-                            static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch, (size_t)w * 4);
+                std::memcpy(&pixels[static_cast<size_t>(y) * static_cast<size_t>(w)],
+                            static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch, static_cast<size_t>(w) * 4);
             }
             surface->UnlockRect();
         }

@@ -194,7 +194,7 @@ TEST_F(ShapesTest, BatchesDropWhatDoesNotFit)
     EXPECT_EQ(Triangles(), 0u);
 
     for (uint32_t i = 0; i <= kSceneBatchSize; ++i) {
-        scene_->DrawLine(0.0f, 0.0f, 1.0f, (float)i, 255, 255, 255, 255);
+        scene_->DrawLine(0.0f, 0.0f, 1.0f, static_cast<float>(i), 255, 255, 255, 255);
     }
     EXPECT_EQ(scene_->screenLines->count, kSceneBatchSize);
     EXPECT_FLOAT_EQ(scene_->screenLines->vertices[kSceneBatchSize * 2 - 1].y, (float)(kSceneBatchSize - 1));

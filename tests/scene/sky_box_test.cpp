@@ -30,7 +30,7 @@ protected:
     // Every vertex of the dome, read back.
     std::vector<WorldVertex> DomeVertices()
     {
-        std::vector<WorldVertex> out((size_t)sky_->triangleCount * 3);
+        std::vector<WorldVertex> out(static_cast<size_t>(sky_->triangleCount) * 3);
         BYTE* data = nullptr;
         if (sky_->vertexBuffer != nullptr && sky_->vertexBuffer->Lock(0, 0, &data, 0) == D3D_OK) {
             std::memcpy(out.data(), data, out.size() * sizeof(WorldVertex));
@@ -223,9 +223,9 @@ TEST_F(SkyBoxTest, TheDomeIsDrawnAroundTheEyeWithoutFogLightOrDepth)
     for (D3DRENDERSTATETYPE state : states) {
         int64_t before = -1;
         int64_t after = -1;
-        for (int i = 0; i < (int)recorder_->calls.size(); ++i) {
+        for (int i = 0; i < static_cast<int>(recorder_->calls.size()); ++i) {
             const DeviceCall& call = recorder_->calls[i];
-            if (call.name == "RS" && call.a == (uint32_t)state) {
+            if (call.name == "RS" && call.a == static_cast<uint32_t>(state)) {
                 (i < draw ? before : after) = call.b;
             }
         }

@@ -157,7 +157,7 @@ TEST_F(TextTest, OutsideTextIsNeverAFormat)
 
 TEST_F(TextTest, CharactersPastTheGlyphTableMeasureNothingAndDrawNothing)
 {
-    const char text[] = {'A', (char)0xE9, (char)0xFF, 'B', '\0'};
+    const char text[] = {'A', static_cast<char>(0xE9), static_cast<char>(0xFF), 'B', '\0'};
     scene_->DrawTextLiteral(100.0f, 50.0f, 16.0f, text);
     ASSERT_EQ(Triangles(), 4u);
     EXPECT_FLOAT_EQ(QuadAt(1).left, 110.0f);
@@ -230,7 +230,7 @@ TEST_F(TextBoxTest, NewlinesAndLongWordsKeepNormalSpaces)
         scene_->DrawTextBoxLiteral(0.0f, 0.0f, 16.0f, 100.0f, 1.0f, c.text);
         ASSERT_EQ(Triangles(), 2u * (uint32_t)c.quads);
         for (size_t i = 0; i < c.index.size(); ++i) {
-            const Quad q = QuadAt((uint32_t)c.index[i]);
+            const Quad q = QuadAt(static_cast<uint32_t>(c.index[i]));
             EXPECT_FLOAT_EQ(q.left, c.expect[i].left) << i;
             EXPECT_FLOAT_EQ(q.top, c.expect[i].top) << i;
             EXPECT_FLOAT_EQ(q.right, c.expect[i].right) << i;

@@ -139,8 +139,9 @@ TEST_F(BlocksTest, RegistrationRules)
 TEST_F(BlocksTest, DeepNestingIsRefusedNotOverflowed)
 {
     std::string script;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 20000; ++i) {
         script += "Graphics { ";
+    }
     manager->RunText(script.c_str());
     EXPECT_TRUE(Logged("WARNING : Script block Graphics nested too deeply, not run"));
 }

@@ -68,10 +68,11 @@ TEST_F(DataClassTest, CastErrors)
         log->Open(4, true, "test.log");
         DataClass value;
         c.set(value);
-        if (c.readString)
+        if (c.readString) {
             EXPECT_EQ(value.GetString(), nullptr);
-        else
+        } else {
             EXPECT_FALSE(value.GetBool());
+        }
         EXPECT_TRUE(Logged(c.error)) << c.error;
     }
 }
@@ -244,8 +245,9 @@ TEST_F(DataClassTest, ArchiveFormRoundTrips)
     values[2].SetBool(true);
     values[3].SetString("Hello", false);
     ASSERT_EQ(GFS::Prepare(GFS::kModeSave, false, false, false), 1);
-    for (DataClass& value : values)
+    for (DataClass& value : values) {
         value.Serialize();
+    }
     ASSERT_EQ(GFS::Process(), 1);
     const uint8_t* data = static_cast<const uint8_t*>(GFS::Block()) + 20;
     const uint8_t intForm[] = {1, 0, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0};
@@ -256,8 +258,9 @@ TEST_F(DataClassTest, ArchiveFormRoundTrips)
     EXPECT_EQ(std::memcmp(data + 26, boolForm, 13), 0);
     ASSERT_NO_FATAL_FAILURE(ReopenForLoading());
     DataClass loaded[5];
-    for (DataClass& value : loaded)
+    for (DataClass& value : loaded) {
         EXPECT_TRUE(value.Serialize());
+    }
     EXPECT_EQ(loaded[0].GetInt(), 5);
     EXPECT_EQ(loaded[1].GetFloat(), 1.5f);
     EXPECT_TRUE(loaded[2].GetBool());

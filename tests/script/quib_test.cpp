@@ -63,8 +63,9 @@ TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
     // Then what the tokens were compiled from: the text's size and its FNV-1a hash, then "END".
     const std::string text = "Graphics {\n}\n";
     uint64_t hash = 14695981039346656037ull;
-    for (unsigned char byte : text)
+    for (unsigned char byte : text) {
         hash = (hash ^ byte) * 1099511628211ull;
+    }
     std::string stamp = "Source";
     const uint32_t size = static_cast<uint32_t>(text.size());
     stamp.append(reinterpret_cast<const char*>(&size), 4);

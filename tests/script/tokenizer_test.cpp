@@ -79,8 +79,9 @@ TEST_F(TokenizerTest, TextsAndTheTokensTheyGive)
         {"x\x01y", "6:x"},
         {"99999999999 -99999999999", "i:2147483647 i:-2147483648"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
+    }
 }
 
 TEST_F(TokenizerTest, SyntaxErrorsAreLoggedAsErrors)
@@ -124,8 +125,9 @@ TEST_F(TokenizerTest, DefinesAndConditionals)
         {"#define A B;#define B 1;#ifdef A;x;#endif", "6:B ; i:1 ; 6:B ; 6:x ; -"},
         {"#ifndef A;x;#endif", "6:A ; 6:x ; -"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
+    }
 }
 
 TEST_F(TokenizerTest, LoaderDropsCommentsAndTurnsLinesIntoSeparators)
@@ -163,8 +165,9 @@ TEST_F(TokenizerTest, LongDirectiveChainsAreBounded)
 {
     for (const char* directive : {"#define ", "#ifdef ", "#ifndef ", "#include "}) {
         std::string text;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 20000; ++i) {
             text += directive;
+        }
         text += "x";
         manager.Compile(text.c_str());
         manager.Reset(false);

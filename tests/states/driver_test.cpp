@@ -59,8 +59,9 @@ TEST(StateDriver, ChildResultFollowsLeaveAndDeathReturn)
         };
         if (k.deathReturn1 != -2) c->SetDeathReturn(k.deathReturn1);
         if (k.deathReturn2 != -2) c->SetDeathReturn(k.deathReturn2);
-        for (int frame = 0; frame < 4 && t.root.GetChild() != nullptr; ++frame)
+        for (int frame = 0; frame < 4 && t.root.GetChild() != nullptr; ++frame) {
             t.root.Run();
+        }
         EXPECT_EQ(t.root.GetChild(), nullptr);
         EXPECT_NE(trace.Join().find("Root:ChildReturn=" + std::to_string(k.expected) + " C:~"), std::string::npos)
             << trace.Join();

@@ -49,8 +49,9 @@ TEST(StateMessages, BroadcastToAllReachesEveryStateOnceSenderIncluded)
     MessageTree t;
     EXPECT_TRUE(t.b->Broadcast(nullptr, "Hello", 0));
     for (BaseState* st : {static_cast<BaseState*>(&t.root), static_cast<BaseState*>(t.a), static_cast<BaseState*>(t.b),
-                          static_cast<BaseState*>(t.s)})
+                          static_cast<BaseState*>(t.s)}) {
         EXPECT_EQ(st->QueuedMessageCount(), 1) << st->GetName();
+    }
     t.root.Run();
     EXPECT_EQ(trace.Take(), "B:Msg(Hello) B:Main S:Msg(Hello) S:Main A:Msg(Hello) A:Main Root:Msg(Hello) "
                             "Root:Main");
@@ -131,8 +132,9 @@ TEST(StateMessages, ArgumentCarriesAWholePointer)
 TEST(StateMessages, QueueHolds128AndDropsTheRestWithAWarning)
 {
     MessageTree t;
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 128; ++i) {
         ASSERT_TRUE(t.root.Broadcast("B", "M", 0));
+    }
     EXPECT_EQ(t.b->QueuedMessageCount(), 128);
     EXPECT_TRUE(t.root.Broadcast("B", "M", 0));  // dropped, but delivered as far as it goes
     EXPECT_EQ(t.b->QueuedMessageCount(), 128);
@@ -149,8 +151,9 @@ TEST(StateMessages, HighestPriorityFirstTiesInArrivalOrderNegativeDropped)
         const std::string name = m->name;
         m->priority = name == "drop" ? -1 : name[0] - '0';
     };
-    for (const char* name : {"5a", "1", "drop", "9", "5b", "0", "5c"})
+    for (const char* name : {"5a", "1", "drop", "9", "5b", "0", "5c"}) {
         t.root.Broadcast("B", name, 0);
+    }
     t.root.Run();
     EXPECT_EQ(trace.Take(), "B:Msg(9) B:Msg(5a) B:Msg(5b) B:Msg(5c) B:Msg(1) B:Msg(0) B:Main S:Main A:Main Root:Main");
 }
@@ -286,8 +289,9 @@ TEST(StateMessages, EmptyOrOverlongChannelNamesAreRefused)
 TEST(StateMessages, EightChannelsAtMost)
 {
     MessageTree t;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         EXPECT_TRUE(t.b->AddChannel(Numbered("ch", i).c_str()));
+    }
     EXPECT_FALSE(t.b->AddChannel("ch8"));
     t.b->RemoveChannel("ch3");
     EXPECT_TRUE(t.b->AddChannel("ch8"));
@@ -344,8 +348,9 @@ TEST(StateMessages, SenderKeepsItsLastEightMessagesInARing)
     EXPECT_EQ(t.root.GetMessagePathIndex(), 7);
     EXPECT_EQ(t.root.GetMessagePath(0).receiver, t.b);
     EXPECT_STREQ(t.root.GetMessagePath(0).message.name, "m0");
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 8; ++i) {
         t.root.Broadcast("B", Numbered("m", i).c_str(), 0);
+    }
     // Nine copies: the index went round once and the oldest entry was written over.
     EXPECT_EQ(t.root.GetMessagePathIndex(), 7);
     EXPECT_STREQ(t.root.GetMessagePath(0).message.name, "m8");

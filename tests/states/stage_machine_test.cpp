@@ -57,8 +57,9 @@ std::vector<std::string> FixtureLines(const char* name)
     std::ifstream in(std::string(QUORVEX_FIXTURES) + "/states/" + name);
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
         if (!line.empty()) lines.push_back(line);
+    }
     return lines;
 }
 
@@ -172,11 +173,14 @@ TEST(StageMachine, ValidityReportFindsEachFault)
         {"too many events",
          [](MachineState& s) {
              s.CreateStateMachine(4);
-             for (uint8_t i = 0; i < 4; ++i)
+             for (uint8_t i = 0; i < 4; ++i) {
                  s.AddStage(i, "S", &s.stage[i]);
-             for (uint8_t from = 0; from < 4; ++from)
-                 for (uint8_t to = 0; to < 4; ++to)
+             }
+             for (uint8_t from = 0; from < 4; ++from) {
+                 for (uint8_t to = 0; to < 4; ++to) {
                      s.SetTransition(from, to, from * 4 + to + 1);
+                 }
+             }
              s.SetAsExit(3);
              s.SetStartStage(0);
          },
@@ -192,8 +196,9 @@ TEST(StageMachine, ValidityReportFindsEachFault)
         m.CheckStateMachine(true);
         EXPECT_EQ(m.IsStateMachineValid(), k.valid);
         const std::string text = log.Text();
-        for (const std::string& line : k.lines)
+        for (const std::string& line : k.lines) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
     }
 }
 

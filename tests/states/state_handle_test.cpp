@@ -53,8 +53,9 @@ TEST(StateHandle, SpawnsAndSendsAsTheReferencedState)
     EXPECT_EQ(c->QueuedMessageCount(), 4);
     root.Run();
     ASSERT_EQ(senders.size(), 8u);
-    for (const BaseState* sender : senders)
+    for (const BaseState* sender : senders) {
         EXPECT_EQ(sender, a);
+    }
     EXPECT_EQ(a->GetBroadcastPressure(), 8 * 2 - 1);
 }
 

@@ -63,8 +63,9 @@ TEST(SubStates, RootPassesLeaveRequestsToItsSubStates)
 TEST(SubStates, NinthKindIsRefusedAndStaysTheCallers)
 {
     Tree t;
-    for (int kind = 0; kind < 8; ++kind)
+    for (int kind = 0; kind < 8; ++kind) {
         SpawnSub(t.root, kind, Numbered("S", kind).c_str());
+    }
     auto* extra = new TestState("Extra");
     EXPECT_FALSE(t.root.SpawnSubState(8, extra, false, false));
     EXPECT_EQ(extra->GetParent(), nullptr);
@@ -249,14 +250,16 @@ TEST(SubStates, InhibitorChangedInEveryFrameWarnsFrom128Frames)
         t.root.SetDrawInhibitor(on);
         return -1;
     };
-    for (int frame = 0; frame < 127; ++frame)
+    for (int frame = 0; frame < 127; ++frame) {
         Frame(t.root);
+    }
     const std::string control = "STATE WARNING : Exccessive calls to contol inhibitor for Root\n";
     const std::string draw = "STATE WARNING : Exccessive calls to draw inhibitor for Root\n";
     EXPECT_EQ(t.log.Count(control), 0);
     EXPECT_EQ(t.log.Count(draw), 0);
-    for (int frame = 0; frame < 3; ++frame)
+    for (int frame = 0; frame < 3; ++frame) {
         Frame(t.root);
+    }
     EXPECT_EQ(t.log.Count(control), 3);
     EXPECT_EQ(t.log.Count(draw), 3);
     // Setting the same value again is no change.
@@ -432,8 +435,9 @@ TEST(SubStates, DebugLinesOnlyWithTheirSwitches)
              {"STATE DEBUG Spawning New Child : C from Root\n", "STATE DEBUG C::EnterOnce\n", "STATE DEBUG C::Enter\n",
               "STATE DEBUG C::Main\n", "STATE DEBUG C::Leave\n", "STATE DEBUG C::LeaveOnce\n",
               "STATE DEBUG ChildReturn from C : 5\n", "STATE DEBUG Deleting Child : C from Root\n",
-              "STATE DEBUG Spawning Sub-State : S from Root\n", "BaseState::SetName: Top\n"})
+              "STATE DEBUG Spawning Sub-State : S from Root\n", "BaseState::SetName: Top\n"}) {
             EXPECT_NE(text.find(line), std::string::npos) << line;
+        }
         EXPECT_TRUE(stateDebug.debugAll && stateDebug.debugDump && !stateDebug.debugMachine);
     }
 }

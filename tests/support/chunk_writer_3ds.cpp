@@ -15,7 +15,7 @@ ChunkWriter& ChunkWriter::Begin(uint16_t id)
 ChunkWriter& ChunkWriter::End()
 {
     const size_t start = open_.back();
-    return EndWithLength((uint32_t)(data_.size() - start));
+    return EndWithLength(static_cast<uint32_t>(data_.size() - start));
 }
 
 ChunkWriter& ChunkWriter::EndWithLength(uint32_t length)
@@ -23,7 +23,7 @@ ChunkWriter& ChunkWriter::EndWithLength(uint32_t length)
     const size_t start = open_.back();
     open_.pop_back();
     for (int i = 0; i < 4; ++i) {
-        data_[start + 2 + (size_t)i] = (uint8_t)(length >> (8 * i));
+        data_[start + 2 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
     }
     return *this;
 }
@@ -36,14 +36,14 @@ ChunkWriter& ChunkWriter::U8(uint8_t v)
 
 ChunkWriter& ChunkWriter::U16(uint16_t v)
 {
-    U8((uint8_t)v);
-    return U8((uint8_t)(v >> 8));
+    U8(static_cast<uint8_t>(v));
+    return U8(static_cast<uint8_t>(v >> 8));
 }
 
 ChunkWriter& ChunkWriter::U32(uint32_t v)
 {
-    U16((uint16_t)v);
-    return U16((uint16_t)(v >> 16));
+    U16(static_cast<uint16_t>(v));
+    return U16(static_cast<uint16_t>(v >> 16));
 }
 
 ChunkWriter& ChunkWriter::F32(float v)
@@ -56,7 +56,7 @@ ChunkWriter& ChunkWriter::F32(float v)
 ChunkWriter& ChunkWriter::Name(const std::string& text)
 {
     for (char c : text) {
-        U8((uint8_t)c);
+        U8(static_cast<uint8_t>(c));
     }
     return U8(0);
 }
@@ -84,7 +84,7 @@ ChunkWriter& ChunkWriter::FloatColour(float r, float g, float b)
 
 ChunkWriter& ChunkWriter::VertexList(const std::vector<Xyz>& vertices)
 {
-    Begin(0x4110).U16((uint16_t)vertices.size());
+    Begin(0x4110).U16(static_cast<uint16_t>(vertices.size()));
     for (const Xyz& v : vertices) {
         F32(v.x).F32(v.y).F32(v.z);
     }
@@ -93,7 +93,7 @@ ChunkWriter& ChunkWriter::VertexList(const std::vector<Xyz>& vertices)
 
 ChunkWriter& ChunkWriter::MapCoords(const std::vector<Uv>& coords)
 {
-    Begin(0x4140).U16((uint16_t)coords.size());
+    Begin(0x4140).U16(static_cast<uint16_t>(coords.size()));
     for (const Uv& c : coords) {
         F32(c.u).F32(c.v);
     }
@@ -102,12 +102,12 @@ ChunkWriter& ChunkWriter::MapCoords(const std::vector<Uv>& coords)
 
 ChunkWriter& ChunkWriter::FaceList(const std::vector<Face>& faces, const std::vector<FaceGroup>& groups)
 {
-    Begin(0x4120).U16((uint16_t)faces.size());
+    Begin(0x4120).U16(static_cast<uint16_t>(faces.size()));
     for (const Face& f : faces) {
         U16(f.a).U16(f.b).U16(f.c).U16(f.flags);
     }
     for (const FaceGroup& g : groups) {
-        Begin(0x4130).Name(g.material).U16((uint16_t)g.faces.size());
+        Begin(0x4130).Name(g.material).U16(static_cast<uint16_t>(g.faces.size()));
         for (uint16_t face : g.faces) {
             U16(face);
         }
@@ -163,7 +163,7 @@ std::vector<uint8_t> MinimalFile()
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return (bool)out;
 }
 

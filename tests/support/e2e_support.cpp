@@ -86,7 +86,7 @@ fs::path Sandbox::WriteStartUp(const std::string& text, const fs::path& base) co
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
         for (char& c : name) {
-            c = (char)std::tolower((unsigned char)c);
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (name == "startup.quib") {
             fs::remove(entry.path());
@@ -162,7 +162,7 @@ int CountLines(const std::string& log, const std::string& text)
 
 int FindLine(const std::vector<std::string>& lines, const std::string& text, int from)
 {
-    for (int i = from < 0 ? 0 : from; i < (int)lines.size(); ++i) {
+    for (int i = from < 0 ? 0 : from; i < static_cast<int>(lines.size()); ++i) {
         if (lines[i] == text) {
             return i;
         }
@@ -192,8 +192,8 @@ bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height)
         return false;
     }
     auto be32 = [&](size_t at) {
-        return (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 | (uint32_t)bytes[at + 2] << 8 |
-               (uint32_t)bytes[at + 3];
+        return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+               static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
     };
     *width = be32(16);
     *height = be32(20);

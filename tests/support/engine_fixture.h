@@ -73,10 +73,10 @@ protected:
         engine_->direct3D = d3d;
         engine_->device = device;
         device->GetDeviceCaps(&engine_->deviceCaps);
-        engine_->backBufferWidth = (int32_t)width;
-        engine_->backBufferHeight = (int32_t)height;
-        engine_->viewScaleX = (float)width * 0.00125f;
-        engine_->viewScaleY = (float)height * 0.0016666667f;
+        engine_->backBufferWidth = static_cast<int32_t>(width);
+        engine_->backBufferHeight = static_cast<int32_t>(height);
+        engine_->viewScaleX = static_cast<float>(width) * 0.00125f;
+        engine_->viewScaleY = static_cast<float>(height) * 0.0016666667f;
     }
 
     // The log so far (flushed first).

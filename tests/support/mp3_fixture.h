@@ -24,8 +24,9 @@ inline bool MakeToneMp3(const std::filesystem::path& path, double frequency, dou
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
     std::vector<uint8_t> bytes;
     auto put32 = [&bytes](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
     };
     auto put16 = [&bytes](uint16_t v) {
         bytes.push_back(static_cast<uint8_t>(v));

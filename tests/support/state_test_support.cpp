@@ -66,8 +66,9 @@ int LogCapture::Count(const std::string& needle)
 {
     const std::string text = Text();
     int count = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
         ++count;
+    }
     return count;
 }
 
@@ -241,10 +242,11 @@ void TestState::OnMessage(StateMessage* msg)
 
 void TestState::MessagePriority(StateMessage* msg)
 {
-    if (priority)
+    if (priority) {
         priority(msg);
-    else
+    } else {
         BaseState::MessagePriority(msg);
+    }
 }
 
 bool TestState::CanRun()

@@ -31,7 +31,7 @@ void CopyDataSet(const fs::path& root)
     for (const auto& entry : fs::recursive_directory_iterator(root / "Data")) {
         std::string extension = entry.path().extension().string();
         for (char& c : extension) {
-            c = (char)std::tolower((unsigned char)c);
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (extension == ".quib") {
             compiled.push_back(entry.path());
@@ -63,12 +63,12 @@ bool ReadTga(const fs::path& path, TgaImage* image)
     image->width = bytes[12] | bytes[13] << 8;
     image->height = bytes[14] | bytes[15] << 8;
     image->depth = bytes[16];
-    const size_t start = 18 + (size_t)bytes[0];
-    const size_t size = (size_t)image->width * (size_t)image->height * 4;
+    const size_t start = 18 + static_cast<size_t>(bytes[0]);
+    const size_t size = static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4;
     if (image->depth != 32 || bytes.size() != start + size) {
         return false;
     }
-    image->pixels.assign(bytes.begin() + (long)start, bytes.end());
+    image->pixels.assign(bytes.begin() + static_cast<long>(start), bytes.end());
     return true;
 }
 

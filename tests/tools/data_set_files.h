@@ -32,7 +32,7 @@ struct TgaImage {
     // Pixel (x, y) counted from the image's top-left.
     const uint8_t* At(int x, int y) const
     {
-        return &pixels[((size_t)(height - 1 - y) * (size_t)width + (size_t)x) * 4];
+        return &pixels[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     }
 };
 

@@ -62,14 +62,15 @@ public:
         if (image == nullptr) {
             return false;
         }
-        pixels_.assign(image, image + (size_t)width_ * (size_t)height_ * 3);
+        pixels_.assign(image, image + static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
         stbi_image_free(image);
         return width_ == 800 && height_ == 600;
     }
 
     Rgb At(int x, int y) const
     {
-        const unsigned char* p = &pixels_[((size_t)y * (size_t)width_ + (size_t)x) * 3];
+        const unsigned char* p =
+            &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3];
         return {p[0], p[1], p[2]};
     }
 

@@ -23,7 +23,8 @@ namespace {
 
 uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at)
 {
-    return (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 | (uint32_t)bytes[at + 2] << 8 | bytes[at + 3];
+    return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
 struct Rgb {
@@ -42,16 +43,17 @@ public:
         }
         const uint32_t headerSize = BigEndian32(bytes, 0);
         const uint32_t format = BigEndian32(bytes, 8);
-        width_ = (int)BigEndian32(bytes, 16);
-        height_ = (int)BigEndian32(bytes, 20);
+        width_ = static_cast<int>(BigEndian32(bytes, 16));
+        height_ = static_cast<int>(BigEndian32(bytes, 20));
         const uint32_t byteOrder = BigEndian32(bytes, 28);
         const uint32_t bitsPerPixel = BigEndian32(bytes, 44);
         stride_ = BigEndian32(bytes, 48);
         redShift_ = BigEndian32(bytes, 56) == 0xFF0000u ? 16 : 0;
         const uint32_t colours = BigEndian32(bytes, 76);
-        start_ = (size_t)headerSize + (size_t)colours * 12;
+        start_ = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
         if (format != 2 || bitsPerPixel != 32 || byteOrder != 0 || width_ <= 0 || height_ <= 0 ||
-            stride_ < (uint32_t)width_ * 4 || bytes.size() < start_ + (size_t)stride_ * (size_t)height_) {
+            stride_ < static_cast<uint32_t>(width_) * 4 ||
+            bytes.size() < start_ + static_cast<size_t>(stride_) * static_cast<size_t>(height_)) {
             return false;
         }
         bytes_ = bytes;
@@ -60,10 +62,12 @@ public:
 
     Rgb At(int x, int y) const
     {
-        const size_t at = start_ + (size_t)y * stride_ + (size_t)x * 4;
-        const uint32_t v = bytes_[at] | (uint32_t)bytes_[at + 1] << 8 | (uint32_t)bytes_[at + 2] << 16;
+        const size_t at = start_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4;
+        const uint32_t v =
+            bytes_[at] | static_cast<uint32_t>(bytes_[at + 1]) << 8 | static_cast<uint32_t>(bytes_[at + 2]) << 16;
         const int other = redShift_ == 16 ? 0 : 16;
-        return {(int)(v >> redShift_) & 255, (int)(v >> 8) & 255, (int)(v >> other) & 255};
+        return {static_cast<int>(v >> redShift_) & 255, static_cast<int>(v >> 8) & 255,
+                static_cast<int>(v >> other) & 255};
     }
 
     // The box of the pixels that are not the black of the empty screen.
@@ -104,11 +108,11 @@ bool ShowsNameEntry(const Screen& screen, std::string* seen)
         return false;
     }
     const int cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const float scale = (float)(right - left) / 800.0f;
+    const float scale = static_cast<float>(right - left) / 800.0f;
     const Rgb centre = screen.At(cx, cy);
     const Rgb corner = screen.At(left + 10, bottom - 10);
     bool rim = false;
-    for (int r = (int)(54 * scale); r <= (int)(64 * scale) && !rim; ++r) {
+    for (int r = static_cast<int>(54 * scale); r <= static_cast<int>(64 * scale) && !rim; ++r) {
         const Rgb p = screen.At(cx + r, cy);
         rim = p.b > 200 && p.b > p.r + 30;
     }

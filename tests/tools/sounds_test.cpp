@@ -18,12 +18,13 @@ namespace {
 
 uint32_t Le32(const uint8_t* p)
 {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint16_t Le16(const uint8_t* p)
 {
-    return (uint16_t)(p[0] | p[1] << 8);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
 uint64_t Fingerprint(const std::vector<uint8_t>& bytes)
@@ -61,7 +62,7 @@ TEST(Samples, EveryScriptedSampleIsShortDistinctPcm)
         EXPECT_LT(count, 44100u);       // and under a second
         int peak = 0;
         for (size_t i = 0; i < count; ++i) {
-            peak = std::max(peak, std::abs((int)(int16_t)Le16(&wav[44 + i * 2])));
+            peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(Le16(&wav[44 + i * 2])))));
         }
         EXPECT_GT(peak, 8000) << "too quiet";
         EXPECT_LT(peak, 32767) << "clipped";
@@ -95,7 +96,7 @@ bool DecodeMp3(const fs::path& path, DecodedTrack* track)
         size_t done = 0;
         const int result = mpg123_read(handle, buffer, sizeof buffer, &done);
         for (size_t i = 0; i + 1 < done; i += 2) {
-            const double v = (int16_t)Le16(buffer + i) / 32768.0;
+            const double v = static_cast<int16_t>(Le16(buffer + i)) / 32768.0;
             sum += v * v;
         }
         samples += done / 2;
@@ -107,8 +108,8 @@ bool DecodeMp3(const fs::path& path, DecodedTrack* track)
     mpg123_close(handle);
     mpg123_delete(handle);
     if (ok && track->channels > 0 && samples > 0) {
-        track->frames = samples / (size_t)track->channels;
-        track->rms = std::sqrt(sum / (double)samples);
+        track->frames = samples / static_cast<size_t>(track->channels);
+        track->rms = std::sqrt(sum / static_cast<double>(samples));
     }
     return ok;
 }
@@ -128,7 +129,7 @@ TEST(Music, EveryTrackDecodesAtItsLength)
         ASSERT_TRUE(DecodeMp3(DataSet() / "Data/Music" / c.file, &track));
         EXPECT_EQ(track.rate, 44100);
         EXPECT_EQ(track.channels, 2);
-        const double seconds = (double)track.frames / 44100.0;
+        const double seconds = static_cast<double>(track.frames) / 44100.0;
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LT(seconds, 90.0);
         EXPECT_GT(track.rms, 0.05) << "close to silence";

@@ -59,8 +59,9 @@ protected:
     void Frame(BYTE keys[256], DIMOUSESTATE* state)
     {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&msg);
+        }
         ASSERT_EQ(keyboard_->GetDeviceState(256, keys), DI_OK);
         ASSERT_EQ(mouse_->GetDeviceState(sizeof(DIMOUSESTATE), state), DI_OK);
     }

@@ -72,8 +72,9 @@ protected:
         std::vector<float> out(static_cast<size_t>(frames) * 2);
         dsound8::Mixer::Get().MixFloat(out.data(), frames);
         std::vector<float> left(static_cast<size_t>(frames));
-        for (int i = 0; i < frames; ++i)
+        for (int i = 0; i < frames; ++i) {
             left[static_cast<size_t>(i)] = out[2 * static_cast<size_t>(i)];
+        }
         return left;
     }
 
@@ -87,8 +88,9 @@ protected:
     static double Peak(const std::vector<float>& samples, size_t from, size_t to)
     {
         double peak = 0;
-        for (size_t i = from; i < to && i < samples.size(); ++i)
-            peak = std::max(peak, std::fabs(double(samples[i])));
+        for (size_t i = from; i < to && i < samples.size(); ++i) {
+            peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
+        }
         return peak;
     }
 
@@ -181,16 +183,18 @@ TEST_F(FilterGraphTest, TakingTheSourceOutDisconnectsIt)
     std::vector<IBaseFilter*> held;
     IBaseFilter* filter = nullptr;
     ULONG fetched = 0;
-    while (filters->Next(1, &filter, &fetched) == S_OK)
+    while (filters->Next(1, &filter, &fetched) == S_OK) {
         held.push_back(filter);
+    }
     filters->Release();
     EXPECT_EQ(held.size(), 3u);  // source, decoder, renderer
     EXPECT_EQ(graph_->RemoveFilter(source_), S_OK);
     EXPECT_EQ(graph_->RemoveFilter(source_), VFW_E_NOT_FOUND);
     EXPECT_EQ(Position(), 0);
     EXPECT_EQ(Peak(Play(0.1), 0, 4410), 0.0);
-    for (IBaseFilter* f : held)
+    for (IBaseFilter* f : held) {
         f->Release();
+    }
 }
 
 TEST_F(FilterGraphTest, OnlyMp3FilesAreAccepted)
@@ -221,8 +225,9 @@ TEST(Mp3Decoder, DamagedStreamsDecodeSafelyToAnEnd)
     damaged.emplace_back(good.begin(), good.begin() + static_cast<long>(good.size() / 2));  // cut short
     for (int round = 0; round < 8; ++round) {
         std::vector<uint8_t> noisy = good;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
             noisy[random() % noisy.size()] = static_cast<uint8_t>(random());
+        }
         damaged.push_back(noisy);
     }
     for (const std::vector<uint8_t>& bytes : damaged) {

@@ -130,8 +130,9 @@ TEST(HeadlessHostTest, AudioIsRecordedOneFrameOfSamplesAtATime)
         char error[256];
         ASSERT_TRUE(headless.Start(error, sizeof(error))) << error;
         headless.SetAudioSource(&source);
-        for (int frame = 0; frame < 60; ++frame)
+        for (int frame = 0; frame < 60; ++frame) {
             headless.BeginFrame();
+        }
     }
     EXPECT_EQ(source.calls, 60);
     const std::string wav = dir.Read("out.wav");

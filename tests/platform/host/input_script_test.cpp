@@ -122,8 +122,9 @@ TEST(InputScriptTest, TypedTextComesOutAsWritten)
         EXPECT_EQ(TypedBy(events), text) << text;
         ASSERT_FALSE(events.empty());
         int64_t first = events[0].frame;
-        for (const ScriptEvent& e : events)
+        for (const ScriptEvent& e : events) {
             first = std::min(first, e.frame);
+        }
         EXPECT_EQ(first, 120) << text;
     }
     // One character a frame where nothing stands in the way.
@@ -194,10 +195,12 @@ TEST(FrameListTest, NumbersRangesAndSteps)
     ASSERT_TRUE(list.Parse("1,60,100-400/50, 7-9", error, sizeof(error))) << error;
     const int64_t in[] = {1, 60, 100, 150, 400, 7, 8, 9};
     const int64_t out[] = {0, 2, 59, 61, 99, 101, 149, 401, 450, 10};
-    for (int64_t frame : in)
+    for (int64_t frame : in) {
         EXPECT_TRUE(list.Contains(frame)) << frame;
-    for (int64_t frame : out)
+    }
+    for (int64_t frame : out) {
         EXPECT_FALSE(list.Contains(frame)) << frame;
+    }
 
     host::FrameList all;
     ASSERT_TRUE(all.Parse(nullptr, error, sizeof(error)));

@@ -88,8 +88,9 @@ int CheckFitAndLoss(bool destroy)
     MSG pending;
     int still = 0;
     for (int turn = 0; turn < 400 && still < 3; ++turn) {
-        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE))
+        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&pending);
+        }
         sdl->Present(frame.data(), width, height, width * 4);
         SDL_Delay(10);
         int nowX = 0;
@@ -109,8 +110,9 @@ int CheckFitAndLoss(bool destroy)
     }
     std::printf("sdl window check: screen %dx%d, window %dx%d at %d,%d\n", screen.w, screen.h, shownWidth, shownHeight,
                 x, y);
-    if (x < screen.x || y < screen.y || x + shownWidth > screen.x + screen.w || y + shownHeight > screen.y + screen.h)
+    if (x < screen.x || y < screen.y || x + shownWidth > screen.x + screen.w || y + shownHeight > screen.y + screen.h) {
         return Fail("the window does not lie inside the screen");
+    }
     const double aspect = static_cast<double>(shownWidth) / shownHeight;
     if (aspect < 1.24 || aspect > 1.26) return Fail("the scaled window does not keep the picture's aspect");
     int clientX = 0;
@@ -175,8 +177,9 @@ int main(int argc, char** argv)
     // the drawable only once the size change has been through the event queue.
     MSG pending;
     for (int warmUp = 0; warmUp < 5; ++warmUp) {
-        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE))
+        while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&pending);
+        }
         sdl->Present(frame.data(), 64, 48, 64 * 4);
         SDL_Delay(20);
     }

@@ -97,8 +97,9 @@ TEST(AtomicFileTest, EveryDamagedCopyIsKept)
         EXPECT_EQ(std::string(kept), dir.File(expected[i]));
         EXPECT_FALSE(fs::exists(path));
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dir.Read(expected[i]), "damaged " + std::to_string(i));
+    }
 
     int error = 0;
     char kept[16];
@@ -116,14 +117,16 @@ TEST(AtomicFileTest, TemporariesOfEndedProcessesAreRemoved)
     const std::string parent = "registry.txt.tmp" + std::to_string(static_cast<long>(getppid()));
     for (const std::string& name :
          {dead, mine, parent, std::string("registry.txt.tmp"), std::string("registry.txt.tmpx1"),
-          std::string("other.txt.tmp1"), std::string("registry.txt")})
+          std::string("other.txt.tmp1"), std::string("registry.txt")}) {
         dir.Write(name, "x");
+    }
     EXPECT_EQ(RemoveStaleTemporaries(path.c_str()), 2);
     EXPECT_FALSE(fs::exists(dir.File(dead)));
     EXPECT_FALSE(fs::exists(dir.File("registry.txt.tmp")));
-    for (const std::string& name :
-         {mine, parent, std::string("registry.txt.tmpx1"), std::string("other.txt.tmp1"), std::string("registry.txt")})
+    for (const std::string& name : {mine, parent, std::string("registry.txt.tmpx1"), std::string("other.txt.tmp1"),
+                                    std::string("registry.txt")}) {
         EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+    }
 }
 
 }  // namespace

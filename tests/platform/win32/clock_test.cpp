@@ -25,8 +25,9 @@ void OpenWindow()
 void RunEmptyFrames(int count)
 {
     MSG msg;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    }
 }
 
 class ClockTest : public ::testing::Test {

@@ -29,8 +29,9 @@ protected:
         if (file == nullptr) return "<missing>";
         std::string text;
         int c = 0;
-        while ((c = std::fgetc(file)) != EOF)
+        while ((c = std::fgetc(file)) != EOF) {
             text.push_back(static_cast<char>(c));
+        }
         std::fclose(file);
         return text;
     }

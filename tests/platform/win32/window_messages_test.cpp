@@ -79,8 +79,9 @@ LoopResult RunLoop(int64_t frameLimit = 1000)
 std::vector<UINT> MessagesOnly()
 {
     std::vector<UINT> out;
-    for (const Seen& s : gSeen)
+    for (const Seen& s : gSeen) {
         out.push_back(s.message);
+    }
     return out;
 }
 

@@ -28,8 +28,8 @@ protected:
                 out[c] += viewed[r] * camera->projection.m[r * 4 + c];
             }
         }
-        *x = (int)((out[0] / out[3] + 1.0f) * 0.5f * 800.0f);
-        *y = (int)((1.0f - out[1] / out[3]) * 0.5f * 600.0f);
+        *x = static_cast<int>((out[0] / out[3] + 1.0f) * 0.5f * 800.0f);
+        *y = static_cast<int>((1.0f - out[1] / out[3]) * 0.5f * 600.0f);
     }
 
     uint32_t Pixel(const std::vector<uint32_t>& picture, const Vector3& p) const
@@ -37,7 +37,7 @@ protected:
         int x = 0;
         int y = 0;
         ToScreen(p, &x, &y);
-        return scene_test::Rgb(picture[(size_t)y * 800 + (size_t)x]);
+        return scene_test::Rgb(picture[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]);
     }
 };
 

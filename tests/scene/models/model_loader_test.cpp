@@ -278,7 +278,7 @@ TEST_F(ModelLoaderTest, LargeGroupsAreSplitAndBadFacesSkipped)
                    list[9] = {7, 1, 2, 0};
                    std::vector<uint16_t> all(list.size());
                    for (size_t i = 0; i < all.size(); ++i) {
-                       all[i] = (uint16_t)i;
+                       all[i] = static_cast<uint16_t>(i);
                    }
                    w.FaceList(list, {{"M", all}});
                    w.End().End();

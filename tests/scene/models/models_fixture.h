@@ -34,7 +34,8 @@ protected:
     void WriteTexture(const std::string& name, uint8_t r, uint8_t g, uint8_t b, int16_t side = 4) const
     {
         const std::vector<uint8_t> tga = materials_test::MakeTga(
-            side, side, 24, std::vector<materials_test::Rgba>((size_t)side * (size_t)side, {r, g, b, 255}));
+            side, side, 24,
+            std::vector<materials_test::Rgba>(static_cast<size_t>(side) * static_cast<size_t>(side), {r, g, b, 255}));
         chunks_3ds::WriteFile((root_ / "textures" / name).string(), tga);
     }
 
@@ -66,7 +67,7 @@ std::vector<T*> ChildrenOf(const ModelClass* model, TypeId type)
 inline ModelClass* HandModel(SceneManager* scene, const std::vector<Vector3>& points, bool collidable = true)
 {
     ModelClass* model = scene->NewModel();
-    GroupClass* group = model->AddGroup((uint16_t)points.size(), nullptr);
+    GroupClass* group = model->AddGroup(static_cast<uint16_t>(points.size()), nullptr);
     for (size_t i = 0; i < points.size(); ++i) {
         group->vertices[i].x = points[i].x;
         group->vertices[i].y = points[i].y;

@@ -130,7 +130,7 @@ TEST_F(Reader3dsTest, TheMinimalFileGivesOneTexturedTriangleAndOneLight)
     ASSERT_EQ(tri.vertices.size(), 3u);
     const float expected[3][5] = {{-0.0f, 0, 0, 0, 0}, {-1, 0, 0, 1, 0}, {-0.0f, 0, 1, 0, 1}};
     for (int i = 0; i < 3; ++i) {
-        const Vertex3ds& v = tri.vertices[(size_t)i];
+        const Vertex3ds& v = tri.vertices[static_cast<size_t>(i)];
         EXPECT_FLOAT_EQ(v.x, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(v.y, expected[i][1]) << i;
         EXPECT_FLOAT_EQ(v.z, expected[i][2]) << i;
@@ -311,7 +311,7 @@ TEST_F(Reader3dsTest, ColoursAndTheSpecularFlag)
         ASSERT_TRUE(Read(file)) << Problem();
         ASSERT_EQ(g_seen.materials.size(), 1u);
         EXPECT_EQ(g_seen.materials[0].diffuse[0], c.storedDiffuse);
-        EXPECT_EQ(g_seen.materials[0].specularFlag, c.flag) << (int)c.specular[0];
+        EXPECT_EQ(g_seen.materials[0].specularFlag, c.flag) << static_cast<int>(c.specular[0]);
     }
 }
 
@@ -426,7 +426,7 @@ TEST_F(Reader3dsTest, AChildIsReadFromItsOwnStartWhateverItsSiblingRead)
         w.Begin(0x4000).Name("T").Begin(0x4100);
         w.Begin(0x4110).U16(3);
         for (int i = 0; i < 9; ++i) {
-            w.F32((float)i);
+            w.F32(static_cast<float>(i));
         }
         w.U32(0x41204120).End();
         w.FaceList({{0, 1, 2, 0}}, {{"M", {0}}});
