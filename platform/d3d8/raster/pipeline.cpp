@@ -16,6 +16,7 @@ namespace raster {
 struct PipelineScratch {
     std::vector<ClipVertex> vertices;
     ThreadingOptions options;
+    SpanPath spanPath = SpanPathFromEnvironment();
     DrawQueue queue;
 };
 
@@ -376,6 +377,17 @@ const ThreadingOptions& Pipeline::Threading() const
     return scratch_->options;
 }
 
+void Pipeline::SetSpanPath(SpanPath path)
+{
+    Flush();
+    scratch_->spanPath = path;
+}
+
+SpanPath Pipeline::Path() const
+{
+    return scratch_->spanPath;
+}
+
 bool Pipeline::HasQueuedDraws() const
 {
     return !scratch_->queue.Empty();
@@ -493,8 +505,8 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return D3D_OK;
     RasterContext raster;
     raster.setup = &pixel;
-    raster.affineSpan = ChooseSpanFunction(pixel, false);
-    raster.perspectiveSpan = ChooseSpanFunction(pixel, true);
+    raster.affineSpan = ChooseSpanFunction(pixel, false, scratch_->spanPath);
+    raster.perspectiveSpan = ChooseSpanFunction(pixel, true, scratch_->spanPath);
     raster.colourBase = reinterpret_cast<uint8_t*>(target.bits);
     raster.colourPitch = target.pitch;
     raster.depthBase = hasDepth ? reinterpret_cast<uint8_t*>(depth->bits) : nullptr;
