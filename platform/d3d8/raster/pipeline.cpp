@@ -507,6 +507,8 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     raster.setup = &pixel;
     raster.affineSpan = ChooseSpanFunction(pixel, false, scratch_->spanPath);
     raster.perspectiveSpan = ChooseSpanFunction(pixel, true, scratch_->spanPath);
+    raster.affinePair = ChooseSpanPairFunction(pixel, false, scratch_->spanPath);
+    raster.perspectivePair = ChooseSpanPairFunction(pixel, true, scratch_->spanPath);
     raster.colourBase = reinterpret_cast<uint8_t*>(target.bits);
     raster.colourPitch = target.pitch;
     raster.depthBase = hasDepth ? reinterpret_cast<uint8_t*>(depth->bits) : nullptr;

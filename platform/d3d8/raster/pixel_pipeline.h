@@ -89,6 +89,12 @@ using SpanFunction = void (*)(const SpanJob& job);
 SpanFunction ChooseSpanFunction(const PixelSetup& setup, bool perspective, SpanPath path);
 SpanFunction ChooseSpanFunction(const PixelSetup& setup, bool perspective);
 
+// Two rows of one primitive at once (in any order, never the same row): the pixels of two
+// calls of the span routine, with the per-pixel steps of the rows overlapped. Null when the
+// setup's span routine on `path` has no pair form.
+using SpanPairFunction = void (*)(const SpanJob& first, const SpanJob& second);
+SpanPairFunction ChooseSpanPairFunction(const PixelSetup& setup, bool perspective, SpanPath path);
+
 // The general routine, exposed for tests that compare it with the specialised ones.
 SpanFunction GeneralSpanFunction(bool perspective);
 

@@ -686,11 +686,27 @@ SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective, SpanPath
     return perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend);
 }
 
+SpanPairFunction ChooseSpanPairFunction(const PixelSetup& ps, bool perspective, SpanPath path)
+{
+    if (path != SpanPath::kAvx2 || !CpuHasAvx2()) return nullptr;
+    int tex = FastTexMode(ps, perspective);
+    int blend = FastBlendMode(ps);
+    bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
+    if (tex < 0 || blend < 0 || !simple) return nullptr;
+    return ChooseAvx2SpanPair(perspective, static_cast<TexMode>(tex), static_cast<BlendMode>(blend),
+                              static_cast<AlphaSource>(FastAlphaSource(ps)));
+}
+
 #else  // no SSE2: every setup takes the general routine
 
 SpanFunction ChooseSpanFunction(const PixelSetup&, bool perspective, SpanPath)
 {
     return GeneralSpanFunction(perspective);
+}
+
+SpanPairFunction ChooseSpanPairFunction(const PixelSetup&, bool, SpanPath)
+{
+    return nullptr;
 }
 
 #endif

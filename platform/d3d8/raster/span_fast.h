@@ -40,7 +40,8 @@ enum AlphaSource {
 // needs whole positions, so every one must fit the lanes as a signed value.
 bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, bool whole);
 
-// The AVX2 span for a classified case; only called when the CPU has AVX2.
+// The AVX2 span and its pair form for a classified case; only called when the CPU has AVX2.
 SpanFunction ChooseAvx2Span(bool perspective, TexMode tex, BlendMode blend, AlphaSource alpha);
+SpanPairFunction ChooseAvx2SpanPair(bool perspective, TexMode tex, BlendMode blend, AlphaSource alpha);
 
 }  // namespace raster

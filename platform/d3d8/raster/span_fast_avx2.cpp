@@ -384,58 +384,67 @@ void StartLanes(int64_t start, int64_t step, __m256i* pos, __m256i* step8)
     *step8 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(kLanes * d)));
 }
 
-template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-void FastSpan(const SpanJob& job)
+template <TexMode kTex>
+void MakeConstants(const PixelSetup& ps, SpanConstants* k)
 {
-    const PixelSetup& ps = *job.setup;
-    __m256i posX = _mm256_setzero_si256(), posY = _mm256_setzero_si256();
-    __m256i stepX = _mm256_setzero_si256(), stepY = _mm256_setzero_si256();
-    if constexpr (!kPerspective && kTex != kNoTexture) {
-        const Sampler& s = ps.stages[0].sampler;
-        const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        if (!StepsFitLanes(job, level, IsClamp(kTex))) {
-            GeneralSpanFunction(false)(job);
-            return;
-        }
-        StartLanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width), &posX,
-                   &stepX);
-        StartLanes(ToStepFixed(job.attr[kAttrTex + 1], level.height),
-                   ToStepFixed(job.attrDx[kAttrTex + 1], level.height), &posY, &stepY);
-    }
-    SpanConstants k{};
     if constexpr (kTex != kNoTexture) {
         const Sampler& s = ps.stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
         const bool texels16 = level.format == D3DFMT_A4R4G4B4;
-        k.tex.texels = texels16 ? nullptr : static_cast<const uint32_t*>(level.bits);
-        k.tex.texels16 = texels16 ? static_cast<const uint16_t*>(level.bits) : nullptr;
-        k.tex.width256 = _mm256_set1_ps(static_cast<float>(level.width) * 256.0f);
-        k.tex.height256 = _mm256_set1_ps(static_cast<float>(level.height) * 256.0f);
-        k.tex.maskX = _mm256_set1_epi32(static_cast<int>(level.width - 1));
-        k.tex.maskY = _mm256_set1_epi32(static_cast<int>(level.height - 1));
+        k->tex.texels = texels16 ? nullptr : static_cast<const uint32_t*>(level.bits);
+        k->tex.texels16 = texels16 ? static_cast<const uint16_t*>(level.bits) : nullptr;
+        k->tex.width256 = _mm256_set1_ps(static_cast<float>(level.width) * 256.0f);
+        k->tex.height256 = _mm256_set1_ps(static_cast<float>(level.height) * 256.0f);
+        k->tex.maskX = _mm256_set1_epi32(static_cast<int>(level.width - 1));
+        k->tex.maskY = _mm256_set1_epi32(static_cast<int>(level.height - 1));
         const uint32_t pitch = static_cast<uint32_t>(level.pitch / (texels16 ? 2 : 4));
-        k.tex.pitch = _mm256_set1_epi32(static_cast<int>(pitch));
-        k.tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
+        k->tex.pitch = _mm256_set1_epi32(static_cast<int>(pitch));
+        k->tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
         int shift = 0;
         while (shift < 31 && (1u << shift) < pitch)
             ++shift;
-        k.tex.pitchShift = _mm_cvtsi32_si128(shift);
+        k->tex.pitchShift = _mm_cvtsi32_si128(shift);
         const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
-        k.tex.texelAlphaOr = _mm256_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
-        k.tex.texelAlphaOr16 = _mm256_set1_epi64x(noAlpha ? 0x00FF000000000000ll : 0);
+        k->tex.texelAlphaOr = _mm256_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
+        k->tex.texelAlphaOr16 = _mm256_set1_epi64x(noAlpha ? 0x00FF000000000000ll : 0);
     }
-    k.depthTest = ps.depthTest;
-    k.depthWrite = ps.depthWrite;
-    k.depthFunc = ps.depthFunc;
-    k.alphaTest = ps.alphaTest;
-    k.alphaFunc = ps.alphaFunc;
-    k.alphaRef = _mm256_set1_epi32(ps.alphaRef);
-    k.alphaOr = _mm256_set1_epi32(ps.targetHasAlpha ? 0 : static_cast<int>(0xFF000000u));
-    const bool needZ = ps.depthTest || ps.depthWrite;
+    k->depthTest = ps.depthTest;
+    k->depthWrite = ps.depthWrite;
+    k->depthFunc = ps.depthFunc;
+    k->alphaTest = ps.alphaTest;
+    k->alphaFunc = ps.alphaFunc;
+    k->alphaRef = _mm256_set1_epi32(ps.alphaRef);
+    k->alphaOr = _mm256_set1_epi32(ps.targetHasAlpha ? 0 : static_cast<int>(0xFF000000u));
+}
 
+// One row's walk: where it stands and the values stepped from pixel to pixel.
+struct RowWalk {
+    const SpanJob* job;
+    int x;
+    __m256i posX, posY, stepX, stepY;
+    __m128 colour, colourDx;  // b, g, r, a
+    __m128 uvqz, uvqzDx;
+};
+
+// False when the row's texel steps do not fit the lanes: it takes the general routine.
+template <bool kPerspective, TexMode kTex>
+bool StartRow(const SpanJob& job, RowWalk* w)
+{
+    w->job = &job;
+    w->x = job.x0;
+    w->posX = w->posY = w->stepX = w->stepY = _mm256_setzero_si256();
+    if constexpr (!kPerspective && kTex != kNoTexture) {
+        const Sampler& s = job.setup->stages[0].sampler;
+        const TextureLevelView& level = s.texture->levels[s.firstLevel];
+        if (!StepsFitLanes(job, level, IsClamp(kTex))) return false;
+        StartLanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width),
+                   &w->posX, &w->stepX);
+        StartLanes(ToStepFixed(job.attr[kAttrTex + 1], level.height),
+                   ToStepFixed(job.attrDx[kAttrTex + 1], level.height), &w->posY, &w->stepY);
+    }
     // Stepped exactly as the general routine steps them: one add per pixel, in order.
-    __m128 colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
-    const __m128 colourDx = _mm_setr_ps(job.attrDx[2], job.attrDx[1], job.attrDx[0], job.attrDx[3]);
+    w->colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
+    w->colourDx = _mm_setr_ps(job.attrDx[2], job.attrDx[1], job.attrDx[0], job.attrDx[3]);
     float u = 0.0f, v = 0.0f, du = 0.0f, dv = 0.0f;
     if constexpr (kTex != kNoTexture) {
         u = job.attr[kAttrTex];
@@ -443,77 +452,171 @@ void FastSpan(const SpanJob& job)
         du = job.attrDx[kAttrTex];
         dv = job.attrDx[kAttrTex + 1];
     }
-    __m128 uvqz = _mm_setr_ps(u, v, job.q, job.z);
-    const __m128 uvqzDx = _mm_setr_ps(du, dv, job.qDx, job.zDx);
+    w->uvqz = _mm_setr_ps(u, v, job.q, job.z);
+    w->uvqzDx = _mm_setr_ps(du, dv, job.qDx, job.zDx);
+    return true;
+}
 
-    uint32_t* row = job.colourRow;
-    float* depthRow = job.depthRow;
-    for (int x = job.x0; x < job.x1; x += kLanes) {
-        Group g;
+// Shades the row's next eight pixels. `colour` holds the pixel pairs (0, 2), (1, 3), (4, 6),
+// (5, 7); `s` the eight u, v, q, z values when `withS` (perspective or depth).
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, const __m256* colour, __m128* s, bool withS)
+{
+    Group g;
+    g.colour[0] = colour[0];
+    g.colour[1] = colour[1];
+    g.colour[2] = colour[2];
+    g.colour[3] = colour[3];
+    g.u = g.v = g.q = g.z = _mm256_setzero_ps();
+    if (withS) {
+        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+        _MM_TRANSPOSE4_PS(s[4], s[5], s[6], s[7]);
+        g.u = Halves(s[0], s[4]);
+        g.v = Halves(s[1], s[5]);
+        g.q = Halves(s[2], s[6]);
+        g.z = Halves(s[3], s[7]);
+    }
+    if constexpr (!kPerspective && kTex != kNoTexture) {
+        const __m256i half = _mm256_set1_epi32(1 << (kStepBits - 1));
+        if constexpr (IsClamp(kTex)) {  // whole positions, sign included
+            g.posX = _mm256_srai_epi32(_mm256_add_epi32(w.posX, half), kStepBits);
+            g.posY = _mm256_srai_epi32(_mm256_add_epi32(w.posY, half), kStepBits);
+        } else {
+            g.posX = _mm256_srli_epi32(_mm256_add_epi32(w.posX, half), kStepBits);
+            g.posY = _mm256_srli_epi32(_mm256_add_epi32(w.posY, half), kStepBits);
+        }
+        w.posX = _mm256_add_epi32(w.posX, w.stepX);
+        w.posY = _mm256_add_epi32(w.posY, w.stepY);
+    } else {
+        g.posX = g.posY = _mm256_setzero_si256();
+    }
+    const SpanJob& job = *w.job;
+    const int count = job.x1 - w.x;
+    uint32_t* colourOut = job.colourRow + w.x;
+    float* depth = job.depthRow != nullptr ? job.depthRow + w.x : nullptr;
+    if (count >= kLanes) {
+        ShadeGroup<kPerspective, kTex, kBlend, kAlpha, true>(k, g, _mm256_set1_epi32(-1), colourOut, depth);
+    } else {
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        ShadeGroup<kPerspective, kTex, kBlend, kAlpha, false>(k, g, valid, colourOut, depth);
+    }
+    w.x += kLanes;
+}
+
+// The rest of one row on its own.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+void FinishRow(const SpanConstants& k, RowWalk& w, bool needZ)
+{
+    const bool withS = kPerspective || needZ;
+    while (w.x < w.job->x1) {
         __m128 c[kLanes];
         for (int i = 0; i < kLanes; ++i) {
-            c[i] = colour;
-            colour = _mm_add_ps(colour, colourDx);
+            c[i] = w.colour;
+            w.colour = _mm_add_ps(w.colour, w.colourDx);
         }
-        g.colour[0] = Halves(c[0], c[2]);
-        g.colour[1] = Halves(c[1], c[3]);
-        g.colour[2] = Halves(c[4], c[6]);
-        g.colour[3] = Halves(c[5], c[7]);
-        g.u = g.v = g.q = g.z = _mm256_setzero_ps();
-        if (kPerspective || needZ) {
-            __m128 s[kLanes];
+        const __m256 colour[4] = {Halves(c[0], c[2]), Halves(c[1], c[3]), Halves(c[4], c[6]), Halves(c[5], c[7])};
+        __m128 s[kLanes];
+        if (withS) {
             for (int i = 0; i < kLanes; ++i) {
-                s[i] = uvqz;
-                uvqz = _mm_add_ps(uvqz, uvqzDx);
+                s[i] = w.uvqz;
+                w.uvqz = _mm_add_ps(w.uvqz, w.uvqzDx);
             }
-            _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-            _MM_TRANSPOSE4_PS(s[4], s[5], s[6], s[7]);
-            g.u = Halves(s[0], s[4]);
-            g.v = Halves(s[1], s[5]);
-            g.q = Halves(s[2], s[6]);
-            g.z = Halves(s[3], s[7]);
         }
-        if constexpr (!kPerspective && kTex != kNoTexture) {
-            const __m256i half = _mm256_set1_epi32(1 << (kStepBits - 1));
-            if constexpr (IsClamp(kTex)) {  // whole positions, sign included
-                g.posX = _mm256_srai_epi32(_mm256_add_epi32(posX, half), kStepBits);
-                g.posY = _mm256_srai_epi32(_mm256_add_epi32(posY, half), kStepBits);
-            } else {
-                g.posX = _mm256_srli_epi32(_mm256_add_epi32(posX, half), kStepBits);
-                g.posY = _mm256_srli_epi32(_mm256_add_epi32(posY, half), kStepBits);
-            }
-            posX = _mm256_add_epi32(posX, stepX);
-            posY = _mm256_add_epi32(posY, stepY);
-        } else {
-            g.posX = g.posY = _mm256_setzero_si256();
-        }
-        const int count = job.x1 - x;
-        float* depth = depthRow != nullptr ? depthRow + x : nullptr;
-        if (count >= kLanes) {
-            ShadeGroup<kPerspective, kTex, kBlend, kAlpha, true>(k, g, _mm256_set1_epi32(-1), row + x, depth);
-        } else {
-            const __m256i valid =
-                _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            ShadeGroup<kPerspective, kTex, kBlend, kAlpha, false>(k, g, valid, row + x, depth);
-        }
+        ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, w, colour, s, withS);
     }
 }
 
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+void FastSpan(const SpanJob& job)
+{
+    RowWalk w;
+    if (!StartRow<kPerspective, kTex>(job, &w)) {
+        GeneralSpanFunction(kPerspective)(job);
+        return;
+    }
+    SpanConstants k{};
+    MakeConstants<kTex>(*job.setup, &k);
+    FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, w, job.setup->depthTest || job.setup->depthWrite);
+}
+
+// Two rows of one primitive: while both have pixels left, the per-pixel steps of the two run
+// side by side in the halves of 256-bit registers (each half the same float adds as alone),
+// so the two chains of dependent adds overlap; then each row finishes on its own.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+void FastSpanPair(const SpanJob& first, const SpanJob& second)
+{
+    RowWalk a, b;
+    const bool aFits = StartRow<kPerspective, kTex>(first, &a);
+    const bool bFits = StartRow<kPerspective, kTex>(second, &b);
+    if (!aFits) GeneralSpanFunction(kPerspective)(first);
+    if (!bFits) GeneralSpanFunction(kPerspective)(second);
+    if (!aFits && !bFits) return;
+    SpanConstants k{};
+    MakeConstants<kTex>(*first.setup, &k);
+    const bool needZ = first.setup->depthTest || first.setup->depthWrite;
+    if (aFits && bFits) {
+        const bool withS = kPerspective || needZ;
+        __m256 colour = Halves(a.colour, b.colour);
+        const __m256 colourDx = Halves(a.colourDx, b.colourDx);
+        __m256 uvqz = Halves(a.uvqz, b.uvqz);
+        const __m256 uvqzDx = Halves(a.uvqzDx, b.uvqzDx);
+        while (a.x < first.x1 && b.x < second.x1) {
+            __m256 c[kLanes];
+            for (int i = 0; i < kLanes; ++i) {
+                c[i] = colour;
+                colour = _mm256_add_ps(colour, colourDx);
+            }
+            __m128 sa[kLanes], sb[kLanes];
+            if (withS) {
+                for (int i = 0; i < kLanes; ++i) {
+                    sa[i] = _mm256_castps256_ps128(uvqz);
+                    sb[i] = _mm256_extractf128_ps(uvqz, 1);
+                    uvqz = _mm256_add_ps(uvqz, uvqzDx);
+                }
+            }
+            const __m256 ca[4] = {_mm256_permute2f128_ps(c[0], c[2], 0x20), _mm256_permute2f128_ps(c[1], c[3], 0x20),
+                                  _mm256_permute2f128_ps(c[4], c[6], 0x20), _mm256_permute2f128_ps(c[5], c[7], 0x20)};
+            const __m256 cb[4] = {_mm256_permute2f128_ps(c[0], c[2], 0x31), _mm256_permute2f128_ps(c[1], c[3], 0x31),
+                                  _mm256_permute2f128_ps(c[4], c[6], 0x31), _mm256_permute2f128_ps(c[5], c[7], 0x31)};
+            ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, a, ca, sa, withS);
+            ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, b, cb, sb, withS);
+        }
+        a.colour = _mm256_castps256_ps128(colour);
+        b.colour = _mm256_extractf128_ps(colour, 1);
+        a.uvqz = _mm256_castps256_ps128(uvqz);
+        b.uvqz = _mm256_extractf128_ps(uvqz, 1);
+    }
+    if (aFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
+    if (bFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+}
+
+// The span routine and its pair form for one case.
+struct Routines {
+    SpanFunction span;
+    SpanPairFunction pair;
+};
+
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+Routines Both()
+{
+    return Routines{&FastSpan<kPerspective, kTex, kBlend, kAlpha>, &FastSpanPair<kPerspective, kTex, kBlend, kAlpha>};
+}
+
 template <bool kPerspective, TexMode kTex, AlphaSource kAlpha>
-SpanFunction PickBlend(BlendMode blend)
+Routines PickBlend(BlendMode blend)
 {
     switch (blend) {
     case kOpaque:
-        return &FastSpan<kPerspective, kTex, kOpaque, kAlpha>;
+        return Both<kPerspective, kTex, kOpaque, kAlpha>();
     case kAlphaBlend:
-        return &FastSpan<kPerspective, kTex, kAlphaBlend, kAlpha>;
+        return Both<kPerspective, kTex, kAlphaBlend, kAlpha>();
     default:
-        return &FastSpan<kPerspective, kTex, kAdditive, kAlpha>;
+        return Both<kPerspective, kTex, kAdditive, kAlpha>();
     }
 }
 
 template <bool kPerspective, TexMode kTex>
-SpanFunction PickAlpha(AlphaSource alpha, BlendMode blend)
+Routines PickAlpha(AlphaSource alpha, BlendMode blend)
 {
     switch (alpha) {
     case kAlphaModulate:
@@ -526,7 +629,7 @@ SpanFunction PickAlpha(AlphaSource alpha, BlendMode blend)
 }
 
 template <bool kPerspective>
-SpanFunction PickTex(TexMode tex, AlphaSource alpha, BlendMode blend)
+Routines PickTex(TexMode tex, AlphaSource alpha, BlendMode blend)
 {
     switch (tex) {
     case kNoTexture:
@@ -546,7 +649,12 @@ SpanFunction PickTex(TexMode tex, AlphaSource alpha, BlendMode blend)
 
 SpanFunction ChooseAvx2Span(bool perspective, TexMode tex, BlendMode blend, AlphaSource alpha)
 {
-    return perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend);
+    return (perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend)).span;
+}
+
+SpanPairFunction ChooseAvx2SpanPair(bool perspective, TexMode tex, BlendMode blend, AlphaSource alpha)
+{
+    return (perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend)).pair;
 }
 
 }  // namespace raster
@@ -564,6 +672,11 @@ namespace raster {
 SpanFunction ChooseAvx2Span(bool perspective, TexMode, BlendMode, AlphaSource)
 {
     return GeneralSpanFunction(perspective);
+}
+
+SpanPairFunction ChooseAvx2SpanPair(bool, TexMode, BlendMode, AlphaSource)
+{
+    return nullptr;
 }
 
 }  // namespace raster
