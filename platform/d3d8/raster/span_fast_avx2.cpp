@@ -278,8 +278,8 @@ struct SpanConstants {
     __m256i alphaOr;  // X8 targets store alpha 255
 };
 
-// Shades eight pixels. Short groups (kFull false) read and write only the `valid` lanes.
-template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha, bool kFull>
+// Shades eight pixels; `valid` has all-ones lanes for the pixels inside the span.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i valid, uint32_t* colour, float* depth)
 {
     __m256i pass = valid;
@@ -290,7 +290,7 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
         zc = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), in.z));
     }
     if (k.depthTest) {
-        oldDepth = kFull ? _mm256_loadu_ps(depth) : _mm256_maskload_ps(depth, valid);
+        oldDepth = _mm256_loadu_ps(depth);
         pass = _mm256_and_si256(pass, _mm256_castps_si256(DepthPasses(k.depthFunc, zc, oldDepth)));
         if (_mm256_testz_si256(pass, pass)) return;
     }
@@ -335,8 +335,7 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
         pass = _mm256_and_si256(pass, AlphaPasses(k.alphaFunc, alpha, k.alphaRef));
         if (_mm256_testz_si256(pass, pass)) return;
     }
-    __m256i dest = kFull ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour))
-                         : _mm256_maskload_epi32(reinterpret_cast<const int*>(colour), valid);
+    __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour));
     __m256i out;
     if constexpr (kBlend == kOpaque) {
         out = _mm256_packus_epi16(lo, hi);
@@ -359,17 +358,9 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
     }
     out = _mm256_or_si256(SwapMiddlePairs(out), k.alphaOr);
     out = _mm256_blendv_epi8(dest, out, pass);
-    if constexpr (kFull)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour), out);
-    else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(colour), valid, out);
-    if (k.depthWrite) {
-        if (!k.depthTest) oldDepth = kFull ? _mm256_loadu_ps(depth) : _mm256_maskload_ps(depth, valid);
-        __m256 written = _mm256_blendv_ps(oldDepth, zc, _mm256_castsi256_ps(pass));
-        if constexpr (kFull)
-            _mm256_storeu_ps(depth, written);
-        else
-            _mm256_maskstore_ps(depth, valid, written);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour), out);
+    if (k.depthWrite) {  // only with the depth test, so oldDepth holds the stored values
+        _mm256_storeu_ps(depth, _mm256_blendv_ps(oldDepth, zc, _mm256_castsi256_ps(pass)));
     }
 }
 
@@ -495,17 +486,30 @@ RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, const __m256* c
     uint32_t* colourOut = job.colourRow + w.x;
     float* depth = job.depthRow != nullptr ? job.depthRow + w.x : nullptr;
     if (count >= kLanes) {
-        ShadeGroup<kPerspective, kTex, kBlend, kAlpha, true>(k, g, _mm256_set1_epi32(-1), colourOut, depth);
+        ShadeGroup<kPerspective, kTex, kBlend, kAlpha>(k, g, _mm256_set1_epi32(-1), colourOut, depth);
     } else {
+        // The row's last pixels: shade into a copy so nothing past x1 is touched.
+        alignas(32) uint32_t colourTail[kLanes] = {};
+        alignas(32) float depthTail[kLanes] = {};
+        for (int i = 0; i < count; ++i)
+            colourTail[i] = colourOut[i];
+        if (depth != nullptr)
+            for (int i = 0; i < count; ++i)
+                depthTail[i] = depth[i];
         const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        ShadeGroup<kPerspective, kTex, kBlend, kAlpha, false>(k, g, valid, colourOut, depth);
+        ShadeGroup<kPerspective, kTex, kBlend, kAlpha>(k, g, valid, colourTail, depthTail);
+        for (int i = 0; i < count; ++i)
+            colourOut[i] = colourTail[i];
+        if (depth != nullptr)
+            for (int i = 0; i < count; ++i)
+                depth[i] = depthTail[i];
     }
     w.x += kLanes;
 }
 
-// The rest of one row on its own.
+// The rest of one row on its own; kept out of line, as one copy serves both callers.
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-void FinishRow(const SpanConstants& k, RowWalk& w, bool needZ)
+__attribute__((noinline)) void FinishRow(const SpanConstants& k, RowWalk& w, bool needZ)
 {
     const bool withS = kPerspective || needZ;
     while (w.x < w.job->x1) {
