@@ -7,7 +7,8 @@ set -e
 case "${1:-}" in
 "") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth \
 fonts-dejavu-core lame clang-format clang-tidy xdotool" ;;
-bench) PACKAGES="cmake make g++ libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
+bench) PACKAGES="cmake make g++ libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev libosmesa6-dev \
+libgl-dev" ;;
 fuzz) PACKAGES="cmake make clang libclang-rt-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev" ;;
 *)
     echo "install-deps: unknown set \"$1\" (none, bench or fuzz)" >&2

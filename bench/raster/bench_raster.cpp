@@ -178,11 +178,16 @@ void SmallTriangles(benchmark::State& st, int threads)
         benchmark::Counter(static_cast<double>(st.iterations()) * triangles / 1e6, benchmark::Counter::kIsRate);
 }
 
+// Rates over wall-clock time: the drawing threads' work is not in the calling thread's CPU
+// time, and the peer's figures are wall-clock ones.
 void Register(const char* name, void (*run)(benchmark::State&, int))
 {
-    benchmark::RegisterBenchmark(name, run, 1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, run, 1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
     const std::string allCores = std::string(name) + " (all cores)";
-    benchmark::RegisterBenchmark(allCores.c_str(), run, AllCores())->Repetitions(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(allCores.c_str(), run, AllCores())
+        ->Repetitions(5)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -16,10 +16,35 @@ namespace raster {
 struct PipelineScratch {
     std::vector<ClipVertex> vertices;
     ThreadingOptions options;
+    SpanPath spanPath = SpanPathFromEnvironment();
     DrawQueue queue;
 };
 
 namespace {
+
+// Draws reading this many vertices or more transform them on every drawing thread, in tasks
+// of kVerticesPerTask; below it waking the workers costs more than it saves.
+constexpr size_t kParallelVertices = 4096;
+constexpr size_t kVerticesPerTask = 1024;
+
+// The vertices of one draw, transformed by the worker pool in tasks of kVerticesPerTask;
+// each task writes its own part of `out`.
+struct VertexBatch {
+    const VertexSetup* setup;
+    const uint8_t* first;
+    UINT stride;
+    size_t count;
+    ClipVertex* out;
+};
+
+void ProcessVertexChunk(void* context, int task)
+{
+    const VertexBatch& batch = *static_cast<const VertexBatch*>(context);
+    const size_t begin = static_cast<size_t>(task) * kVerticesPerTask;
+    const size_t end = begin + kVerticesPerTask < batch.count ? begin + kVerticesPerTask : batch.count;
+    for (size_t i = begin; i < end; ++i)
+        ProcessVertex(*batch.setup, batch.first + i * static_cast<size_t>(batch.stride), &batch.out[i]);
+}
 
 struct Rect {
     int x0, y0, x1, y1;
@@ -376,6 +401,17 @@ const ThreadingOptions& Pipeline::Threading() const
     return scratch_->options;
 }
 
+void Pipeline::SetSpanPath(SpanPath path)
+{
+    Flush();
+    scratch_->spanPath = path;
+}
+
+SpanPath Pipeline::Path() const
+{
+    return scratch_->spanPath;
+}
+
 bool Pipeline::HasQueuedDraws() const
 {
     return !scratch_->queue.Empty();
@@ -486,15 +522,25 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     size_t span = static_cast<size_t>(last - first) + 1;
     if (vertices.size() < span) vertices.resize(span);
     const uint8_t* base = static_cast<const uint8_t*>(call.vertices);
-    for (size_t i = 0; i < span; ++i)
-        ProcessVertex(vertexSetup, base + (first + i) * static_cast<size_t>(call.stride), &vertices[i]);
+    const int vertexThreads = scratch_->options.threads;
+    if (vertexThreads > 1 && span >= kParallelVertices) {
+        VertexBatch batch{&vertexSetup, base + static_cast<size_t>(first) * call.stride, call.stride, span,
+                          vertices.data()};
+        const int chunks = static_cast<int>((span + kVerticesPerTask - 1) / kVerticesPerTask);
+        SharedWorkerPool(vertexThreads)->Run(chunks, &ProcessVertexChunk, &batch);
+    } else {
+        for (size_t i = 0; i < span; ++i)
+            ProcessVertex(vertexSetup, base + (first + i) * static_cast<size_t>(call.stride), &vertices[i]);
+    }
 
     Rect clip = ViewportRect(state, target, hasDepth ? depth : nullptr);
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return D3D_OK;
     RasterContext raster;
     raster.setup = &pixel;
-    raster.affineSpan = ChooseSpanFunction(pixel, false);
-    raster.perspectiveSpan = ChooseSpanFunction(pixel, true);
+    raster.affineSpan = ChooseSpanFunction(pixel, false, scratch_->spanPath);
+    raster.perspectiveSpan = ChooseSpanFunction(pixel, true, scratch_->spanPath);
+    raster.affinePair = ChooseSpanPairFunction(pixel, false, scratch_->spanPath);
+    raster.perspectivePair = ChooseSpanPairFunction(pixel, true, scratch_->spanPath);
     raster.colourBase = reinterpret_cast<uint8_t*>(target.bits);
     raster.colourPitch = target.pitch;
     raster.depthBase = hasDepth ? reinterpret_cast<uint8_t*>(depth->bits) : nullptr;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/d3d8/raster/raster_threads.h"
+#include "platform/d3d8/raster/span_path.h"
 #include "platform/types/d3d8_types.h"
 
 namespace raster {
@@ -130,6 +131,11 @@ public:
     // 1..kMaxRasterThreads.
     void SetThreading(const ThreadingOptions& options);
     const ThreadingOptions& Threading() const;
+
+    // Flushes, then shades later draws' specialised spans with `path`'s vector code; the
+    // process's path (SpanPathFromEnvironment) until set.
+    void SetSpanPath(SpanPath path);
+    SpanPath Path() const;
 
     // Rasterizes every queued draw and returns when their pixels are written. The owner
     // flushes before it reads or changes the target or depth buffer, changes or frees a

@@ -7,6 +7,7 @@
 
 #include "platform/d3d8/raster/colour_math.h"
 #include "platform/d3d8/raster/pipeline.h"
+#include "platform/d3d8/raster/span_path.h"
 #include "platform/d3d8/raster/texture_sampler.h"
 
 namespace raster {
@@ -83,7 +84,16 @@ using SpanFunction = void (*)(const SpanJob& job);
 // The span routine for a setup: a specialised one when the setup matches one of the fast
 // cases, the general one otherwise. Both give the same pixels. `perspective` is false when
 // q is the same at every vertex of the primitive, so attributes are affine in screen space.
+// `path` picks the vector code of the specialised ones (AVX2 falls back to SSE2 on a CPU
+// without it); without a path, the process's own (SpanPathFromEnvironment).
+SpanFunction ChooseSpanFunction(const PixelSetup& setup, bool perspective, SpanPath path);
 SpanFunction ChooseSpanFunction(const PixelSetup& setup, bool perspective);
+
+// Two rows of one primitive at once (in any order, never the same row): the pixels of two
+// calls of the span routine, with the per-pixel steps of the rows overlapped. Null when the
+// setup's span routine on `path` has no pair form.
+using SpanPairFunction = void (*)(const SpanJob& first, const SpanJob& second);
+SpanPairFunction ChooseSpanPairFunction(const PixelSetup& setup, bool perspective, SpanPath path);
 
 // The general routine, exposed for tests that compare it with the specialised ones.
 SpanFunction GeneralSpanFunction(bool perspective);

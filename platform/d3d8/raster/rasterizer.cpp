@@ -146,19 +146,25 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
     if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
 
-    SpanJob job;
-    job.setup = ctx.setup;
-    job.attrCount = n;
-    job.perspective = perspective;
-    job.qDx = static_cast<float>(qx);
-    job.qDy = static_cast<float>(qy);
-    job.zDx = static_cast<float>(zx);
-    for (int k = 0; k < n; ++k) {
-        job.attrDx[k] = static_cast<float>(ax[k]);
-        job.attrDy[k] = static_cast<float>(ay[k]);
+    // Two jobs, so that with a pair routine a row waits for the next and both are shaded together.
+    SpanJob jobs[2];
+    for (SpanJob& job : jobs) {
+        job.setup = ctx.setup;
+        job.attrCount = n;
+        job.perspective = perspective;
+        job.qDx = static_cast<float>(qx);
+        job.qDy = static_cast<float>(qy);
+        job.zDx = static_cast<float>(zx);
+        for (int k = 0; k < n; ++k) {
+            job.attrDx[k] = static_cast<float>(ax[k]);
+            job.attrDy[k] = static_cast<float>(ay[k]);
+        }
     }
     SpanFunction span = perspective ? ctx.perspectiveSpan : ctx.affineSpan;
+    SpanPairFunction pair = perspective ? ctx.perspectivePair : ctx.affinePair;
+    bool waiting = false;  // jobs[0] holds a row not yet shaded
     for (int64_t y = rowStart; y < rowEnd; ++y) {
+        SpanJob& job = jobs[waiting ? 1 : 0];
         int64_t ys = y * kSubPixels;
         int64_t longX = EdgeCross(tx, ty, bx, by, ys);
         int64_t shortX = ys < my ? EdgeCross(tx, ty, mx, my, ys) : EdgeCross(mx, my, bx, by, ys);
@@ -178,8 +184,16 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
         for (int k = 0; k < n; ++k) {
             job.attr[k] = static_cast<float>(ac[k] + ax[k] * fx + ay[k] * fy);
         }
-        span(job);
+        if (pair == nullptr) {
+            span(job);
+        } else if (waiting) {
+            pair(jobs[0], jobs[1]);
+            waiting = false;
+        } else {
+            waiting = true;
+        }
     }
+    if (waiting) span(jobs[0]);
 }
 
 void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)

@@ -15,6 +15,8 @@ struct RasterContext {
     const PixelSetup* setup;
     SpanFunction affineSpan;
     SpanFunction perspectiveSpan;
+    SpanPairFunction affinePair = nullptr;  // two rows at once; null: one row at a time
+    SpanPairFunction perspectivePair = nullptr;
     uint8_t* colourBase;
     INT colourPitch;
     uint8_t* depthBase;  // null without a depth buffer

@@ -6,7 +6,8 @@
 // per-pixel decisions the state has already made. Without SSE2 the general routine runs.
 #include <cstdint>
 
-#include "platform/d3d8/raster/pixel_pipeline.h"
+#include "platform/d3d8/raster/span_fast.h"
+#include "platform/d3d8/raster/span_path.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUORVEX_RASTER_SSE2 1
@@ -17,34 +18,21 @@ namespace raster {
 
 #if QUORVEX_RASTER_SSE2
 
+bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, bool whole)
+{
+    if (level.width > 4096 || level.height > 4096) return false;
+    const int64_t limit = whole ? int64_t{1} << 30 : int64_t{1} << 41;
+    const int64_t last = job.x1 - 1 - job.x0;
+    for (int i = 0; i < 2; ++i) {
+        UINT size = i == 0 ? level.width : level.height;
+        int64_t start = ToStepFixed(job.attr[kAttrTex + i], size);
+        int64_t end = start + ToStepFixed(job.attrDx[kAttrTex + i], size) * last;
+        if (start > limit || start < -limit || end > limit || end < -limit) return false;
+    }
+    return true;
+}
+
 namespace {
-
-enum TexMode {
-    kNoTexture,
-    kPointTexture,
-    kLinearTexture,
-    kPointClamp,  // CLAMP addressing on both axes
-    kLinearClamp
-};
-
-constexpr bool IsClamp(TexMode mode)
-{
-    return mode == kPointClamp || mode == kLinearClamp;
-}
-constexpr bool IsPoint(TexMode mode)
-{
-    return mode == kPointTexture || mode == kPointClamp;
-}
-enum BlendMode {
-    kOpaque,
-    kAlphaBlend,
-    kAdditive
-};
-enum AlphaSource {
-    kAlphaModulate,
-    kAlphaTexture,
-    kAlphaDiffuse
-};
 
 constexpr int kLanes = 4;  // pixels shaded together
 
@@ -438,24 +426,6 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     }
 }
 
-// Affine spans step texel positions as the general routine does (ToStepFixed, then one add
-// per pixel) but in 32-bit lanes, which keep the low 20 bits of each position exact. That
-// holds for levels up to 4096 texels a side, with no position reaching the clamp. CLAMP
-// needs whole positions, so every one must fit the lanes as a signed value.
-bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, bool whole)
-{
-    if (level.width > 4096 || level.height > 4096) return false;
-    const int64_t limit = whole ? int64_t{1} << 30 : int64_t{1} << 41;
-    const int64_t last = job.x1 - 1 - job.x0;
-    for (int i = 0; i < 2; ++i) {
-        UINT size = i == 0 ? level.width : level.height;
-        int64_t start = ToStepFixed(job.attr[kAttrTex + i], size);
-        int64_t end = start + ToStepFixed(job.attrDx[kAttrTex + i], size) * last;
-        if (start > limit || start < -limit || end > limit || end < -limit) return false;
-    }
-    return true;
-}
-
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 void FastSpan(const SpanJob& job)
 {
@@ -703,23 +673,47 @@ int FastAlphaSource(const PixelSetup& ps)
 
 }  // namespace
 
-SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective)
+SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective, SpanPath path)
 {
     int tex = FastTexMode(ps, perspective);
     int blend = FastBlendMode(ps);
     bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
     if (tex < 0 || blend < 0 || !simple) return GeneralSpanFunction(perspective);
     int alpha = FastAlphaSource(ps);
+    if (path == SpanPath::kAvx2 && CpuHasAvx2())
+        return ChooseAvx2Span(perspective, static_cast<TexMode>(tex), static_cast<BlendMode>(blend),
+                              static_cast<AlphaSource>(alpha));
     return perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend);
+}
+
+SpanPairFunction ChooseSpanPairFunction(const PixelSetup& ps, bool perspective, SpanPath path)
+{
+    if (path != SpanPath::kAvx2 || !CpuHasAvx2()) return nullptr;
+    int tex = FastTexMode(ps, perspective);
+    int blend = FastBlendMode(ps);
+    bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
+    if (tex < 0 || blend < 0 || !simple) return nullptr;
+    return ChooseAvx2SpanPair(perspective, static_cast<TexMode>(tex), static_cast<BlendMode>(blend),
+                              static_cast<AlphaSource>(FastAlphaSource(ps)));
 }
 
 #else  // no SSE2: every setup takes the general routine
 
-SpanFunction ChooseSpanFunction(const PixelSetup&, bool perspective)
+SpanFunction ChooseSpanFunction(const PixelSetup&, bool perspective, SpanPath)
 {
     return GeneralSpanFunction(perspective);
 }
 
+SpanPairFunction ChooseSpanPairFunction(const PixelSetup&, bool, SpanPath)
+{
+    return nullptr;
+}
+
 #endif
+
+SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective)
+{
+    return ChooseSpanFunction(ps, perspective, SpanPathFromEnvironment());
+}
 
 }  // namespace raster

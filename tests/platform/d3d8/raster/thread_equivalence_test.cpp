@@ -197,6 +197,56 @@ TEST(RasterThreads, ScenesMatchOneThreadWithTheDeviceSettings)
     }
 }
 
+// Draws of thousands of vertices transform them on every drawing thread; the vertices, and
+// so the pixels, must be those of one thread.
+Picture DrawManyVertices(const raster::ThreadingOptions& threading)
+{
+    constexpr UINT kWidth = 96, kHeight = 64;
+    std::mt19937 rng(7);
+    auto real = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    Target t(kWidth, kHeight);
+    t.pipeline.SetThreading(threading);
+    t.state.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+    t.state.projection._11 = 1.0f;
+    t.state.projection._22 = 1.5f;
+    t.state.projection._33 = 1.0f;
+    t.state.projection._34 = 1.0f;
+    t.state.projection._43 = -0.2f;
+    t.state.projection._44 = 0.0f;
+    std::vector<WorldVertex> v(3 * 3000);  // more than a task of vertices, several times over
+    for (WorldVertex& p : v)
+        p = {real(-3, 3), real(-3, 3), real(0.5f, 6), static_cast<DWORD>(rng()), real(-2, 2), real(-2, 2)};
+    t.Draw(D3DPT_TRIANGLELIST, 3000, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()));
+    std::vector<WORD> indices(3 * 2000);
+    for (WORD& i : indices)
+        i = static_cast<WORD>(rng() % v.size() % 65536);
+    t.Draw(D3DPT_TRIANGLELIST, 2000, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()),
+           indices.data(), static_cast<UINT>(indices.size()));
+    Picture picture;
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x) {
+            picture.colour.push_back(t.Pixel(x, y));
+            picture.depth.push_back(t.Depth(x, y));
+        }
+    return picture;
+}
+
+TEST(RasterThreads, LargeDrawsTransformOnEveryThreadAndMatchOneThread)
+{
+    raster::ThreadingOptions options;
+    const Picture one = DrawManyVertices(options);
+    size_t drawn = 0;
+    for (uint32_t c : one.colour)
+        drawn += c != 0 ? 1 : 0;
+    EXPECT_GT(drawn, one.colour.size() / 4);
+    for (int threads : {2, 8}) {
+        options.threads = threads;
+        ExpectSamePicture(one, DrawManyVertices(options), 96, threads == 2 ? "2 threads" : "8 threads");
+    }
+}
+
 TEST(RasterThreads, QueuedDrawsKeepTheirStateAndTexture)
 {
     // State and texture bindings change between draws that are still queued: each draw keeps
