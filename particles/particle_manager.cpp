@@ -67,7 +67,7 @@ struct ParticleManager::Pool {
         if (n == 0) {
             return false;
         }
-        void* block = MemAlloc((uint32_t)(kBlockHeader + n * sizeof(Record)), tag, kTrackLineBuffer);
+        void* block = MemAlloc(static_cast<uint32_t>(kBlockHeader + n * sizeof(Record)), tag, kTrackLineBuffer);
         if (block == nullptr) {
             LogWarningLine("%s failed", tag);
             return false;

@@ -3,8 +3,7 @@
 # build compiles; names each finding once. A header is checked through the files that include
 # it. The files are checked in parallel (TIDY_JOBS at once, default every core).
 # Usage: check-tidy.sh <clang-tidy> <source root> <build dir> [--fix] [FOLDER...]
-#   FOLDER...  check only these folders (those still to bring in too); default: the whole tree
-#              but the folders still to bring in
+#   FOLDER...  check only these folders; default: the whole tree
 #   --fix      apply clang-tidy's fixes instead (each once, with clang-apply-replacements where
 #              it is installed, else one file after another); run clang-format afterwards
 set -u
@@ -18,9 +17,9 @@ if [ "${1:-}" = "--fix" ]; then
     shift
 fi
 
-# Folders whose code does not keep the checks yet: neither their files nor their headers are
-# checked by default. Bring one in by fixing it (--fix with the folder) and taking it off.
-STILL_TO_BRING_IN="engine input materials scene particles sound game states platform/d3d8/raster tests"
+# Folders whose code does not keep the checks yet, if a new one has to come in by steps:
+# neither their files nor their headers are checked by default. None now.
+STILL_TO_BRING_IN=""
 
 commands="$build/compile_commands.json"
 if [ ! -f "$commands" ]; then
@@ -82,7 +81,8 @@ if [ -n "$fix" ]; then
         xargs -n 1 "$tool" -p "$build" --quiet --fix <"$work/files" >/dev/null 2>&1
     fi
     echo "check-tidy: applied clang-tidy's fixes over $count files; run clang-format -i on the files changed, then"
-    echo "check-tidy: this script without --fix for what is left to fix by hand"
+    echo "check-tidy: this script without --fix for what is left to fix by hand (and build: a cast fix in a"
+    echo "check-tidy: header that many files include has been seen to close its parenthesis twice)"
     exit 0
 fi
 

@@ -74,7 +74,8 @@ void FreeStores()
 template <typename T>
 T* AllocRecords(uint32_t count, const char* tag)
 {
-    T* records = static_cast<T*>(MemAlloc((uint32_t)sizeof(T) * (count > 0 ? count : 1), tag, kTrackLineBuffer));
+    T* records =
+        static_cast<T*>(MemAlloc(static_cast<uint32_t>(sizeof(T)) * (count > 0 ? count : 1), tag, kTrackLineBuffer));
     if (records == nullptr) {
         In().Fail("Out of memory reading 3DS file");
     }

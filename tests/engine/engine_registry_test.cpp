@@ -112,7 +112,7 @@ TEST_F(EngineRegistry, StoredPathNamingAnotherDirectoryBecomesTheBase)
 TEST_F(EngineRegistry, WithoutAnApplicationNameNothingIsStored)
 {
     const std::string longName(40, 'n');
-    for (const char* name : {(const char*)nullptr, longName.c_str()}) {
+    for (const char* name : {static_cast<const char*>(nullptr), longName.c_str()}) {
         GameEngine* engine = MakeEngine(name);
         EXPECT_STREQ(engine->GetAppName(), "");
         EXPECT_FALSE(engine->SetRegistryString("Path", "x"));

@@ -164,7 +164,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return (bool)out;
+    return static_cast<bool>(out);
 }
 
 }  // namespace chunks_3ds

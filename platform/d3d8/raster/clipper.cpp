@@ -26,10 +26,12 @@ float PlaneDistance(int plane, const float p[4])
 
 void Lerp(const ClipVertex& a, const ClipVertex& b, float t, int attrCount, ClipVertex* out)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         out->pos[i] = a.pos[i] + (b.pos[i] - a.pos[i]) * t;
-    for (int i = 0; i < attrCount; ++i)
+    }
+    for (int i = 0; i < attrCount; ++i) {
         out->attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+    }
 }
 
 }  // namespace
@@ -37,8 +39,9 @@ void Lerp(const ClipVertex& a, const ClipVertex& b, float t, int attrCount, Clip
 unsigned OutCode(const float pos[4])
 {
     unsigned code = 0;
-    for (int plane = 0; plane < 6; ++plane)
+    for (int plane = 0; plane < 6; ++plane) {
         if (!(PlaneDistance(plane, pos) >= 0.0f)) code |= 1u << plane;  // NaN counts as outside
+    }
     return code;
 }
 
@@ -49,8 +52,9 @@ int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
     const ClipVertex* src = in;
     ClipVertex* dst = bufferA;
     unsigned any = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         any |= OutCode(in[i].pos);
+    }
     for (int plane = 0; plane < 6 && count > 0; ++plane) {
         if (!(any & (1u << plane))) continue;
         int n = 0;
@@ -65,10 +69,11 @@ int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
             if (ina != inb && n < kMaxClipVertices) {
                 // Always interpolate from the inside vertex so a shared edge clips identically
                 // in both triangles that use it.
-                if (ina)
+                if (ina) {
                     Lerp(a, b, da / (da - db), attrCount, &dst[n++]);
-                else
+                } else {
                     Lerp(b, a, db / (db - da), attrCount, &dst[n++]);
+                }
             }
         }
         count = n;

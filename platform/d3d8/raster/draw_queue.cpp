@@ -84,13 +84,15 @@ void DrawQueue::Bin(Kind kind, const ClipVertex* const* vertices, int count, con
     const uint32_t index = static_cast<uint32_t>(primitives_.size());
     primitives_.push_back(
         Primitive{static_cast<uint32_t>(drawCount_ - 1), static_cast<uint32_t>(floats_.size()), kind, flat != nullptr});
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         Append(*vertices[i]);
+    }
     if (flat != nullptr) Append(*flat);
     const int64_t firstBand = y0 / activeBandRows_;
     const int64_t lastBand = (y1 - 1) / activeBandRows_;
-    for (int64_t b = firstBand; b <= lastBand && b < static_cast<int64_t>(bandCount_); ++b)
+    for (int64_t b = firstBand; b <= lastBand && b < static_cast<int64_t>(bandCount_); ++b) {
         bands_[static_cast<size_t>(b)].push_back(index);
+    }
     pendingPixels_ += static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
 }
 
@@ -133,10 +135,12 @@ void DrawQueue::RunBand(int band) const
         const int count = (p.kind == kTriangle ? 3 : (p.kind == kLine ? 2 : 1)) + (p.hasFlat ? 1 : 0);
         const float* source = floats_.data() + p.offset;
         for (int i = 0; i < count; ++i, source += floats) {
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k) {
                 v[i].pos[k] = source[k];
-            for (int k = 0; k < floats - 4; ++k)
+            }
+            for (int k = 0; k < floats - 4; ++k) {
                 v[i].attr[k] = source[4 + k];
+            }
         }
         switch (p.kind) {
         case kTriangle:
@@ -154,8 +158,9 @@ void DrawQueue::RunBand(int band) const
 
 void DrawQueue::Reset()
 {
-    for (size_t b = 0; b < bandCount_; ++b)
+    for (size_t b = 0; b < bandCount_; ++b) {
         bands_[b].clear();
+    }
     bandCount_ = 0;
     drawCount_ = 0;
     floats_.clear();

@@ -42,8 +42,9 @@ void ProcessVertexChunk(void* context, int task)
     const VertexBatch& batch = *static_cast<const VertexBatch*>(context);
     const size_t begin = static_cast<size_t>(task) * kVerticesPerTask;
     const size_t end = begin + kVerticesPerTask < batch.count ? begin + kVerticesPerTask : batch.count;
-    for (size_t i = begin; i < end; ++i)
+    for (size_t i = begin; i < end; ++i) {
         ProcessVertex(*batch.setup, batch.first + i * static_cast<size_t>(batch.stride), &batch.out[i]);
+    }
 }
 
 struct Rect {
@@ -120,24 +121,27 @@ public:
     }
     void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat)
     {
-        if (Direct())
+        if (Direct()) {
             RasterizeTriangle(raster_, a, b, c, flat);
-        else
+        } else {
             queue_->AddTriangle(a, b, c, flat);
+        }
     }
     void Line(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
     {
-        if (Direct())
+        if (Direct()) {
             RasterizeLine(raster_, a, b, flat);
-        else
+        } else {
             queue_->AddLine(a, b, flat);
+        }
     }
     void Point(const ClipVertex& p, const ClipVertex* flat)
     {
-        if (Direct())
+        if (Direct()) {
             RasterizePoint(raster_, p, flat);
-        else
+        } else {
             queue_->AddPoint(p, flat);
+        }
     }
 
 private:
@@ -189,8 +193,9 @@ public:
             count = ClipPolygon(in, 3, raster_.attrCount, poly);
         }
         int kept = 0;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             if (Project(&poly[i])) poly[kept++] = poly[i];
+        }
         if (kept >= 3) Polygon(poly, kept, a);
     }
 
@@ -246,14 +251,17 @@ private:
         if (cull_ == D3DCULL_CW && area > 0.0) return;
         const ClipVertex* flatSource = raster_.flatShade ? &flat : nullptr;
         if (fill_ == D3DFILL_WIREFRAME) {
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 sink_.Line(poly[i], poly[(i + 1) % count], flatSource);
+            }
         } else if (fill_ == D3DFILL_POINT) {
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 sink_.Point(poly[i], flatSource);
+            }
         } else {
-            for (int i = 1; i + 1 < count; ++i)
+            for (int i = 1; i + 1 < count; ++i) {
                 sink_.Triangle(poly[0], poly[i], poly[i + 1], flat);
+            }
         }
     }
 
@@ -431,8 +439,9 @@ void Pipeline::Flush()
         if (pool != nullptr) {
             pool->Run(queue.BandCount(), band, &queue);
         } else {
-            for (int i = 0; i < queue.BandCount(); ++i)
+            for (int i = 0; i < queue.BandCount(); ++i) {
                 band(&queue, i);
+            }
         }
     }
     queue.Reset();
@@ -464,14 +473,16 @@ HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& targ
             if (clearColour) {
                 uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target.bits) +
                                                             static_cast<ptrdiff_t>(y) * target.pitch);
-                for (int x = r.x0; x < r.x1; ++x)
+                for (int x = r.x0; x < r.x1; ++x) {
                     row[x] = value;
+                }
             }
             if (clearDepth) {
                 float* row = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(depth->bits) +
                                                       static_cast<ptrdiff_t>(y) * depth->pitch);
-                for (int x = r.x0; x < r.x1; ++x)
+                for (int x = r.x0; x < r.x1; ++x) {
                     row[x] = z;
+                }
             }
         }
     }
@@ -529,8 +540,9 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
         const int chunks = static_cast<int>((span + kVerticesPerTask - 1) / kVerticesPerTask);
         SharedWorkerPool(vertexThreads)->Run(chunks, &ProcessVertexChunk, &batch);
     } else {
-        for (size_t i = 0; i < span; ++i)
+        for (size_t i = 0; i < span; ++i) {
             ProcessVertex(vertexSetup, base + (first + i) * static_cast<size_t>(call.stride), &vertices[i]);
+        }
     }
 
     Rect clip = ViewportRect(state, target, hasDepth ? depth : nullptr);

@@ -232,8 +232,9 @@ void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT target
         }
         DWORD alphaOp = ts[D3DTSS_ALPHAOP];
         if (alphaOp == 0 || alphaOp > D3DTOP_LERP || alphaOp == D3DTOP_BUMPENVMAP ||
-            alphaOp == D3DTOP_BUMPENVMAPLUMINANCE)
+            alphaOp == D3DTOP_BUMPENVMAPLUMINANCE) {
             alphaOp = D3DTOP_DISABLE;
+        }
         p.alphaOp = alphaOp;
         p.alphaArgs[0] = ts[D3DTSS_ALPHAARG0];
         p.alphaArgs[1] = ts[D3DTSS_ALPHAARG1];
@@ -285,9 +286,10 @@ Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour&
     for (int s = 0; s < setup.stageCount; ++s) {
         const StageProgram& p = setup.stages[s];
         Colour texel = kWhite;
-        if (p.usesTexture || premodulate)
+        if (p.usesTexture || premodulate) {
             texel = Unpack(fixedUV ? SampleFixed(p.sampler, fixedUV[2 * s], fixedUV[2 * s + 1])
                                    : SampleTexture(p.sampler, uv[2 * s], uv[2 * s + 1], lod ? lod[s] : 0.0f));
+        }
         if (premodulate) {  // the previous stage asked to be modulated by this texture
             current.r = static_cast<int32_t>(Mul8(current.r, texel.r));
             current.g = static_cast<int32_t>(Mul8(current.g, texel.g));
@@ -306,10 +308,11 @@ Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour&
         // 0, the diffuse alpha), so colour-only materials keep their vertex alpha.
         result.a = p.alphaOp == D3DTOP_DISABLE ? current.a : AlphaOp(p, in);
         if (p.colourOp == D3DTOP_DOTPRODUCT3) result.a = result.r;
-        if (p.resultToTemp)
+        if (p.resultToTemp) {
             temp = result;
-        else
+        } else {
             current = result;
+        }
     }
     return current;
 }
@@ -465,9 +468,11 @@ void GeneralSpan(const SpanJob& job)
                 lod[s] = ps.needLod ? FootprintLod(job, s, w, uv[2 * s], uv[2 * s + 1], ps.stages[s].sampler) : 0.0f;
             }
             int32_t fixedUV[2 * kMaxStages];
-            if (fixedSteps)
-                for (int i = 0; i < 2 * ps.stageCount; ++i)
+            if (fixedSteps) {
+                for (int i = 0; i < 2 * ps.stageCount; ++i) {
                     fixedUV[i] = StepToFixed8(pos[i]);
+                }
+            }
             Colour c = RunStagesAt(ps, diffuse, specular, uv, lod, fixedSteps ? fixedUV : nullptr);
             if (ps.specularAdd) {
                 c.r = Saturate8(c.r + specular.r);
@@ -488,11 +493,14 @@ void GeneralSpan(const SpanJob& job)
                 if (ps.depthWrite) job.depthRow[x] = zc;
             }
         }
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k) {
             a[k] += job.attrDx[k];
-        if (fixedSteps)
-            for (int i = 0; i < 2 * ps.stageCount; ++i)
+        }
+        if (fixedSteps) {
+            for (int i = 0; i < 2 * ps.stageCount; ++i) {
                 pos[i] += step[i];
+            }
+        }
         q += job.qDx;
         z += job.zDx;
     }

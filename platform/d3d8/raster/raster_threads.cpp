@@ -23,20 +23,23 @@ int RasterThreadsFor(const char* setting, unsigned cores, const char** message)
     *problem = "";
     if (setting == nullptr || *setting == '\0') return DefaultThreads(cores);
     const char* p = setting;
-    while (*p == ' ' || *p == '\t')
+    while (*p == ' ' || *p == '\t') {
         ++p;
+    }
     unsigned long long value = 0;
     bool digits = false;
     bool huge = false;
     for (; *p >= '0' && *p <= '9'; ++p) {
         digits = true;
-        if (value < 1000000)
+        if (value < 1000000) {
             value = value * 10 + static_cast<unsigned>(*p - '0');
-        else
+        } else {
             huge = true;
+        }
     }
-    while (*p == ' ' || *p == '\t')
+    while (*p == ' ' || *p == '\t') {
         ++p;
+    }
     if (!digits || *p != '\0') {
         *problem = "is not a whole number; using one thread per core";
         return DefaultThreads(cores);

@@ -82,8 +82,9 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
 {
     const ClipVertex* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         if (!Snap(v[i]->pos[0], &X[i]) || !Snap(v[i]->pos[1], &Y[i])) return;
+    }
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return;
 
@@ -124,8 +125,9 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
             continue;
         }
         double a[3];
-        for (int i = 0; i < 3; ++i)
-            a[i] = perspective ? double(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
+        for (int i = 0; i < 3; ++i) {
+            a[i] = perspective ? static_cast<double>(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
+        }
         plane(a[0], a[1], a[2], &ac[k], &ax[k], &ay[k]);
     }
     plane(v0.pos[2], v1.pos[2], v2.pos[2], &zc, &zx, &zy);
@@ -200,8 +202,9 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
 {
     float ax = a.pos[0], ay = a.pos[1], bx = b.pos[0], by = b.pos[1];
     if (!(std::fabs(ax) < kMaxCoordinate && std::fabs(ay) < kMaxCoordinate && std::fabs(bx) < kMaxCoordinate &&
-          std::fabs(by) < kMaxCoordinate))
+          std::fabs(by) < kMaxCoordinate)) {
         return;
+    }
     float dx = bx - ax;
     float dy = by - ay;
     bool xMajor = std::fabs(dx) >= std::fabs(dy);
@@ -236,8 +239,9 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
         const float maxY = p0->pos[1] < p1->pos[1] ? p1->pos[1] : p0->pos[1];
         // A row either side covers the rounding of the interpolated minor coordinate.
         if (std::floor(maxY + 0.5f) + 1.0f < static_cast<float>(ctx.clipY0) ||
-            std::floor(minY + 0.5f) - 1.0f >= static_cast<float>(ctx.clipY1))
+            std::floor(minY + 0.5f) - 1.0f >= static_cast<float>(ctx.clipY1)) {
             return;
+        }
     } else {
         if (first < ctx.clipY0) first = ctx.clipY0;
         if (last >= ctx.clipY1) last = ctx.clipY1 - 1;
@@ -258,10 +262,11 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
             attr[k] = q > 0.0f ? (w0[k] + dw[k] * t) / q : p0->attr[k];
         }
         float z = p0->pos[2] + (p1->pos[2] - p0->pos[2]) * t;
-        if (xMajor)
+        if (xMajor) {
             ShadeSinglePixel(ctx, job, c, m, z);
-        else
+        } else {
             ShadeSinglePixel(ctx, job, m, c, z);
+        }
     }
 }
 
@@ -270,8 +275,9 @@ void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVer
     if (!(std::fabs(p.pos[0]) < kMaxCoordinate && std::fabs(p.pos[1]) < kMaxCoordinate)) return;
     SpanJob job;
     StartPixelJob(ctx, &job);
-    for (int k = 0; k < ctx.attrCount; ++k)
+    for (int k = 0; k < ctx.attrCount; ++k) {
         job.attr[k] = (flat && k < kColourAttrs) ? flat->attr[k] : p.attr[k];
+    }
     int x = static_cast<int>(std::floor(p.pos[0] + 0.5f));
     int y = static_cast<int>(std::floor(p.pos[1] + 0.5f));
     ShadeSinglePixel(ctx, job, x, y, p.pos[2]);

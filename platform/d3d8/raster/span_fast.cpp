@@ -148,10 +148,11 @@ RASTER_INLINE __m128i ClampLanes(__m128i v, __m128i hi)
 template <TexMode kTex>
 RASTER_INLINE __m128i AddressLanes(__m128i v, __m128i mask)
 {
-    if constexpr (IsClamp(kTex))
+    if constexpr (IsClamp(kTex)) {
         return ClampLanes(v, mask);
-    else
+    } else {
         return _mm_and_si128(v, mask);
+    }
 }
 
 // A4R4G4B4 texels (in the low half of 32-bit lanes) as A8R8G8B8, each nibble times 17 as
@@ -370,11 +371,12 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     __m128i hi = _mm_packs_epi32(ColourToBytes(c2), ColourToBytes(c3));  // pixels 2-3
     if constexpr (kTex != kNoTexture) {
         __m128i tlo, thi;
-        if constexpr (kPerspective)
+        if constexpr (kPerspective) {
             FetchFast<kTex>(k.tex, ToFixed8x4(_mm_mul_ps(u, k.tex.width256)),
                             ToFixed8x4(_mm_mul_ps(v, k.tex.height256)), &tlo, &thi);
-        else
+        } else {
             FetchFast<kTex>(k.tex, in.posX, in.posY, &tlo, &thi);
+        }
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         __m128i mlo = Mul8x(tlo, lo), mhi = Mul8x(thi, hi);
         if constexpr (kAlpha == kAlphaTexture) {
@@ -467,8 +469,9 @@ void FastSpan(const SpanJob& job)
         k.tex.pitch = _mm_set1_epi32(static_cast<int>(pitch));
         k.tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
         int shift = 0;
-        while (shift < 31 && (1u << shift) < pitch)
+        while (shift < 31 && (1u << shift) < pitch) {
             ++shift;
+        }
         k.tex.pitchShift = _mm_cvtsi32_si128(shift);
         const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
         k.tex.texelAlphaOr = _mm_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
@@ -532,19 +535,25 @@ void FastSpan(const SpanJob& job)
             // The span's last pixels: shade into a copy so nothing past x1 is touched.
             alignas(16) uint32_t colourTail[kLanes] = {};
             alignas(16) float depthTail[kLanes] = {};
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 colourTail[i] = row[x + i];
-            if (depthRow)
-                for (int i = 0; i < count; ++i)
+            }
+            if (depthRow) {
+                for (int i = 0; i < count; ++i) {
                     depthTail[i] = depthRow[x + i];
+                }
+            }
             __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
             __m128i valid = _mm_cmplt_epi32(lane, _mm_set1_epi32(count));
             ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, valid, colourTail, depthTail);
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 row[x + i] = colourTail[i];
-            if (depthRow)
-                for (int i = 0; i < count; ++i)
+            }
+            if (depthRow) {
+                for (int i = 0; i < count; ++i) {
                     depthRow[x + i] = depthTail[i];
+                }
+            }
         }
     }
 }
@@ -585,10 +594,11 @@ int FastTexMode(const PixelSetup& ps, bool perspective)
     const bool clamp = sm.addressU == D3DTADDRESS_CLAMP && sm.addressV == D3DTADDRESS_CLAMP;
     if (sm.needsLod || !(wrap || clamp)) return -1;
     INT bytes = 4;
-    if (level.format == D3DFMT_A4R4G4B4)
+    if (level.format == D3DFMT_A4R4G4B4) {
         bytes = 2;
-    else if (level.format != D3DFMT_A8R8G8B8 && level.format != D3DFMT_X8R8G8B8)
+    } else if (level.format != D3DFMT_A8R8G8B8 && level.format != D3DFMT_X8R8G8B8) {
         return -1;
+    }
     // WRAP masks texel indices, and perspective spans scale by the float size in one multiply:
     // both need power-of-two sizes. Affine CLAMP spans take any size.
     const bool powerOfTwo = IsPowerOfTwo(level.width) && IsPowerOfTwo(level.height);
@@ -598,8 +608,9 @@ int FastTexMode(const PixelSetup& ps, bool perspective)
     // texels (sizes up to 2^30 also keep the float sizes exact).
     if (level.width > (1u << 30) || level.height > (1u << 30)) return -1;
     if (level.pitch < 0 || static_cast<UINT>(level.pitch / bytes) < level.width ||
-        static_cast<uint64_t>(level.pitch / bytes) * level.height > 0xFFFFFFFFull)
+        static_cast<uint64_t>(level.pitch / bytes) * level.height > 0xFFFFFFFFull) {
         return -1;
+    }
     if (clamp) return sm.magFilter == D3DTEXF_POINT ? kPointClamp : kLinearClamp;
     return sm.magFilter == D3DTEXF_POINT ? kPointTexture : kLinearTexture;
 }
@@ -680,9 +691,10 @@ SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective, SpanPath
     bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
     if (tex < 0 || blend < 0 || !simple) return GeneralSpanFunction(perspective);
     int alpha = FastAlphaSource(ps);
-    if (path == SpanPath::kAvx2 && CpuHasAvx2())
+    if (path == SpanPath::kAvx2 && CpuHasAvx2()) {
         return ChooseAvx2Span(perspective, static_cast<TexMode>(tex), static_cast<BlendMode>(blend),
                               static_cast<AlphaSource>(alpha));
+    }
     return perspective ? PickTex<true>(tex, alpha, blend) : PickTex<false>(tex, alpha, blend);
 }
 

@@ -82,10 +82,11 @@ RASTER_INLINE __m256i ToFixed8x8(__m256 s)
 template <TexMode kTex>
 RASTER_INLINE __m256i AddressLanes(__m256i v, __m256i mask)
 {
-    if constexpr (IsClamp(kTex))
+    if constexpr (IsClamp(kTex)) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), mask);
-    else
+    } else {
         return _mm256_and_si256(v, mask);
+    }
 }
 
 RASTER_INLINE __m256i Expand4444(__m256i p)
@@ -309,11 +310,12 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
     __m256i hi = _mm256_packs_epi32(ColourToBytes(c46), ColourToBytes(c57));  // pixels 4-7
     if constexpr (kTex != kNoTexture) {
         __m256i tlo, thi;
-        if constexpr (kPerspective)
+        if constexpr (kPerspective) {
             FetchFast<kTex>(k.tex, ToFixed8x8(_mm256_mul_ps(u, k.tex.width256)),
                             ToFixed8x8(_mm256_mul_ps(v, k.tex.height256)), &tlo, &thi);
-        else
+        } else {
             FetchFast<kTex>(k.tex, in.posX, in.posY, &tlo, &thi);
+        }
         const __m256i alphaLanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
         __m256i mlo = Mul8x(tlo, lo), mhi = Mul8x(thi, hi);
         if constexpr (kAlpha == kAlphaTexture) {
@@ -369,8 +371,9 @@ void StartLanes(int64_t start, int64_t step, __m256i* pos, __m256i* step8)
 {
     alignas(32) uint32_t lanes[kLanes];
     const uint64_t s0 = static_cast<uint64_t>(start), d = static_cast<uint64_t>(step);
-    for (int i = 0; i < kLanes; ++i)
+    for (int i = 0; i < kLanes; ++i) {
         lanes[i] = static_cast<uint32_t>(s0 + static_cast<uint64_t>(i) * d);
+    }
     *pos = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
     *step8 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(kLanes * d)));
 }
@@ -392,8 +395,9 @@ void MakeConstants(const PixelSetup& ps, SpanConstants* k)
         k->tex.pitch = _mm256_set1_epi32(static_cast<int>(pitch));
         k->tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
         int shift = 0;
-        while (shift < 31 && (1u << shift) < pitch)
+        while (shift < 31 && (1u << shift) < pitch) {
             ++shift;
+        }
         k->tex.pitchShift = _mm_cvtsi32_si128(shift);
         const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
         k->tex.texelAlphaOr = _mm256_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
@@ -491,18 +495,24 @@ RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, const __m256* c
         // The row's last pixels: shade into a copy so nothing past x1 is touched.
         alignas(32) uint32_t colourTail[kLanes] = {};
         alignas(32) float depthTail[kLanes] = {};
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             colourTail[i] = colourOut[i];
-        if (depth != nullptr)
-            for (int i = 0; i < count; ++i)
+        }
+        if (depth != nullptr) {
+            for (int i = 0; i < count; ++i) {
                 depthTail[i] = depth[i];
+            }
+        }
         const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         ShadeGroup<kPerspective, kTex, kBlend, kAlpha>(k, g, valid, colourTail, depthTail);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             colourOut[i] = colourTail[i];
-        if (depth != nullptr)
-            for (int i = 0; i < count; ++i)
+        }
+        if (depth != nullptr) {
+            for (int i = 0; i < count; ++i) {
                 depth[i] = depthTail[i];
+            }
+        }
     }
     w.x += kLanes;
 }

@@ -16,9 +16,11 @@ float FloatState(DWORD bits)
 
 void Multiply(const float a[4][4], const float b[4][4], float out[4][4])
 {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
             out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
+        }
+    }
 }
 
 Vec3 TransformPoint(const float m[4][4], const Vec3& v)
@@ -54,9 +56,11 @@ void NormalMatrix(const float m[4][4], float out[3][3])
     float g = m[2][0], h = m[2][1], i = m[2][2];
     float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
     if (!(std::fabs(det) > 1e-30f)) {
-        for (int r = 0; r < 3; ++r)
-            for (int col = 0; col < 3; ++col)
+        for (int r = 0; r < 3; ++r) {
+            for (int col = 0; col < 3; ++col) {
                 out[r][col] = m[r][col];
+            }
+        }
         return;
     }
     float inv = 1.0f / det;
@@ -121,8 +125,9 @@ void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, in
     const DWORD* rs = state.renderStates;
     setup->layout = layout;
     setup->stageCount = stageCount;
-    for (int s = 0; s < stageCount; ++s)
+    for (int s = 0; s < stageCount; ++s) {
         setup->texSet[s] = static_cast<int>(state.stageStates[s][D3DTSS_TEXCOORDINDEX] & 7);
+    }
     Multiply(state.world.m, state.view.m, setup->worldView);
     Multiply(setup->worldView, state.projection.m, setup->worldViewProj);
     NormalMatrix(setup->worldView, setup->normalMatrix);

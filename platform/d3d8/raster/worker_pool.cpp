@@ -15,15 +15,17 @@ WorkerPool::~WorkerPool()
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_)
+    for (std::thread& worker : workers_) {
         worker.join();
+    }
 }
 
 void WorkerPool::Start()
 {
     workers_.reserve(static_cast<size_t>(threads_ - 1));
-    for (int i = 1; i < threads_; ++i)
+    for (int i = 1; i < threads_; ++i) {
         workers_.emplace_back(&WorkerPool::WorkerLoop, this);
+    }
 }
 
 bool WorkerPool::RunTasks(const Job& job)
@@ -32,8 +34,9 @@ bool WorkerPool::RunTasks(const Job& job)
     uint64_t claim = next_.load(std::memory_order_acquire);
     for (;;) {
         if (static_cast<uint32_t>(claim >> 32) != job.id || static_cast<uint32_t>(claim) >= job.count) return last;
-        if (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
             continue;
+        }
         job.task(job.context, static_cast<int>(static_cast<uint32_t>(claim)));
         last = done_.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count;
         claim = next_.load(std::memory_order_acquire);
@@ -63,8 +66,9 @@ void WorkerPool::Run(int count, Task task, void* context)
 {
     if (count <= 0) return;
     if (threads_ == 1 || count == 1) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             task(context, i);
+        }
         return;
     }
     std::lock_guard<std::mutex> turn(runMutex_);

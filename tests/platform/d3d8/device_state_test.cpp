@@ -87,10 +87,10 @@ TEST_F(D3D8Device, TextureStageDefaults)
             DWORD expected;
         };
         const Case cases[] = {
-            {D3DTSS_COLOROP, stage == 0 ? DWORD(D3DTOP_MODULATE) : DWORD(D3DTOP_DISABLE)},
+            {D3DTSS_COLOROP, stage == 0 ? static_cast<DWORD>(D3DTOP_MODULATE) : static_cast<DWORD>(D3DTOP_DISABLE)},
             {D3DTSS_COLORARG1, D3DTA_TEXTURE},
             {D3DTSS_COLORARG2, D3DTA_CURRENT},
-            {D3DTSS_ALPHAOP, stage == 0 ? DWORD(D3DTOP_SELECTARG1) : DWORD(D3DTOP_DISABLE)},
+            {D3DTSS_ALPHAOP, stage == 0 ? static_cast<DWORD>(D3DTOP_SELECTARG1) : static_cast<DWORD>(D3DTOP_DISABLE)},
             {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
             {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
             {D3DTSS_TEXCOORDINDEX, stage},
@@ -138,9 +138,11 @@ TEST_F(D3D8Device, TransformsStartAsIdentityAndMultiplyOnTheLeft)
 {
     D3DMATRIX matrix;
     ASSERT_EQ(device_->GetTransform(D3DTS_WORLD, &matrix), D3D_OK);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(matrix.m[r][c], r == c ? 1.0f : 0.0f);
+        }
+    }
 
     D3DMATRIX scale = {};
     scale._11 = 2.0f;
@@ -296,8 +298,9 @@ TEST_F(D3D8Device, EnabledLightsFillTheRasterizerSlotsInIndexOrder)
     EXPECT_EQ(state.lights[1].Range, 4.0f);  // index 9
     EXPECT_EQ(state.lightEnabled[2], FALSE);
 
-    for (DWORD index = 0; index < 12; ++index)
+    for (DWORD index = 0; index < 12; ++index) {
         ASSERT_EQ(device_->LightEnable(index * 3, TRUE), D3D_OK);
+    }
     for (int slot = 0; slot < raster::kMaxLights; ++slot) {
         EXPECT_EQ(state.lightEnabled[slot], TRUE);
         EXPECT_EQ(state.lights[slot].Range, 1.0f + slot);

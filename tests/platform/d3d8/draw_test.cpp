@@ -87,10 +87,12 @@ TEST_F(D3D8Draw, BoundTextureIsSampledOneToOne)
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
     D3DLOCKED_RECT locked;
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
             reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
                 0xff000000u | (x * 0x40u) << 16 | (y * 0x40u) << 8 | 0x11u;
+        }
+    }
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
     ASSERT_EQ(device_->SetTexture(0, texture), D3D_OK);
     texture->Release();
@@ -98,9 +100,11 @@ TEST_F(D3D8Draw, BoundTextureIsSampledOneToOne)
     // Pixel centres are on whole coordinates: half a pixel back puts them on texel centres.
     Quad(99.5f, 49.5f, 103.5f, 53.5f, 0xffffffff, quad);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(ScreenVertex)), D3D_OK);
-    for (UINT y = 0; y < 4; ++y)
-        for (UINT x = 0; x < 4; ++x)
+    for (UINT y = 0; y < 4; ++y) {
+        for (UINT x = 0; x < 4; ++x) {
             EXPECT_EQ(Rgb(100 + x, 50 + y), (x * 0x40u) << 16 | (y * 0x40u) << 8 | 0x11u) << x << "," << y;
+        }
+    }
 }
 
 // Draws respect the depth buffer the device made.
@@ -110,8 +114,9 @@ TEST_F(D3D8Draw, DepthBufferIsTheDevicesOwn)
     ScreenVertex farQuad[6];
     Quad(60.0f, 60.0f, 64.0f, 64.0f, 0xffff0000, nearQuad);
     Quad(60.0f, 60.0f, 64.0f, 64.0f, 0xff0000ff, farQuad);
-    for (ScreenVertex& v : farQuad)
+    for (ScreenVertex& v : farQuad) {
         v.z = 0.9f;
+    }
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, nearQuad, sizeof(ScreenVertex)), D3D_OK);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, farQuad, sizeof(ScreenVertex)), D3D_OK);
     EXPECT_EQ(Rgb(61, 61), 0xff0000u);

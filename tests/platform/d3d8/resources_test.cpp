@@ -228,8 +228,9 @@ TEST_F(D3D8Device, VertexBufferLocks)
 
     BYTE* whole = nullptr;
     ASSERT_EQ(buffer->Lock(0, 96, &whole, 0), D3D_OK);
-    for (int i = 0; i < 96; ++i)
+    for (int i = 0; i < 96; ++i) {
         whole[i] = static_cast<BYTE>(i);
+    }
     ASSERT_EQ(buffer->Unlock(), D3D_OK);
     // Written data reads back, also through an offset lock.
     BYTE* part = nullptr;

@@ -57,9 +57,11 @@ protected:
     {
         D3DLOCKED_RECT locked;
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
                 reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = colour;
+            }
+        }
         ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
     }
 
@@ -104,8 +106,9 @@ TEST_F(D3D8ThreadedDraw, PresentShowsTheQueuedDraws)
 {
     // A plain headless host, whatever other tests left in the environment.
     setenv("QUORVEX_HOST", "headless", 1);
-    for (const char* name : {"QUORVEX_CAPTURE", "QUORVEX_CAPTURE_FRAMES", "QUORVEX_MAX_FRAMES", "QUORVEX_INPUT"})
+    for (const char* name : {"QUORVEX_CAPTURE", "QUORVEX_CAPTURE_FRAMES", "QUORVEX_MAX_FRAMES", "QUORVEX_INPUT"}) {
         unsetenv(name);
+    }
     host::ResetForTesting();
     DrawQuad(0, 0, 400, 300, 0xff123456);
     EXPECT_EQ(device_->EndScene(), D3D_OK);

@@ -27,8 +27,9 @@ protected:
     }
     void TearDown() override
     {
-        for (IDirect3DSurface8* surface : surfaces_)
+        for (IDirect3DSurface8* surface : surfaces_) {
             surface->Release();
+        }
         D3D8Device::TearDown();
     }
     // The surface's pixels, row after row, as `Pixel` (DWORD or WORD) values.
@@ -40,9 +41,10 @@ protected:
         std::vector<Pixel> pixels(desc.Width * desc.Height);
         D3DLOCKED_RECT locked;
         EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT y = 0; y < desc.Height; ++y) {
             std::memcpy(&pixels[y * desc.Width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
                         desc.Width * sizeof(Pixel));
+        }
         surface->UnlockRect();
         return pixels;
     }
@@ -89,12 +91,14 @@ TEST_F(D3DXLoadSurface, SameSizeConversionPerFormat)
         ASSERT_EQ(Load(surface, source, 2, 2, D3DX_FILTER_NONE), D3D_OK) << "format " << c.format;
         if (c.format == D3DFMT_A8R8G8B8 || c.format == D3DFMT_X8R8G8B8) {
             const std::vector<DWORD> got = Read32(surface);
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(got[i], c.expected[i]) << "format " << c.format << " pixel " << i;
+            }
         } else {
             const std::vector<WORD> got = Read16(surface);
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(got[i], c.expected[i]) << "format " << c.format << " pixel " << i;
+            }
         }
     }
 }
@@ -130,9 +134,11 @@ TEST_F(D3DXLoadSurface, EveryLevelOfAChainFromTheFullImage)
 {
     const UINT size = 64;
     std::vector<DWORD> image(size * size);
-    for (UINT y = 0; y < size; ++y)
-        for (UINT x = 0; x < size; ++x)
+    for (UINT y = 0; y < size; ++y) {
+        for (UINT x = 0; x < size; ++x) {
             image[y * size + x] = x < size / 2 ? 0xffff0000 : 0xff0000ff;
+        }
+    }
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(size, size, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
     const DWORD levels = texture->GetLevelCount();
@@ -172,8 +178,9 @@ TEST_F(D3DXLoadSurface, DitherKeepsTheMeanOfSixteenBitLevels)
     std::vector<DWORD> flat(16 * 16, 0xff888888);
     auto meanRed = [](const std::vector<WORD>& pixels) {
         double sum = 0.0;
-        for (WORD p : pixels)
+        for (WORD p : pixels) {
             sum += ((p >> 11) & 31) * 255.0 / 31.0;
+        }
         return sum / pixels.size();
     };
     IDirect3DSurface8* dithered = Level(8, 8, D3DFMT_R5G6B5);
@@ -188,8 +195,9 @@ TEST_F(D3DXLoadSurface, DitherKeepsTheMeanOfSixteenBitLevels)
     EXPECT_GT(meanRed(plainPixels), 139.0);
     EXPECT_NEAR(meanRed(ditheredPixels), 136.0, 1.0);
     bool mixed = false;
-    for (WORD p : ditheredPixels)
+    for (WORD p : ditheredPixels) {
         mixed |= (p >> 11) != (ditheredPixels[0] >> 11);
+    }
     EXPECT_TRUE(mixed);
     // ... and never strays more than one step from the true value.
     for (WORD p : ditheredPixels) {
@@ -202,8 +210,9 @@ TEST_F(D3DXLoadSurface, DitherKeepsTheMeanOfSixteenBitLevels)
 TEST_F(D3DXLoadSurface, DitherLeavesEightBitFormatsExact)
 {
     std::vector<DWORD> image(8 * 8);
-    for (UINT i = 0; i < image.size(); ++i)
+    for (UINT i = 0; i < image.size(); ++i) {
         image[i] = 0x01000000u * (i * 3) + i * 0x00030507u;
+    }
     IDirect3DSurface8* surface = Level(8, 8, D3DFMT_A8R8G8B8);
     ASSERT_EQ(Load(surface, image.data(), 8, 8, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER), D3D_OK);
     EXPECT_EQ(Read32(surface), image);

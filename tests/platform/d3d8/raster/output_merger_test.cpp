@@ -67,7 +67,7 @@ TEST(OutputBlend, EveryFactorMatchesItsFormula)
             return i == 3 ? 1 : std::fmin(sa, 1 - da);  // SRCALPHASAT
         }
     };
-    for (const Factor& s : factors)
+    for (const Factor& s : factors) {
         for (const Factor& d : factors) {
             if (d.value == D3DBLEND_SRCALPHASAT) continue;  // a source-only factor
             Target t(4, 4, D3DFMT_A8R8G8B8);
@@ -77,12 +77,15 @@ TEST(OutputBlend, EveryFactorMatchesItsFormula)
             t.state.renderStates[D3DRS_DESTBLEND] = d.value;
             t.Quad(0, 0, 4, 4, src);
             uint32_t expected = 0;
-            for (int i = 0; i < 4; ++i)
-                expected |= uint32_t(Byte(ch(src, i) * weight(s.value, i) + ch(dest, i) * weight(d.value, i)))
-                            << (8 * i);
+            for (int i = 0; i < 4; ++i) {
+                expected |=
+                    static_cast<uint32_t>(Byte(ch(src, i) * weight(s.value, i) + ch(dest, i) * weight(d.value, i)))
+                    << (8 * i);
+            }
             EXPECT_TRUE(raster_test::Near(t.Pixel(1, 1), expected, 1))
                 << s.name << "/" << d.name << ": got " << std::hex << t.Pixel(1, 1) << " expected " << expected;
         }
+    }
 }
 
 TEST(OutputBlend, BothSrcAlphaAndBlendOps)

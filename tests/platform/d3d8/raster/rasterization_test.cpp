@@ -40,12 +40,13 @@ TEST(RasterFillRule, TrianglesSharingAnEdgeCoverEachPixelOnce)
                              {c.cx, c.cy, 0.5f, 1, 0x010101, 0, 0}, {c.dx, c.dy, 0.5f, 1, 0x010101, 0, 0}};
         ASSERT_EQ(t.DrawScreen(D3DPT_TRIANGLELIST, 2, v, 6), D3D_OK);
         int interior = 0;
-        for (int y = 0; y < 32; ++y)
+        for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
                 uint32_t p = t.Pixel(x, y) & 0xFFFFFF;
                 ASSERT_TRUE(p == 0 || p == 0x010101) << "pixel " << x << "," << y << " drawn twice";
                 interior += p != 0;
             }
+        }
         // A pixel well inside the quad is covered: the shared edge leaves no gap there.
         float mx = (c.ax + c.bx + c.cx + c.dx) / 4, my = (c.ay + c.by + c.cy + c.dy) / 4;
         EXPECT_EQ(t.Pixel(static_cast<int>(mx), static_cast<int>(my)) & 0xFFFFFF, 0x010101u);
@@ -67,7 +68,7 @@ TEST(RasterFillRule, SharedEdgeHasNoGapAlongItsLength)
         v.push_back({31.3f + 28 * std::cos(a1), 30.7f + 28 * std::sin(a1), 0.5f, 1, 0x010101, 0, 0});
     }
     ASSERT_EQ(t.DrawScreen(D3DPT_TRIANGLELIST, kSlices, v.data(), static_cast<UINT>(v.size())), D3D_OK);
-    for (int y = 0; y < 64; ++y)
+    for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             uint32_t p = t.Pixel(x, y) & 0xFFFFFF;
             ASSERT_TRUE(p == 0 || p == 0x010101) << x << "," << y;
@@ -76,17 +77,19 @@ TEST(RasterFillRule, SharedEdgeHasNoGapAlongItsLength)
                 ASSERT_EQ(p, 0x010101u) << "gap at " << x << "," << y;
             }
         }
+    }
 }
 
 TEST(RasterFillRule, QuadOnPixelEdgesCoversExactlyItsPixels)
 {
     Target t(16, 16);
     ASSERT_EQ(t.Quad(3.0f, 2.0f, 9.0f, 7.0f, 0xFFFF0000), D3D_OK);
-    for (int y = 0; y < 16; ++y)
+    for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             bool inside = x >= 3 && x < 9 && y >= 2 && y < 7;
             EXPECT_EQ(t.Pixel(x, y), inside ? 0xFFFF0000u : 0u) << x << "," << y;
         }
+    }
 }
 
 TEST(RasterFillRule, QuadOnHalfPixelsRoundsToCentres)
@@ -94,11 +97,12 @@ TEST(RasterFillRule, QuadOnHalfPixelsRoundsToCentres)
     // Edges at .5 lie between centres: x 2.5..5.5 covers centres 3, 4 and 5.
     Target t(8, 8);
     ASSERT_EQ(t.Quad(2.5f, 1.5f, 5.5f, 3.5f, 0xFF00FF00), D3D_OK);
-    for (int y = 0; y < 8; ++y)
+    for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             bool inside = x >= 3 && x <= 5 && y >= 2 && y <= 3;
             EXPECT_EQ(t.Pixel(x, y), inside ? 0xFF00FF00u : 0u) << x << "," << y;
         }
+    }
 }
 
 TEST(RasterCull, ModesDropTheRightWinding)
@@ -137,11 +141,12 @@ TEST(RasterPrimitives, StripsAndFansKeepOneWindingAndCoverTheQuad)
         UseCountingBlend(t);
         t.state.renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
         t.DrawScreen(which == 0 ? D3DPT_TRIANGLESTRIP : D3DPT_TRIANGLEFAN, 2, which == 0 ? strip : fan, 4);
-        for (int y = 0; y < 8; ++y)
+        for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 bool inside = x >= 1 && x < 7 && y >= 1 && y < 5;
                 EXPECT_EQ(t.Pixel(x, y) & 0xFFFFFF, inside ? 0x010101u : 0u) << which << ":" << x << "," << y;
             }
+        }
     }
 }
 
@@ -174,9 +179,11 @@ TEST(RasterPrimitives, RejectsWhatItCannotRead)
     ScreenVertex bad[3] = {
         {NAN, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {1e30f, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
     EXPECT_EQ(t.DrawScreen(D3DPT_TRIANGLELIST, 1, bad, 3), D3D_OK);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
             EXPECT_EQ(t.Pixel(x, y), 0u);
+        }
+    }
 }
 
 TEST(RasterLines, DiamondRuleAndLastPixel)
@@ -197,11 +204,12 @@ TEST(RasterLines, DiamondRuleAndLastPixel)
         t.state.renderStates[D3DRS_LASTPIXEL] = c.lastPixel;
         ScreenVertex v[2] = {{c.x0, c.y0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {c.x1, c.y1, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
         ASSERT_EQ(t.DrawScreen(D3DPT_LINELIST, 1, v, 2), D3D_OK);
-        for (int y = 0; y < 8; ++y)
+        for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 bool on = y == c.row && x >= c.firstX && x <= c.lastX;
                 EXPECT_EQ(t.Pixel(x, y) != 0, on) << c.x0 << "->" << c.x1 << " at " << x << "," << y;
             }
+        }
     }
 }
 
@@ -214,11 +222,13 @@ TEST(RasterLines, VerticalAndDiagonalLinesStepTheMajorAxis)
                          {0, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
                          {7, 7, 0.5f, 1, 0xFF00FF00, 0, 0}};
     ASSERT_EQ(t.DrawScreen(D3DPT_LINELIST, 2, v, 4), D3D_OK);
-    for (int y = 1; y < 6; ++y)
+    for (int y = 1; y < 6; ++y) {
         EXPECT_EQ(t.Pixel(2, y), y == 2 ? 0xFF00FF00u : 0xFFFFFFFFu) << y;
+    }
     EXPECT_EQ(t.Pixel(2, 6), 0u);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(t.Pixel(i, i), 0xFF00FF00u) << i;
+    }
     EXPECT_EQ(t.Pixel(7, 7), 0u);
     EXPECT_EQ(t.Pixel(1, 0), 0u);
 }
@@ -250,9 +260,11 @@ TEST(RasterFillMode, WireframeDrawsEdgesAndPointDrawsVertices)
     dots.state.renderStates[D3DRS_FILLMODE] = D3DFILL_POINT;
     dots.DrawScreen(D3DPT_TRIANGLELIST, 1, v, 3);
     int count = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
             count += dots.Pixel(x, y) != 0;
+        }
+    }
     EXPECT_EQ(count, 3);
     EXPECT_NE(dots.Pixel(12, 1), 0u);
 }

@@ -43,8 +43,9 @@ protected:
     // A 4x1 texture: texels 0x10, 0x20, 0x30, 0x40 in every channel.
     void SetUp() override
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             texels_[i] = 0xFF000000u | (0x10101u * static_cast<uint32_t>((i + 1) * 0x10));
+        }
         view_ = raster::TextureView{};
         view_.levelCount = 1;
         view_.levels[0] = raster::TextureLevelView{texels_, 4, 1, 16, D3DFMT_A8R8G8B8};
@@ -108,9 +109,10 @@ TEST_F(SamplerFixture, BilinearWeightsByDistanceToTexelCentres)
 TEST(SamplerDraw, TextureDrawnOneToOneLandsEachTexelOnOnePixel)
 {
     std::vector<uint32_t> texels(8 * 8);
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
         texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
-    for (DWORD filter : {DWORD(D3DTEXF_POINT), DWORD(D3DTEXF_LINEAR)}) {
+    }
+    for (DWORD filter : {static_cast<DWORD>(D3DTEXF_POINT), static_cast<DWORD>(D3DTEXF_LINEAR)}) {
         Target t(16, 16);
         t.BindTexture(0, texels.data(), 8, 8, 32, D3DFMT_A8R8G8B8);
         DWORD* s0 = t.state.stageStates[0];
@@ -121,9 +123,11 @@ TEST(SamplerDraw, TextureDrawnOneToOneLandsEachTexelOnOnePixel)
         // centres meet pixel centres.
         float o = filter == D3DTEXF_LINEAR ? -0.5f : 0.0f;
         t.Quad(4 + o, 4 + o, 12 + o, 12 + o, 0xFFFFFFFF);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
                 ASSERT_EQ(t.Pixel(4 + x, 4 + y), texels[y * 8 + x]) << "filter " << filter << " at " << x << "," << y;
+            }
+        }
         EXPECT_EQ(t.Pixel(3, 4), 0u);
         EXPECT_EQ(t.Pixel(12, 4), 0u);
     }

@@ -16,8 +16,9 @@ namespace {
 TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne)
 {
     std::vector<uint32_t> texels(16 * 8);
-    for (size_t i = 0; i < texels.size(); ++i)
+    for (size_t i = 0; i < texels.size(); ++i) {
         texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+    }
     struct Blend {
         BOOL enable;
         DWORD src, dest;
@@ -27,17 +28,19 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne)
                             {TRUE, D3DBLEND_ONE, D3DBLEND_ONE}};
     const DWORD textures[] = {0, D3DTEXF_POINT, D3DTEXF_LINEAR};
     const DWORD alphaOps[] = {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_DISABLE};
-    for (const Blend& blend : blends)
-        for (DWORD filter : textures)
-            for (DWORD alphaOp : alphaOps)
-                for (int perspective = 0; perspective < 2; ++perspective)
+    for (const Blend& blend : blends) {
+        for (DWORD filter : textures) {
+            for (DWORD alphaOp : alphaOps) {
+                for (int perspective = 0; perspective < 2; ++perspective) {
                     for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
                         uint32_t result[2][24 * 20];
                         for (int general = 0; general < 2; ++general) {
                             Target t(24, 20, format);
-                            for (UINT y = 0; y < 20; ++y)
-                                for (UINT x = 0; x < 24; ++x)
+                            for (UINT y = 0; y < 20; ++y) {
+                                for (UINT x = 0; x < 24; ++x) {
                                     t.Pixel(x, y) = 0x80000000u | (x * 0x0A0B0C) | (y << 3);
+                                }
+                            }
                             if (filter) {
                                 t.BindTexture(0, texels.data(), 16, 8, 64, D3DFMT_A8R8G8B8);
                                 DWORD* s0 = t.state.stageStates[0];
@@ -61,16 +64,23 @@ TEST(SpanEquivalence, FastRoutinesMatchTheGeneralOne)
                                                  {23.6f, 3.2f, 0.6f, far, 0x40FF2080, 2.7f, -0.4f},
                                                  {5.1f, 19.8f, 0.9f, far, 0xC08080FF, 0.2f, 3.3f}};
                             t.DrawScreen(D3DPT_TRIANGLELIST, 1, v, 3);
-                            for (UINT y = 0; y < 20; ++y)
-                                for (UINT x = 0; x < 24; ++x)
+                            for (UINT y = 0; y < 20; ++y) {
+                                for (UINT x = 0; x < 24; ++x) {
                                     result[general][y * 24 + x] = t.Pixel(x, y);
+                                }
+                            }
                         }
-                        for (int i = 0; i < 24 * 20; ++i)
+                        for (int i = 0; i < 24 * 20; ++i) {
                             ASSERT_EQ(result[0][i], result[1][i])
                                 << "blend " << blend.src << "/" << blend.dest << " filter " << filter << " alpha op "
                                 << alphaOp << " perspective " << perspective << " format " << format << " pixel "
                                 << i % 24 << "," << i / 24;
+                        }
                     }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

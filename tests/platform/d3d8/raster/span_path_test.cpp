@@ -36,12 +36,13 @@ struct Texels {
 Texels MakeTexels(UINT width, UINT height)
 {
     Texels t;
-    for (UINT y = 0; y < height; ++y)
+    for (UINT y = 0; y < height; ++y) {
         for (UINT x = 0; x < width; ++x) {
             const uint32_t h = (x * 0x9E3779B9u) ^ (y * 0x85EBCA6Bu);
             t.argb.push_back(h ^ (h >> 13));
             t.argb4.push_back(static_cast<uint16_t>((h >> 7) & 0xFFFF));
         }
+    }
     return t;
 }
 
@@ -97,10 +98,11 @@ void SetUpCase(Target& t, const Case& c, const Texels& texels)
 {
     DWORD* s0 = t.state.stageStates[0];
     if (c.filter != 0) {
-        if (c.format == D3DFMT_A4R4G4B4)
+        if (c.format == D3DFMT_A4R4G4B4) {
             t.BindTexture(0, texels.argb4.data(), 32, 16, 64, c.format);
-        else
+        } else {
             t.BindTexture(0, texels.argb.data(), 32, 16, 128, c.format);
+        }
         s0[D3DTSS_COLOROP] = D3DTOP_MODULATE;
         s0[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
         s0[D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
@@ -127,13 +129,14 @@ void DrawCase(Target& t, const Case& c)
     if (c.smallTriangles) {
         std::vector<ScreenVertex> v;
         const float leg = 5.656854f;
-        for (float y = 0; y + leg <= kHeight; y += leg)
+        for (float y = 0; y + leg <= kHeight; y += leg) {
             for (float x = 0; x + leg <= kWidth; x += leg) {
                 DWORD colour = 0xFF000000u | (static_cast<DWORD>(x * 3) << 16) | static_cast<DWORD>(y * 5);
                 v.push_back({x + 0.3f, y + 0.2f, 0.5f, 1, colour, 0, 0});
                 v.push_back({x + leg + 0.3f, y + 0.2f, 0.5f, 1, colour ^ 0xFF00, 0, 0});
                 v.push_back({x + 0.3f, y + leg + 0.2f, 0.5f, 1, colour ^ 0xFF, 0, 0});
             }
+        }
         t.DrawScreen(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v.data(), static_cast<UINT>(v.size()));
         return;
     }
@@ -166,25 +169,28 @@ void DrawCase(Target& t, const Case& c)
 TEST(SpanPaths, EveryPathDrawsTheSse2PathsPixels)
 {
     const Texels texels = MakeTexels(32, 16);
-    for (const Case& c : kCases)
+    for (const Case& c : kCases) {
         for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
             std::vector<uint32_t> reference;
             std::vector<float> referenceDepth;
             for (SpanPath path : PathsOfThisCpu()) {
                 Target t(kWidth, kHeight, target);
                 t.pipeline.SetSpanPath(path);
-                for (UINT y = 0; y < kHeight; ++y)
-                    for (UINT x = 0; x < kWidth; ++x)
+                for (UINT y = 0; y < kHeight; ++y) {
+                    for (UINT x = 0; x < kWidth; ++x) {
                         t.Pixel(x, y) = 0x80000000u | (x * 0x0A0B0C) | (y << 3);
+                    }
+                }
                 SetUpCase(t, c, texels);
                 DrawCase(t, c);
                 std::vector<uint32_t> pixels;
                 std::vector<float> depth;
-                for (UINT y = 0; y < kHeight; ++y)
+                for (UINT y = 0; y < kHeight; ++y) {
                     for (UINT x = 0; x < kWidth; ++x) {
                         pixels.push_back(t.Pixel(x, y));
                         depth.push_back(t.Depth(x, y));
                     }
+                }
                 if (path == SpanPath::kSse2) {
                     reference = pixels;
                     referenceDepth = depth;
@@ -198,6 +204,7 @@ TEST(SpanPaths, EveryPathDrawsTheSse2PathsPixels)
                 }
             }
         }
+    }
 }
 
 TEST(SpanPaths, SettingPicksAPathTheCpuHas)

@@ -46,8 +46,9 @@ void CompareRandomDraws(int draws, bool far)
         const INT texelBytes = texFormat == D3DFMT_A4R4G4B4 ? 2 : 4;
         const INT pitch = static_cast<INT>(texWidth) * texelBytes + texelBytes * integer(0, 3);
         std::vector<uint32_t> texels((static_cast<size_t>(pitch) * texHeight + 3) / 4);
-        for (uint32_t& texel : texels)
+        for (uint32_t& texel : texels) {
             texel = rng();
+        }
         const D3DFORMAT targetFormat = integer(0, 1) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         const int filter = integer(0, 2);  // none, point, linear
         const DWORD alphaOp = alphaOps[integer(0, 3)];
@@ -58,10 +59,12 @@ void CompareRandomDraws(int draws, bool far)
 
         std::vector<uint32_t> startColour(kWidth * kHeight);
         std::vector<float> startDepth(kWidth * kHeight);
-        for (uint32_t& c : startColour)
+        for (uint32_t& c : startColour) {
             c = rng();
-        for (float& z : startDepth)
+        }
+        for (float& z : startDepth) {
             z = integer(0, 9) == 0 ? 0.5f : real(-0.2f, 1.2f);
+        }
         ScreenVertex v[3];
         const float uvSpan = far && integer(0, 1) ? real(1000.0f, 3.0e6f) : real(0.01f, 300.0f);
         for (ScreenVertex& p : v) {

@@ -118,7 +118,7 @@ TEST(TextureStage, EveryPerChannelOperationMatchesItsFormula)
         int g = ToByte(c.formula(f.g, tx.g, d.g));
         int b = ToByte(c.formula(f.b, tx.b, d.b));
         int a = ToByte(c.formula(f.a, tx.a, d.a));
-        uint32_t expected = (uint32_t(a) << 24) | (r << 16) | (g << 8) | b;
+        uint32_t expected = (static_cast<uint32_t>(a) << 24) | (r << 16) | (g << 8) | b;
         // 0.5 is 128 in the signed adds, one step from 127.5: a tolerance of 1 (2 when doubled).
         int tolerance = c.op == D3DTOP_ADDSIGNED2X ? 2 : 1;
         EXPECT_TRUE(raster_test::Near(p, expected, tolerance))
@@ -195,7 +195,7 @@ TEST(TextureStage, DotProduct3ReplicatesIntoEveryChannel)
     float dot = (2 * tx.r - 1) * (2 * d.r - 1) + (2 * tx.g - 1) * (2 * d.g - 1) + (2 * tx.b - 1) * (2 * d.b - 1);
     int v = ToByte(dot);
     uint32_t p = RunStage(D3DTOP_DOTPRODUCT3);
-    uint32_t expected = (uint32_t(v) << 24) | (v << 16) | (v << 8) | v;
+    uint32_t expected = (static_cast<uint32_t>(v) << 24) | (v << 16) | (v << 8) | v;
     EXPECT_TRUE(raster_test::Near(p, expected, 1)) << std::hex << p << " " << expected;
 }
 

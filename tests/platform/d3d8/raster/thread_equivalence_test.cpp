@@ -44,8 +44,9 @@ Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raste
     const UINT texSizes[2][2] = {{16, 8}, {64, 64}};
     for (int t = 0; t < 2; ++t) {
         texels[t].resize(texSizes[t][0] * texSizes[t][1]);
-        for (uint32_t& texel : texels[t])
+        for (uint32_t& texel : texels[t]) {
             texel = rng();
+        }
     }
     const DWORD srcBlends[] = {D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_DESTCOLOR,
                                D3DBLEND_INVDESTALPHA};
@@ -55,9 +56,11 @@ Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raste
 
     Target t(width, height, integer(0, 1) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
     t.pipeline.SetThreading(threading);
-    for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x)
+    for (UINT y = 0; y < height; ++y) {
+        for (UINT x = 0; x < width; ++x) {
             t.Pixel(x, y) = rng();
+        }
+    }
     D3DMATRIX& proj = t.state.projection;  // perspective, near 0.5, far 10
     std::memset(&proj, 0, sizeof proj);
     proj._11 = proj._22 = 1.0f;
@@ -122,14 +125,15 @@ Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raste
         const float size = integer(0, 3) == 0 ? static_cast<float>(width) : real(2.0f, 20.0f);
         if (integer(0, 2) == 0) {
             std::vector<WorldVertex> v(needed);
-            for (WorldVertex& p : v)
+            for (WorldVertex& p : v) {
                 p = {real(-3, 3), real(-3, 3), real(-1, 6), static_cast<DWORD>(rng()), real(-2, 2), real(-2, 2)};
+            }
             t.Draw(type, count, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()));
         } else {
             std::vector<ScreenVertex> v(needed);
             const float cx = real(-10, static_cast<float>(width) + 10), cy = real(-10, static_cast<float>(height) + 10);
             const float rhw = integer(0, 1) ? 1.0f : real(0.1f, 2.0f);
-            for (ScreenVertex& p : v)
+            for (ScreenVertex& p : v) {
                 p = {cx + real(-size, size),
                      cy + real(-size, size),
                      real(-0.2f, 1.2f),
@@ -137,6 +141,7 @@ Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raste
                      static_cast<DWORD>(rng()),
                      real(-3, 3),
                      real(-3, 3)};
+            }
             t.DrawScreen(type, count, v.data(), static_cast<UINT>(v.size()));
         }
         if (integer(0, 15) == 0) {
@@ -145,11 +150,12 @@ Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raste
         }
     }
     Picture picture;
-    for (UINT y = 0; y < height; ++y)
+    for (UINT y = 0; y < height; ++y) {
         for (UINT x = 0; x < width; ++x) {
             picture.colour.push_back(t.Pixel(x, y));
             picture.depth.push_back(t.Depth(x, y));
         }
+    }
     return picture;
 }
 
@@ -216,20 +222,23 @@ Picture DrawManyVertices(const raster::ThreadingOptions& threading)
     t.state.projection._43 = -0.2f;
     t.state.projection._44 = 0.0f;
     std::vector<WorldVertex> v(3 * 3000);  // more than a task of vertices, several times over
-    for (WorldVertex& p : v)
+    for (WorldVertex& p : v) {
         p = {real(-3, 3), real(-3, 3), real(0.5f, 6), static_cast<DWORD>(rng()), real(-2, 2), real(-2, 2)};
+    }
     t.Draw(D3DPT_TRIANGLELIST, 3000, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()));
     std::vector<WORD> indices(3 * 2000);
-    for (WORD& i : indices)
+    for (WORD& i : indices) {
         i = static_cast<WORD>(rng() % v.size() % 65536);
+    }
     t.Draw(D3DPT_TRIANGLELIST, 2000, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()),
            indices.data(), static_cast<UINT>(indices.size()));
     Picture picture;
-    for (UINT y = 0; y < kHeight; ++y)
+    for (UINT y = 0; y < kHeight; ++y) {
         for (UINT x = 0; x < kWidth; ++x) {
             picture.colour.push_back(t.Pixel(x, y));
             picture.depth.push_back(t.Depth(x, y));
         }
+    }
     return picture;
 }
 
@@ -238,8 +247,9 @@ TEST(RasterThreads, LargeDrawsTransformOnEveryThreadAndMatchOneThread)
     raster::ThreadingOptions options;
     const Picture one = DrawManyVertices(options);
     size_t drawn = 0;
-    for (uint32_t c : one.colour)
+    for (uint32_t c : one.colour) {
         drawn += c != 0 ? 1 : 0;
+    }
     EXPECT_GT(drawn, one.colour.size() / 4);
     for (int threads : {2, 8}) {
         options.threads = threads;
@@ -321,8 +331,9 @@ TEST(RasterThreads, PoolRunsEveryTaskOnceWhateverTheCount)
             std::vector<int> runs(static_cast<size_t>(count), 0);
             pool.Run(
                 count, [](void* context, int task) { ++(*static_cast<std::vector<int>*>(context))[task]; }, &runs);
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 ASSERT_EQ(runs[static_cast<size_t>(i)], 1) << threads << " threads, task " << i << " of " << count;
+            }
         }
     }
 }

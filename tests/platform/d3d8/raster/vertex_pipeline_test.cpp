@@ -95,9 +95,11 @@ TEST(VertexPipeline, GeometryCrossingTheNearPlaneIsClipped)
     UsePerspective(u);
     LitVertex back[3] = {At(-5, -5, -10), At(0, 5, -10), At(5, -5, -10)};
     DrawLit(u, back, 1);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
             ASSERT_EQ(u.Pixel(x, y), 0u);
+        }
+    }
 }
 
 TEST(VertexPipeline, FogAtKnownDistances)
@@ -235,8 +237,9 @@ TEST(VertexPipeline, LightingOffUsesVertexColoursAndZeroNormalsGetOnlyAmbient)
     UseDirectionalLight(t, D3DCOLORVALUE{1, 1, 1, 1}, D3DCOLORVALUE{0, 0, 0, 0});
     t.state.renderStates[D3DRS_AMBIENT] = 0xFF404040;
     t.state.renderStates[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_COLOR1;
-    for (LitVertex& x : v)
+    for (LitVertex& x : v) {
         x.nx = x.ny = x.nz = 0.0f;
+    }
     t.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f);
     DrawLit(t, v, 1);
     // 0x33 * 0x40 / 255 = 12.8, 0x66 * 0x40 / 255 = 25.6, 0x99 * 0x40 / 255 = 38.4
