@@ -66,3 +66,13 @@ function(quorvex_benchmark name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} quorvex_bench_summary benchmark::benchmark)
 endfunction()
+
+# The rasterizer's span paths this machine runs, in QUORVEX_SPAN_PATHS: SSE2 always, AVX2 where
+# the processor reports it. Tests run again on each, so that every path is held to the same pixels.
+set(QUORVEX_SPAN_PATHS sse2)
+if(EXISTS /proc/cpuinfo)
+    file(STRINGS /proc/cpuinfo quorvex_avx2_flags REGEX "^flags.* avx2( |$)" LIMIT_COUNT 1)
+    if(quorvex_avx2_flags)
+        list(APPEND QUORVEX_SPAN_PATHS avx2)
+    endif()
+endif()

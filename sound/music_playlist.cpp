@@ -14,6 +14,20 @@
 
 namespace {
 
+// What a turn still holds of a source it did not keep: the pin goes, the source leaves the graph.
+void DropUnusedSource(IGraphBuilder* graph, IPin*& pin, IBaseFilter*& source)
+{
+    if (pin != nullptr) {
+        pin->Release();
+        pin = nullptr;
+    }
+    if (source != nullptr) {
+        graph->RemoveFilter(source);
+        source->Release();
+        source = nullptr;
+    }
+}
+
 float Clamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -178,14 +192,7 @@ bool SoundManager::PlayNextFile()
     // A file that is there but gives no stream is passed over as a missing one is: the graph
     // and the track that ended stay as they were, so the next entry comes at the next turn.
     if (!found) {
-        if (pin != nullptr) {
-            pin->Release();
-        }
-        if (newSourceFilter != nullptr) {
-            graph->RemoveFilter(newSourceFilter);
-            newSourceFilter->Release();
-            newSourceFilter = nullptr;
-        }
+        DropUnusedSource(graph, pin, newSourceFilter);
         LogWarningLine("Music file cannot be played : %s", entry->fileName);
         MissedTurn();
         return false;
@@ -233,15 +240,7 @@ bool SoundManager::PlayNextFile()
         sourceFilter = newSourceFilter;
         newSourceFilter = nullptr;
     }
-    // Release what this call still holds.
-    if (pin != nullptr) {
-        pin->Release();
-    }
-    if (newSourceFilter != nullptr) {
-        graph->RemoveFilter(newSourceFilter);
-        newSourceFilter->Release();
-        newSourceFilter = nullptr;
-    }
+    DropUnusedSource(graph, pin, newSourceFilter);
     // Rewind the new track and read its length.
     bool rewound = false;
     if (rendered && mediaSeeking != nullptr) {
