@@ -131,15 +131,7 @@ std::vector<uint8_t> BmpWithPalette(int32_t width, int32_t height, uint16_t bits
     const uint32_t offset = 54 + paletteEntries * 4;
     std::vector<uint8_t> bytes(offset + stride * static_cast<uint32_t>(height), 0x55);
     std::fill(bytes.begin(), bytes.begin() + 54, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    PutU32(&bytes, 2, static_cast<uint32_t>(bytes.size()));
-    PutU32(&bytes, 10, offset);
-    PutU32(&bytes, 14, 40);
-    PutU32(&bytes, 18, static_cast<uint32_t>(width));
-    PutU32(&bytes, 22, static_cast<uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = static_cast<uint8_t>(bits);
+    PutBmpHeader(&bytes, width, height, bits, offset);
     for (uint32_t i = 0; i < paletteEntries * 4; ++i) {
         bytes[54 + i] = static_cast<uint8_t>(i + 1);
     }

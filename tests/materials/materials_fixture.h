@@ -65,6 +65,21 @@ inline void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t value)
     }
 }
 
+// The file and information headers of a BMP whose pixels start at offset; the file size is
+// the buffer's.
+inline void PutBmpHeader(std::vector<uint8_t>* bytes, int32_t width, int32_t height, uint16_t bits, uint32_t offset)
+{
+    (*bytes)[0] = 'B';
+    (*bytes)[1] = 'M';
+    PutU32(bytes, 2, static_cast<uint32_t>(bytes->size()));
+    PutU32(bytes, 10, offset);
+    PutU32(bytes, 14, 40);
+    PutU32(bytes, 18, static_cast<uint32_t>(width));
+    PutU32(bytes, 22, static_cast<uint32_t>(height));
+    (*bytes)[26] = 1;
+    (*bytes)[28] = static_cast<uint8_t>(bits);
+}
+
 // A BMP image of rows given top row first; topDown stores them so (negative height).
 inline std::vector<uint8_t> MakeBmp(int32_t width, const std::vector<std::vector<Rgba>>& rowsTopFirst, uint16_t bits,
                                     bool topDown)
@@ -74,15 +89,7 @@ inline std::vector<uint8_t> MakeBmp(int32_t width, const std::vector<std::vector
     const uint32_t paletteBytes = bits < 24 ? (4u << bits) : 0u;
     const uint32_t offset = 54 + paletteBytes;
     std::vector<uint8_t> bytes(offset + stride * height, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    PutU32(&bytes, 2, static_cast<uint32_t>(bytes.size()));
-    PutU32(&bytes, 10, offset);
-    PutU32(&bytes, 14, 40);
-    PutU32(&bytes, 18, static_cast<uint32_t>(width));
-    PutU32(&bytes, 22, static_cast<uint32_t>(topDown ? -height : height));
-    bytes[26] = 1;
-    bytes[28] = static_cast<uint8_t>(bits);
+    PutBmpHeader(&bytes, width, topDown ? -height : height, bits, offset);
     for (int32_t row = 0; row < height; ++row) {
         const int32_t fileRow = topDown ? row : height - 1 - row;
         uint8_t* out = bytes.data() + offset + static_cast<size_t>(fileRow) * stride;
