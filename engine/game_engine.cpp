@@ -1,5 +1,5 @@
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,7 +77,7 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
     graphicsEnumerator = new GraphicsEnumerator();
     timerManager = new TimerManager();
     for (int32_t slot = 0; slot < kManagerSlotCount; ++slot) {
-        const ManagerJoin& join = g_managerJoins.managers[slot];
+        const ManagerHooks& join = g_managerHooks.managers[slot];
         joinedManagers[slot] = join.create != nullptr ? join.create(*this) : nullptr;
     }
     AddChild(scriptManager);
@@ -88,12 +88,12 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
             AddChild(manager);
         }
     }
-    CallManagerJoins(&ManagerJoin::publish, *this, joinedManagers);
+    CallManagerHooks(&ManagerHooks::publish, *this, joinedManagers);
 
     // Script blocks.
     paths = nullptr;
     RegisterEngineScriptBlocks(this);
-    CallManagerJoins(&ManagerJoin::registerBlocks, *this, joinedManagers);
+    CallManagerHooks(&ManagerHooks::registerBlocks, *this, joinedManagers);
 
     // The start-up directory.
     AddPath(nullptr, kPathWorking, "Working");
@@ -184,7 +184,7 @@ void GameEngine::Shutdown()
     PurgeDead();
 
     // No reference to a deleted manager stays behind.
-    CallManagerJoins(&ManagerJoin::forget, *this, joinedManagers);
+    CallManagerHooks(&ManagerHooks::forget, *this, joinedManagers);
     for (NodeClass*& manager : joinedManagers) {
         manager = nullptr;
     }

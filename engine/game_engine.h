@@ -9,7 +9,7 @@
 #include "engine/command_line.h"
 #include "engine/component_names.h"
 #include "engine/global_top.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "engine/path_record.h"
 #include "engine/queued_command.h"
 #include "engine/startup_settings.h"
@@ -159,7 +159,7 @@ public:
     float viewScaleX;
     float viewScaleY;
 
-    // Managers, in creation order. Those from camera on are made through g_managerJoins and
+    // Managers, in creation order. Those from camera on are made through g_managerHooks and
     // stay null when their library is not part of the program.
     MessageManager* messageManager;
     ScriptManager* scriptManager;

@@ -6,7 +6,7 @@
 #include "engine/display_formats.h"
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "platform/win32/windows.h"
@@ -162,7 +162,7 @@ int32_t GameEngine::CreateDevice()
         result = direct3D->CreateDevice(adapter->ordinal, enumDevice->deviceType, window, mode->behaviourFlags,
                                         &presentParameters, &device);
     }
-    CallJoin(g_managerJoins.displayFormatChosen, *this, mode->format);
+    CallHook(g_managerHooks.displayFormatChosen, *this, mode->format);
     if (FAILED(result) || device == nullptr) {
         device = nullptr;
         return FAILED(result) ? static_cast<int32_t>(result) : kGraphicsFailure;

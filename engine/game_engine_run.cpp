@@ -3,7 +3,7 @@
 #include "engine/frame_time.h"
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/timer_manager.h"
 #include "platform/win32/windows.h"
@@ -29,9 +29,9 @@ void GameEngine::ReleaseDeviceObjects()
         return;
     }
     LogLine("Releasing device objects before Reset");
-    CallJoin(g_managerJoins.releaseDeviceTextures, *this);
-    CallJoin(g_managerJoins.releaseModelDeviceObjects, *this);
-    CallJoin(g_managerJoins.releaseInputDevices, *this);
+    CallHook(g_managerHooks.releaseDeviceTextures, *this);
+    CallHook(g_managerHooks.releaseModelDeviceObjects, *this);
+    CallHook(g_managerHooks.releaseInputDevices, *this);
     ReleaseDevice();
     deviceObjectsReleased = true;
 }
@@ -51,9 +51,9 @@ void GameEngine::RestoreDeviceObjects()
         return;
     }
     recreateFailureLogged = false;
-    CallJoin(g_managerJoins.restoreDeviceTextures, *this);
-    CallJoin(g_managerJoins.restoreModelDeviceObjects, *this);
-    CallJoin(g_managerJoins.reacquireInputDevices, *this);
+    CallHook(g_managerHooks.restoreDeviceTextures, *this);
+    CallHook(g_managerHooks.restoreModelDeviceObjects, *this);
+    CallHook(g_managerHooks.reacquireInputDevices, *this);
     deviceObjectsReleased = false;
     LogLine("Created device objects after Reset");
 }
@@ -106,25 +106,25 @@ void GameEngine::Frame()
 
     // The clear takes the fog's colour, so that where the world ends the fog goes on.
     const D3DCOLOR clearColour =
-        g_managerJoins.clearColour != nullptr ? g_managerJoins.clearColour(*this) : kDefaultClearColour;
+        g_managerHooks.clearColour != nullptr ? g_managerHooks.clearColour(*this) : kDefaultClearColour;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
     device->BeginScene();
     // The order below is what the states see: the camera has moved and this frame's input
     // has arrived before they run, and the sky is behind everything they draw.
-    CallJoin(g_managerJoins.updateCamera, *this, frameTime);
-    CallJoin(g_managerJoins.updateInput, *this, frameTime);
-    CallJoin(g_managerJoins.drawInput, *this);
-    CallJoin(g_managerJoins.dispatchInputEvents, *this);
-    CallJoin(g_managerJoins.skyBoxFog, *this);
-    CallJoin(g_managerJoins.skyBoxRender, *this);
+    CallHook(g_managerHooks.updateCamera, *this, frameTime);
+    CallHook(g_managerHooks.updateInput, *this, frameTime);
+    CallHook(g_managerHooks.drawInput, *this);
+    CallHook(g_managerHooks.dispatchInputEvents, *this);
+    CallHook(g_managerHooks.skyBoxFog, *this);
+    CallHook(g_managerHooks.skyBoxRender, *this);
     topState.Run();
     Update(frameTime, this);
     // The count covers what is drawn from here on, which is what the statistics show.
     primitivesDrawn = 0;
-    CallJoin(g_managerJoins.updateParticles, *this, frameTime);
+    CallHook(g_managerHooks.updateParticles, *this, frameTime);
     topState.DrawTree(0);
     // The scene batches what the states queued; it is drawn once they are done.
-    CallJoin(g_managerJoins.flushScene, *this);
+    CallHook(g_managerHooks.flushScene, *this);
     Render(this);
     // A lost device is released and re-created on the next frame; the window stays
     // active, since no activation message would come to wake it.

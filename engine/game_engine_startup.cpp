@@ -1,7 +1,7 @@
 // The graphics start-up that the "Create" statement runs.
 #include "engine/game_engine.h"
 #include "engine/graphics_enumerator.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 #include "platform/win32/windows.h"
@@ -64,7 +64,7 @@ int32_t GameEngine::StartUp()
         return result;
     }
 
-    CallJoin(g_managerJoins.makeBlankMaterials, *this);
+    CallHook(g_managerHooks.makeBlankMaterials, *this);
 
     graphicsStarted = true;
     windowActive = true;
@@ -73,7 +73,7 @@ int32_t GameEngine::StartUp()
     topState.SetName("TopState");
     topState.Run();
 
-    CallJoin(g_managerJoins.setMouseWindowed, *this, startupSettings.windowedAtStart);
+    CallHook(g_managerHooks.setMouseWindowed, *this, startupSettings.windowedAtStart);
 
     if (!startupSettings.viewRescale) {
         ResetViewScale();
@@ -83,7 +83,7 @@ int32_t GameEngine::StartUp()
 
     LogLine("Sound StartUp {");
     LogIndent();
-    CallJoin(g_managerJoins.startSound, *this);
+    CallHook(g_managerHooks.startSound, *this);
     LogOutdent();
     LogLine("}");
     return 0;

@@ -428,7 +428,7 @@ void MessageManager::LogElapsed(const char* label, double seconds)
 QuibClass* MessagesScriptBlock(void* context, QuibClass* token)
 {
     MessageManager* manager = static_cast<MessageManager*>(context);
-    ScriptServices* script = GetScriptServices();
+    ScriptHooks* script = GetScriptHooks();
     if (manager == nullptr || manager != g_messageManager || script == nullptr || token == nullptr) {
         return token;
     }

@@ -93,7 +93,7 @@ bool NodeClass::IsName(const char* text) const
 
 bool NodeClass::RunCommandFile(const char* fileName)
 {
-    ScriptServices* script = GetScriptServices();
+    ScriptHooks* script = GetScriptHooks();
     if (script != nullptr && fileName != nullptr) {
         script->RunFirstStatement(this, fileName, true);
     }
@@ -102,7 +102,7 @@ bool NodeClass::RunCommandFile(const char* fileName)
 
 bool NodeClass::RunCommandText(const char* text)
 {
-    ScriptServices* script = GetScriptServices();
+    ScriptHooks* script = GetScriptHooks();
     if (script != nullptr && text != nullptr) {
         script->RunFirstStatement(this, text, false);
     }

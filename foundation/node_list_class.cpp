@@ -79,7 +79,7 @@ void NodeListClass::Render(NodeClass* context)
 
 QuibClass* NodeListClass::Command(QuibClass* token)
 {
-    ScriptServices* script = GetScriptServices();
+    ScriptHooks* script = GetScriptHooks();
     if (script == nullptr || token == nullptr) {
         return token;
     }

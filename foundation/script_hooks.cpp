@@ -2,15 +2,15 @@
 #include "foundation/script_hooks.h"
 
 namespace {
-ScriptServices* g_scriptServices = nullptr;
+ScriptHooks* g_scriptHooks = nullptr;
 }  // namespace
 
-void SetScriptServices(ScriptServices* services)
+void SetScriptHooks(ScriptHooks* hooks)
 {
-    g_scriptServices = services;
+    g_scriptHooks = hooks;
 }
 
-ScriptServices* GetScriptServices()
+ScriptHooks* GetScriptHooks()
 {
-    return g_scriptServices;
+    return g_scriptHooks;
 }

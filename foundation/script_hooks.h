@@ -1,7 +1,7 @@
 #pragma once
 // What the foundation needs from the script layer, which sits above it. The Script Manager
-// installs an implementation while it exists (SetScriptServices(this adapter) when built,
-// SetScriptServices(nullptr) when destroyed); "no services" means "no Script Manager", and the
+// installs an implementation while it exists (SetScriptHooks(this adapter) when built,
+// SetScriptHooks(nullptr) when destroyed); "no hooks" means "no Script Manager", and the
 // node statements, the node command runners, the "Messages" block and the vector reader then
 // do nothing.
 #include <cstdint>
@@ -9,9 +9,9 @@
 class NodeClass;
 class QuibClass;
 
-class ScriptServices {
+class ScriptHooks {
 public:
-    virtual ~ScriptServices() = default;
+    virtual ~ScriptHooks() = default;
     // Exact, case-sensitive match of the token's text, any token kind; false for null.
     virtual bool TokenIs(QuibClass* token, const char* text) = 0;
     // The next statement token after `after` (null: the first of the current layer).
@@ -27,7 +27,7 @@ public:
     virtual void RunFirstStatement(NodeClass* node, const char* source, bool isFile) = 0;
 };
 
-void SetScriptServices(ScriptServices* services);
-ScriptServices* GetScriptServices();
+void SetScriptHooks(ScriptHooks* hooks);
+ScriptHooks* GetScriptHooks();
 
 constexpr int32_t kScriptOperatorOpenParen = 21;

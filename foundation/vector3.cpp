@@ -490,7 +490,7 @@ QuibClass* ReadVector3FromScript(Vector3* out, QuibClass* token)
     if (token == nullptr) {
         return nullptr;
     }
-    ScriptServices* script = GetScriptServices();
+    ScriptHooks* script = GetScriptHooks();
     if (script == nullptr || out == nullptr || !script->IsOperator(token, kScriptOperatorOpenParen)) {
         return token;
     }

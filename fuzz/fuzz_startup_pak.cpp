@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "fuzz/fuzz_engine_run.h"
 #include "game/startup_state.h"
-#include "materials/material_joins.h"
 #include "materials/material_manager.h"
-#include "scene/scene_joins.h"
+#include "materials/material_manager_hooks.h"
 #include "scene/scene_manager.h"
+#include "scene/scene_manager_hooks.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxPackBytes) return 0;
     static const bool joined = [] {
-        InstallMaterialJoins(g_managerJoins);
-        InstallSceneJoins(g_managerJoins);
+        InstallMaterialManagerHooks(g_managerHooks);
+        InstallSceneManagerHooks(g_managerHooks);
         return true;
     }();
     (void)joined;

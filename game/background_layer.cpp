@@ -6,7 +6,7 @@
 
 #include "foundation/message_manager.h"
 #include "game/core_state.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "states/state_clock.h"
 
 void BackgroundLayer::Setup(float windowStart, float windowEnd, float layerDepth)

@@ -5,7 +5,7 @@
 #include "foundation/random.h"
 #include "foundation/strings.h"
 #include "game/background_layer.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "states/state_clock.h"
 
 CoreState* g_coreState = nullptr;

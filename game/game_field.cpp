@@ -7,7 +7,7 @@
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "states/state_clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "scene/scene_manager.h"
 #include "scene/view_scale.h"
 #include "states/state_clock.h"

@@ -1,19 +1,19 @@
 #include "game/install_managers.h"
 
-#include "engine/manager_joins.h"
-#include "input/input_joins.h"
-#include "input/services/input_services.h"
-#include "materials/material_joins.h"
-#include "particles/particle_joins.h"
-#include "scene/scene_joins.h"
-#include "sound/sound_joins.h"
+#include "engine/manager_hooks.h"
+#include "input/hooks/install_input_hooks.h"
+#include "input/input_manager_hooks.h"
+#include "materials/material_manager_hooks.h"
+#include "particles/particle_manager_hooks.h"
+#include "scene/scene_manager_hooks.h"
+#include "sound/sound_manager_hooks.h"
 
 void InstallManagers()
 {
-    InstallMaterialJoins(g_managerJoins);
-    InstallSceneJoins(g_managerJoins);
-    InstallParticleJoins(g_managerJoins);
-    InstallInputJoins(g_managerJoins);
-    InstallInputServices();
-    InstallSoundJoins(g_managerJoins);
+    InstallMaterialManagerHooks(g_managerHooks);
+    InstallSceneManagerHooks(g_managerHooks);
+    InstallParticleManagerHooks(g_managerHooks);
+    InstallInputManagerHooks(g_managerHooks);
+    InstallInputHooks();
+    InstallSoundManagerHooks(g_managerHooks);
 }

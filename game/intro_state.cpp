@@ -4,7 +4,7 @@
 
 #include "game/core_state.h"
 #include "game/game_input.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "scene/scene_manager.h"
 
 IntroState::IntroState()

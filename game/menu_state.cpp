@@ -6,7 +6,7 @@
 #include "engine/game_engine.h"
 #include "game/core_state.h"
 #include "game/game_input.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "game/play_state.h"
 #include "game/scores_state.h"
 #include "input/input_event.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/strings.h"
 #include "game/game_input.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "input/keyboard.h"
 #include "scene/scene_manager.h"
 #include "states/state_clock.h"

@@ -6,7 +6,7 @@
 #include "foundation/message_manager.h"
 #include "game/core_state.h"
 #include "game/game_input.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "game/menu_state.h"
 #include "game/scores_state.h"
 #include "input/action_def.h"

@@ -5,7 +5,7 @@
 
 #include "game/core_state.h"
 #include "game/game_input.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "input/input_event.h"
 #include "scene/scene_manager.h"
 #include "states/state_clock.h"

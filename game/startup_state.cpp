@@ -3,7 +3,7 @@
 #include "engine/game_engine.h"
 #include "engine/path_record.h"
 #include "game/core_state.h"
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "materials/material_class.h"
 #include "materials/material_manager.h"
 #include "scene/scene_manager.h"

@@ -4,7 +4,7 @@
 
 #include "engine/engine_context.h"
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/type_ids.h"
 #include "scene/models/anim_class.h"
@@ -174,7 +174,7 @@ void SceneManager::ForgetInstance(InstanceClass* inst)
 {
     // Particles aimed at the instance lose their target with it.
     if (g_gameEngine != nullptr) {
-        CallJoin(g_managerJoins.instanceGone, *g_gameEngine, inst);
+        CallHook(g_managerHooks.instanceGone, *g_gameEngine, inst);
     }
     for (Collider* c = colliderList; c != nullptr; c = c->nextCollider) {
         if (c->hitInstance == inst) {

@@ -15,9 +15,9 @@
 ScriptManager* g_scriptManager = nullptr;
 
 // The foundation reaches scripts (node statements, node runners) through this.
-class ServicesAdapter : public ScriptServices {
+class HooksAdapter : public ScriptHooks {
 public:
-    explicit ServicesAdapter(ScriptManager* manager) : manager(manager) {}
+    explicit HooksAdapter(ScriptManager* manager) : manager(manager) {}
 
     bool TokenIs(QuibClass* token, const char* text) override { return manager->TokenIs(token, text, -1); }
     QuibClass* NextToken(QuibClass* after, bool runBlocks) override { return manager->NextToken(after, runBlocks); }
@@ -51,22 +51,22 @@ private:
 ScriptManager::ScriptManager()
     : ok(false), includes{}, includeDepth(0), scratch{}, defines(nullptr), callbacks{}, activeBlocks{}, blockDepth(0),
       directiveDepth(0), blockLayer(nullptr), depthWarned(false), currentLayer(&rootLayer), savedLayers(nullptr),
-      layerDepth(0), variables(nullptr), errorCount(0), cacheWriteFailed(false), services(nullptr)
+      layerDepth(0), variables(nullptr), errorCount(0), cacheWriteFailed(false), hooks(nullptr)
 {
     typeId = kTypeIdScriptManager;
     SetName("Script Manager");
     Reset(true);
     g_scriptManager = this;
-    services = new (std::nothrow) ServicesAdapter(this);
-    SetScriptServices(services);
+    hooks = new (std::nothrow) HooksAdapter(this);
+    SetScriptHooks(hooks);
 }
 
 ScriptManager::~ScriptManager()
 {
     Reset(true);
     if (g_scriptManager == this) g_scriptManager = nullptr;
-    if (GetScriptServices() == services) SetScriptServices(nullptr);
-    delete services;
+    if (GetScriptHooks() == hooks) SetScriptHooks(nullptr);
+    delete hooks;
 }
 
 void ScriptManager::ClearScratch()

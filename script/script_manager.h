@@ -2,7 +2,7 @@
 // The Script Manager: turns script text into tokens (loader, tokenizer, preprocessor),
 // keeps token layers, runs blocks through the handlers registered for them, and reads and
 // writes compiled ".Quib" files. One instance, created by the engine; it publishes itself
-// in g_scriptManager and installs the foundation's script services while it exists.
+// in g_scriptManager and installs the foundation's script hooks while it exists.
 //
 // A block handler gets the first token of one statement, reads its arguments with
 // NextToken(previous, false) and the typed reads, and returns the last token it consumed
@@ -229,7 +229,7 @@ private:
     int32_t errorCount;
     // Set when a compiled text's ".Quib" could not be written; the compile tool fails on it.
     bool cacheWriteFailed;
-    class ServicesAdapter* services;
+    class HooksAdapter* hooks;
 };
 
 extern ScriptManager* g_scriptManager;

@@ -10,10 +10,10 @@
 #include <new>
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
-#include "materials/material_joins.h"
+#include "materials/material_manager_hooks.h"
 #include "platform/win32/windows.h"
 
 #include <unistd.h>
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     setenv("QUORVEX_HOST", "headless", 1);
     setenv("QUORVEX_CONFIG_DIR", workDir, 1);
 
-    InstallMaterialJoins(g_managerJoins);
+    InstallMaterialManagerHooks(g_managerHooks);
     GameEngine* engine = new (std::nothrow) GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
     if (engine == nullptr) {
         std::fprintf(stderr, "quorvex_pak: out of memory\n");
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     engine->ChangeDirById(kPathApp);
     engine->Shutdown();
     delete engine;
-    g_managerJoins = {};
+    g_managerHooks = {};
 
     char logPath[1024];
     std::snprintf(logPath, sizeof logPath, "%s/SystemLog.txt", workDir);

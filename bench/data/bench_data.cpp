@@ -20,9 +20,9 @@
 #include "bench/support/bench_device.h"
 #include "bench/support/median_summary_reporter.h"
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "materials/material_joins.h"
+#include "engine/manager_hooks.h"
 #include "materials/material_manager.h"
+#include "materials/material_manager_hooks.h"
 
 extern char** environ;
 
@@ -145,8 +145,8 @@ void GraphicsPakLoad(benchmark::State& state)
     fs::current_path(dir);
     setenv("QUORVEX_CONFIG_DIR", dir.c_str(), 1);
     setenv("QUORVEX_HOST", "headless", 1);
-    g_managerJoins = {};
-    InstallMaterialJoins(g_managerJoins);
+    g_managerHooks = {};
+    InstallMaterialManagerHooks(g_managerHooks);
     GameEngine* engine = new GameEngine(reinterpret_cast<HINSTANCE>(1), false, "Velnor");
     CreateBenchDevice(engine, 64, 64, false);
     engine->backBufferFormat = D3DFMT_X8R8G8B8;
@@ -162,7 +162,7 @@ void GraphicsPakLoad(benchmark::State& state)
     }
     engine->Shutdown();
     delete engine;
-    g_managerJoins = {};
+    g_managerHooks = {};
     fs::current_path(previous);
     std::error_code ignored;
     fs::remove_all(dir, ignored);

@@ -12,9 +12,9 @@
 
 #include "bench/support/bench_device.h"
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "materials/material_joins.h"
+#include "engine/manager_hooks.h"
 #include "materials/material_manager.h"
+#include "materials/material_manager_hooks.h"
 #include "materials/texture_class.h"
 
 namespace {
@@ -38,7 +38,7 @@ PackBench& Bench()
         std::filesystem::current_path(b.dir);
         setenv("QUORVEX_CONFIG_DIR", b.dir.c_str(), 1);
         setenv("QUORVEX_HOST", "headless", 1);
-        InstallMaterialJoins(g_managerJoins);
+        InstallMaterialManagerHooks(g_managerHooks);
         b.engine = new GameEngine(reinterpret_cast<HINSTANCE>(1), false, "Velnor");
         CreateBenchDevice(b.engine, 64, 64, false);
         b.engine->backBufferFormat = D3DFMT_X8R8G8B8;

@@ -5,13 +5,13 @@
 
 #include "bench/support/bench_device.h"
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "materials/material_class.h"
-#include "materials/material_joins.h"
 #include "materials/material_manager.h"
+#include "materials/material_manager_hooks.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
-#include "scene/scene_joins.h"
+#include "scene/scene_manager_hooks.h"
 
 BenchEngine CreateBenchEngine(const char* folderName)
 {
@@ -22,8 +22,8 @@ BenchEngine CreateBenchEngine(const char* folderName)
     setenv("QUORVEX_CONFIG_DIR", (root / "config").c_str(), 1);
     setenv("QUORVEX_HOST", "headless", 1);
     fs::current_path(root);
-    InstallMaterialJoins(g_managerJoins);
-    InstallSceneJoins(g_managerJoins);
+    InstallMaterialManagerHooks(g_managerHooks);
+    InstallSceneManagerHooks(g_managerHooks);
     GameEngine* engine = new GameEngine(reinterpret_cast<HINSTANCE>(1), false, "Bench");
     CreateBenchDevice(engine, 800, 600, true);
     engine->device->GetDeviceCaps(&engine->deviceCaps);

@@ -1,6 +1,6 @@
 // The field's drawing as queued triangles, the score bands without a font, and the waits on
 // the music when nothing plays.
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 #include "game/play_state.h"
 #include "game_test_support.h"
 #include "scene/scene_manager.h"

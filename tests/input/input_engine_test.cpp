@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/tree_view.h"
 #include "input/action_def.h"
 #include "input/graph_view_state.h"
-#include "input/input_joins.h"
 #include "input/input_manager.h"
+#include "input/input_manager_hooks.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/host/host.h"
@@ -25,13 +25,13 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        g_managerJoins = {};
-        InstallInputJoins(g_managerJoins);
+        g_managerHooks = {};
+        InstallInputManagerHooks(g_managerHooks);
     }
     void TearDown() override
     {
         EngineFixture::TearDown();
-        g_managerJoins = {};
+        g_managerHooks = {};
         host::ResetForTesting();
         PlatformResetWindowsForTesting();
     }
@@ -124,11 +124,11 @@ TEST_F(InputEngine, LostDevicesAreTakenBackWithoutErrors)
     InputManager* input = engine->inputManager;
     input->CreateAction(6, "go", kActionButton)->Bind(DIK_SPACE, kModeConstant);
     PlatformLoseInputDevices();
-    g_managerJoins.updateInput(*engine, 0.01f);
+    g_managerHooks.updateInput(*engine, 0.01f);
     EXPECT_EQ(input->QueuedEventCount(), 0);
     PlatformLoseInputDevices();
-    g_managerJoins.releaseInputDevices(*engine);
-    g_managerJoins.reacquireInputDevices(*engine);
+    g_managerHooks.releaseInputDevices(*engine);
+    g_managerHooks.reacquireInputDevices(*engine);
     EXPECT_EQ(CountLogLines("Failed to re-aquire mouse"), 0);
     EXPECT_EQ(CountLogLines("Failed to collect input from keyboard"), 0);
 }

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
 #include "materials/material_class.h"
-#include "materials/material_joins.h"
 #include "materials/material_manager.h"
+#include "materials/material_manager_hooks.h"
 #include "materials/texture_class.h"
 #include "platform/d3d8/d3d8.h"
 #include "tests/support/windowed_device.h"
@@ -118,8 +118,8 @@ protected:
         setenv("QUORVEX_HOST", "headless", 1);
         previous_ = fs::current_path();
         fs::current_path(root_);
-        g_managerJoins = {};
-        InstallMaterialJoins(g_managerJoins);
+        g_managerHooks = {};
+        InstallMaterialManagerHooks(g_managerHooks);
         engine_ = new GameEngine(reinterpret_cast<HINSTANCE>(1), true, "Velnor");
         engine_->AddPath("textures", kPathTextures, "Textures");
         manager_ = engine_->materialManager;
@@ -134,7 +134,7 @@ protected:
             delete engine_;
             engine_ = nullptr;
         }
-        g_managerJoins = {};
+        g_managerHooks = {};
         fs::current_path(previous_);
         std::error_code ignored;
         fs::remove_all(root_, ignored);

@@ -6,16 +6,16 @@
 #include <fstream>
 #include <string>
 
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/random.h"
 #include "foundation/strings.h"
-#include "materials/material_joins.h"
 #include "materials/material_manager.h"
+#include "materials/material_manager_hooks.h"
 #include "particles/particle_def.h"
-#include "particles/particle_joins.h"
 #include "particles/particle_manager.h"
-#include "scene/scene_joins.h"
+#include "particles/particle_manager_hooks.h"
 #include "scene/scene_manager.h"
+#include "scene/scene_manager_hooks.h"
 #include "tests/support/engine_fixture.h"
 
 namespace particles_test {
@@ -25,10 +25,10 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        g_managerJoins = {};
-        InstallMaterialJoins(g_managerJoins);
-        InstallSceneJoins(g_managerJoins);
-        InstallParticleJoins(g_managerJoins);
+        g_managerHooks = {};
+        InstallMaterialManagerHooks(g_managerHooks);
+        InstallSceneManagerHooks(g_managerHooks);
+        InstallParticleManagerHooks(g_managerHooks);
         MakeEngine();
         particles_ = engine_->particleManager;
         scene_ = engine_->sceneManager;
@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         EngineFixture::TearDown();
-        g_managerJoins = {};
+        g_managerHooks = {};
     }
 
     // A definition that lives `life` seconds and does nothing else.

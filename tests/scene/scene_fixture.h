@@ -8,16 +8,16 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "materials/material_class.h"
-#include "materials/material_joins.h"
 #include "materials/material_manager.h"
+#include "materials/material_manager_hooks.h"
 #include "materials/texture_class.h"
 #include "recording_device.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
-#include "scene/scene_joins.h"
 #include "scene/scene_manager.h"
+#include "scene/scene_manager_hooks.h"
 #include "scene/sky_box_manager.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/engine_fixture.h"
@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        g_managerJoins = {};
-        InstallMaterialJoins(g_managerJoins);
-        InstallSceneJoins(g_managerJoins);
+        g_managerHooks = {};
+        InstallMaterialManagerHooks(g_managerHooks);
+        InstallSceneManagerHooks(g_managerHooks);
         MakeEngine();
         ASSERT_NE(engine_->sceneManager, nullptr);
         scene_ = engine_->sceneManager;
@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         EngineFixture::TearDown();
-        g_managerJoins = {};
+        g_managerHooks = {};
     }
 
     // A device of width x height in the engine, as start-up leaves it; recorded when asked.

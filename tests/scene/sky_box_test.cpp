@@ -292,19 +292,19 @@ TEST_F(SkyBoxTest, TheDomeComesBackWithTheDeviceObjects)
     sky_->Build(16, 100.0f, 50.0f);
     sky_->SetTimeOfDay(18.0f, 0.0f, 0.0f, 0.0f);
     const std::vector<WorldVertex> before = DomeVertices();
-    g_managerJoins.releaseModelDeviceObjects(*engine_);
+    g_managerHooks.releaseModelDeviceObjects(*engine_);
     EXPECT_EQ(sky_->vertexBuffer, nullptr);
     EXPECT_EQ(sky_->triangleCount, 0);
     sky_->Render();  // nothing to draw while the device objects are away
-    g_managerJoins.restoreModelDeviceObjects(*engine_);
+    g_managerHooks.restoreModelDeviceObjects(*engine_);
     ASSERT_EQ(sky_->triangleCount, 992);
     const std::vector<WorldVertex> after = DomeVertices();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(WorldVertex)), 0);
     // A reset while released forgets the dome for good.
-    g_managerJoins.releaseModelDeviceObjects(*engine_);
+    g_managerHooks.releaseModelDeviceObjects(*engine_);
     sky_->Reset();
-    g_managerJoins.restoreModelDeviceObjects(*engine_);
+    g_managerHooks.restoreModelDeviceObjects(*engine_);
     EXPECT_EQ(sky_->triangleCount, 0);
 }
 

@@ -191,7 +191,7 @@ TEST_F(WorldTest, FogSetsTheDeviceAndTheClearColour)
 {
     scene_->SetFog(255, 128, 0, 3, 10.0f, 100.0f);
     EXPECT_EQ(scene_->fogColour, 0xFFFF8000u);
-    EXPECT_EQ(g_managerJoins.clearColour(*engine_), 0xFFFF8000u);
+    EXPECT_EQ(g_managerHooks.clearColour(*engine_), 0xFFFF8000u);
     EXPECT_EQ(State(D3DRS_FOGENABLE), (DWORD)TRUE);
     EXPECT_EQ(State(D3DRS_FOGCOLOR), 0xFFFF8000u);
     EXPECT_EQ(State(D3DRS_FOGVERTEXMODE), (DWORD)D3DFOG_LINEAR);

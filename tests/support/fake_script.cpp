@@ -26,12 +26,12 @@ FakeScript::FakeScript(const std::vector<std::string>& words)
         }
         tokens.push_back(token);
     }
-    SetScriptServices(this);
+    SetScriptHooks(this);
 }
 
 FakeScript::~FakeScript()
 {
-    SetScriptServices(nullptr);
+    SetScriptHooks(nullptr);
     for (QuibClass* token : tokens) {
         delete token;
     }

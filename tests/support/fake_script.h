@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the script layer: a flat list of tokens served through ScriptServices.
+// A stand-in for the script layer: a flat list of tokens served through ScriptHooks.
 #include <string>
 #include <vector>
 
@@ -14,7 +14,7 @@ public:
     QuibClass* next = nullptr;
 };
 
-class FakeScript : public ScriptServices {
+class FakeScript : public ScriptHooks {
 public:
     // Words are identifiers or numbers; "(", ")" and "," are operators (21, 22, 20).
     explicit FakeScript(const std::vector<std::string>& words);

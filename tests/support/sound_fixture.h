@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "platform/dsound8/dsound8.h"
 #include "platform/dsound8/mixer.h"
 #include "script/script_manager.h"
-#include "sound/sound_joins.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_manager_hooks.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/wav_builder.h"
 
@@ -28,7 +28,7 @@ protected:
         EngineFixture::SetUp();
         fs::create_directories(root_ / "Data" / "Sound");
         fs::create_directories(root_ / "Data" / "Music");
-        InstallSoundJoins(g_managerJoins);
+        InstallSoundManagerHooks(g_managerHooks);
         engine_ = MakeEngine();
         engine_->AddPath("Data\\Sound", kPathSound, "Sound");
         engine_->AddPath("Data\\Music", kPathMusic, "Music");
@@ -41,7 +41,7 @@ protected:
     {
         EngineFixture::TearDown();
         EXPECT_EQ(g_soundManager, nullptr);
-        g_managerJoins = {};
+        g_managerHooks = {};
         EXPECT_EQ(dsound8::Mixer::Get().InputCount(), 0);
     }
 

@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        g_managerJoins = {};
+        g_managerHooks = {};
         MakeEngine();
         g_messageManager->SetPriority(8);
         g_seen = Seen();
@@ -89,7 +89,7 @@ protected:
     void TearDown() override
     {
         EngineFixture::TearDown();
-        g_managerJoins = {};
+        g_managerHooks = {};
     }
 
     // Reads bytes as a file; true when no error or warning came.

@@ -1,15 +1,15 @@
-#include "sound/sound_joins.h"
+#include "sound/sound_manager_hooks.h"
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "engine/standard_manager_join.h"
+#include "engine/manager_hooks.h"
+#include "engine/standard_manager_hooks.h"
 #include "platform/dsound8/dsound8.h"
 #include "sound/sound_manager.h"
 
 namespace {
 
 constexpr char kSoundManagerTag[] = "SoundManager";
-using SoundJoin = StandardManagerJoin<SoundManager, &GameEngine::soundManager, &g_soundManager, kSoundManagerTag>;
+using SoundHooks = StandardManagerHooks<SoundManager, &GameEngine::soundManager, &g_soundManager, kSoundManagerTag>;
 
 // "Create" starts the sound; its result is not looked at.
 void StartSound(GameEngine& engine)
@@ -21,9 +21,9 @@ void StartSound(GameEngine& engine)
 
 }  // namespace
 
-void InstallSoundJoins(ManagerJoins& joins)
+void InstallSoundManagerHooks(ManagerHookTable& hooks)
 {
     // No script blocks here: they come with the sound's start.
-    joins.managers[kSoundSlot] = SoundJoin::Join();
-    joins.startSound = StartSound;
+    hooks.managers[kSoundSlot] = SoundHooks::Slot();
+    hooks.startSound = StartSound;
 }

@@ -1,8 +1,8 @@
-#include "input/input_joins.h"
+#include "input/input_manager_hooks.h"
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "engine/standard_manager_join.h"
+#include "engine/manager_hooks.h"
+#include "engine/standard_manager_hooks.h"
 #include "foundation/tree_view.h"
 #include "input/input_blocks.h"
 #include "input/input_manager.h"
@@ -20,13 +20,13 @@ InputManager* NewInputManager(GameEngine& engine)
 }
 
 constexpr char kInputManagerTag[] = "InputManager";
-using InputJoin =
-    StandardManagerJoin<InputManager, &GameEngine::inputManager, &g_inputManager, kInputManagerTag, NewInputManager>;
+using InputHooks =
+    StandardManagerHooks<InputManager, &GameEngine::inputManager, &g_inputManager, kInputManagerTag, NewInputManager>;
 
 // Besides its global, the input manager is what draws the tree view.
 void PublishInput(GameEngine& engine)
 {
-    InputJoin::Publish(engine);
+    InputHooks::Publish(engine);
     if (GetTreeViewCanvas() == nullptr) {
         SetTreeViewCanvas(&g_treeCanvas);
     }
@@ -39,7 +39,7 @@ void RegisterInputBlocks(GameEngine& engine)
 
 void ForgetInput(GameEngine& engine)
 {
-    InputJoin::Forget(engine);
+    InputHooks::Forget(engine);
     if (GetTreeViewCanvas() == &g_treeCanvas) {
         SetTreeViewCanvas(nullptr);
     }
@@ -89,13 +89,13 @@ void ReacquireInputDevices(GameEngine& engine)
 
 }  // namespace
 
-void InstallInputJoins(ManagerJoins& joins)
+void InstallInputManagerHooks(ManagerHookTable& hooks)
 {
-    joins.managers[kInputSlot] = ManagerJoin{InputJoin::Create, PublishInput, RegisterInputBlocks, ForgetInput};
-    joins.setMouseWindowed = SetMouseWindowed;
-    joins.updateInput = UpdateInput;
-    joins.drawInput = DrawInput;
-    joins.dispatchInputEvents = DispatchInput;
-    joins.releaseInputDevices = ReleaseInputDevices;
-    joins.reacquireInputDevices = ReacquireInputDevices;
+    hooks.managers[kInputSlot] = ManagerHooks{InputHooks::Create, PublishInput, RegisterInputBlocks, ForgetInput};
+    hooks.setMouseWindowed = SetMouseWindowed;
+    hooks.updateInput = UpdateInput;
+    hooks.drawInput = DrawInput;
+    hooks.dispatchInputEvents = DispatchInput;
+    hooks.releaseInputDevices = ReleaseInputDevices;
+    hooks.reacquireInputDevices = ReacquireInputDevices;
 }

@@ -1,7 +1,7 @@
-#include "input/services/input_services.h"
+#include "input/hooks/install_input_hooks.h"
 
-#include "input/services/scene_input_drawing.h"
-#include "input/services/sound_input_sounds.h"
+#include "input/hooks/scene_input_drawing.h"
+#include "input/hooks/sound_input_sounds.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ SoundManagerInputSounds g_soundInputSounds;
 
 }  // namespace
 
-void InstallInputServices()
+void InstallInputHooks()
 {
     SetInputDrawing(&g_sceneInputDrawing);
     SetInputSounds(&g_soundInputSounds);

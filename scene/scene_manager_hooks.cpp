@@ -1,8 +1,8 @@
-#include "scene/scene_joins.h"
+#include "scene/scene_manager_hooks.h"
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "engine/standard_manager_join.h"
+#include "engine/manager_hooks.h"
+#include "engine/standard_manager_hooks.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
 #include "scene/models/model_blocks.h"
@@ -18,9 +18,11 @@ constexpr D3DCOLOR kNoFogClearColour = 0x00000000;
 constexpr char kCameraManagerTag[] = "CameraManager";
 constexpr char kSceneManagerTag[] = "SceneManager";
 constexpr char kSkyBoxManagerTag[] = "SkyBoxManager";
-using CameraJoin = StandardManagerJoin<CameraManager, &GameEngine::cameraManager, &g_cameraManager, kCameraManagerTag>;
-using SceneJoin = StandardManagerJoin<SceneManager, &GameEngine::sceneManager, &g_sceneManager, kSceneManagerTag>;
-using SkyBoxJoin = StandardManagerJoin<SkyBoxManager, &GameEngine::skyBoxManager, &g_skyBoxManager, kSkyBoxManagerTag>;
+using CameraHooks =
+    StandardManagerHooks<CameraManager, &GameEngine::cameraManager, &g_cameraManager, kCameraManagerTag>;
+using SceneHooks = StandardManagerHooks<SceneManager, &GameEngine::sceneManager, &g_sceneManager, kSceneManagerTag>;
+using SkyBoxHooks =
+    StandardManagerHooks<SkyBoxManager, &GameEngine::skyBoxManager, &g_skyBoxManager, kSkyBoxManagerTag>;
 
 void RegisterSceneBlocks(GameEngine& engine)
 {
@@ -89,16 +91,16 @@ void RestoreModelDeviceObjects(GameEngine& engine)
 
 }  // namespace
 
-void InstallSceneJoins(ManagerJoins& joins)
+void InstallSceneManagerHooks(ManagerHookTable& hooks)
 {
-    joins.managers[kCameraSlot] = CameraJoin::Join();
-    joins.managers[kSceneSlot] = SceneJoin::Join(RegisterSceneBlocks);
-    joins.managers[kSkyBoxSlot] = SkyBoxJoin::Join();
-    joins.clearColour = ClearColour;
-    joins.updateCamera = UpdateCamera;
-    joins.skyBoxFog = SkyBoxFog;
-    joins.skyBoxRender = SkyBoxRender;
-    joins.flushScene = FlushScene;
-    joins.releaseModelDeviceObjects = ReleaseModelDeviceObjects;
-    joins.restoreModelDeviceObjects = RestoreModelDeviceObjects;
+    hooks.managers[kCameraSlot] = CameraHooks::Slot();
+    hooks.managers[kSceneSlot] = SceneHooks::Slot(RegisterSceneBlocks);
+    hooks.managers[kSkyBoxSlot] = SkyBoxHooks::Slot();
+    hooks.clearColour = ClearColour;
+    hooks.updateCamera = UpdateCamera;
+    hooks.skyBoxFog = SkyBoxFog;
+    hooks.skyBoxRender = SkyBoxRender;
+    hooks.flushScene = FlushScene;
+    hooks.releaseModelDeviceObjects = ReleaseModelDeviceObjects;
+    hooks.restoreModelDeviceObjects = RestoreModelDeviceObjects;
 }

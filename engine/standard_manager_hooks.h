@@ -6,13 +6,13 @@
 // built when that needs more than a default constructor, and its script blocks.
 //
 //   constexpr char kSoundTag[] = "SoundManager";
-//   joins.managers[kSoundSlot] =
-//       StandardManagerJoin<SoundManager, &GameEngine::soundManager, &g_soundManager, kSoundTag>::Join();
+//   hooks.managers[kSoundSlot] =
+//       StandardManagerHooks<SoundManager, &GameEngine::soundManager, &g_soundManager, kSoundTag>::Slot();
 #include <cstdint>
 #include <new>
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
+#include "engine/manager_hooks.h"
 #include "foundation/memory_hooks.h"
 
 // Builds a manager that needs nothing of the engine.
@@ -24,7 +24,7 @@ Manager* NewDefaultManager(GameEngine&)
 
 template <class Manager, Manager* GameEngine::*Field, Manager** Global, const char* Tag,
           Manager* (*Make)(GameEngine&) = NewDefaultManager<Manager>>
-struct StandardManagerJoin {
+struct StandardManagerHooks {
     static NodeClass* Create(GameEngine& engine)
     {
         Manager* manager = Make(engine);
@@ -44,8 +44,8 @@ struct StandardManagerJoin {
     }
 
     // The manager's slot; registerBlocks is null for a manager without script blocks.
-    static ManagerJoin Join(void (*registerBlocks)(GameEngine&) = nullptr)
+    static ManagerHooks Slot(void (*registerBlocks)(GameEngine&) = nullptr)
     {
-        return ManagerJoin{Create, Publish, registerBlocks, Forget};
+        return ManagerHooks{Create, Publish, registerBlocks, Forget};
     }
 };

@@ -1,4 +1,4 @@
-#include "input/services/scene_input_drawing.h"
+#include "input/hooks/scene_input_drawing.h"
 
 #include "foundation/type_ids.h"
 #include "materials/material_class.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The managers built above the engine library (camera, materials, scene, particles, input, sky
 // box, sound) are made, driven and torn down by the engine at fixed points of its life. Each
-// manager's library fills its slots in g_managerJoins; the program installs them before it
+// manager's library fills its slots in g_managerHooks; the program installs them before it
 // builds the engine, so the engine library never links upward. A null slot is skipped, which
 // is also how engine tests run without the managers.
 #include <cstdint>
@@ -26,7 +26,7 @@ enum ManagerSlot : int32_t {
     kManagerSlotCount
 };
 
-struct ManagerJoin {
+struct ManagerHooks {
     // Makes the manager, stores it in the engine's field and returns it for the child list
     // (null when it could not be made).
     NodeClass* (*create)(GameEngine& engine);
@@ -38,8 +38,8 @@ struct ManagerJoin {
     void (*forget)(GameEngine& engine);
 };
 
-struct ManagerJoins {
-    ManagerJoin managers[kManagerSlotCount];
+struct ManagerHookTable {
+    ManagerHooks managers[kManagerSlotCount];
 
     // Device creation: the chosen display mode's back-buffer format.
     void (*displayFormatChosen)(GameEngine& engine, D3DFORMAT format);
@@ -71,16 +71,16 @@ struct ManagerJoins {
     void (*instanceGone)(GameEngine& engine, InstanceClass* instance);
 };
 
-extern ManagerJoins g_managerJoins;
+extern ManagerHookTable g_managerHooks;
 
-// Calls one join point when a manager filled it.
+// Calls one hook when a manager filled it.
 template <class... Args>
-void CallJoin(void (*join)(GameEngine&, Args...), GameEngine& engine, std::type_identity_t<Args>... args)
+void CallHook(void (*hook)(GameEngine&, Args...), GameEngine& engine, std::type_identity_t<Args>... args)
 {
-    if (join != nullptr) {
-        join(engine, args...);
+    if (hook != nullptr) {
+        hook(engine, args...);
     }
 }
 
-// Calls one per-manager join point of every manager that was made.
-void CallManagerJoins(void (*ManagerJoin::*slot)(GameEngine&), GameEngine& engine, NodeClass* const* madeManagers);
+// Calls one per-manager hook of every manager that was made.
+void CallManagerHooks(void (*ManagerHooks::*slot)(GameEngine&), GameEngine& engine, NodeClass* const* madeManagers);

@@ -1,8 +1,8 @@
-#include "particles/particle_joins.h"
+#include "particles/particle_manager_hooks.h"
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "engine/standard_manager_join.h"
+#include "engine/manager_hooks.h"
+#include "engine/standard_manager_hooks.h"
 #include "particles/particle_blocks.h"
 #include "particles/particle_manager.h"
 #include "script/script_manager.h"
@@ -10,8 +10,8 @@
 namespace {
 
 constexpr char kParticleManagerTag[] = "ParticleManager";
-using ParticleJoin =
-    StandardManagerJoin<ParticleManager, &GameEngine::particleManager, &g_particleManager, kParticleManagerTag>;
+using ParticleHooks =
+    StandardManagerHooks<ParticleManager, &GameEngine::particleManager, &g_particleManager, kParticleManagerTag>;
 
 void RegisterParticleBlocks(GameEngine& engine)
 {
@@ -45,9 +45,9 @@ void InstanceGone(GameEngine&, InstanceClass* instance)
 
 }  // namespace
 
-void InstallParticleJoins(ManagerJoins& joins)
+void InstallParticleManagerHooks(ManagerHookTable& hooks)
 {
-    joins.managers[kParticleSlot] = ParticleJoin::Join(RegisterParticleBlocks);
-    joins.updateParticles = UpdateParticles;
-    joins.instanceGone = InstanceGone;
+    hooks.managers[kParticleSlot] = ParticleHooks::Slot(RegisterParticleBlocks);
+    hooks.updateParticles = UpdateParticles;
+    hooks.instanceGone = InstanceGone;
 }

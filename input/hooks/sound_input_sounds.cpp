@@ -1,4 +1,4 @@
-#include "input/services/sound_input_sounds.h"
+#include "input/hooks/sound_input_sounds.h"
 
 #include "foundation/type_ids.h"
 #include "sound/sound_manager.h"

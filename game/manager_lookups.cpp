@@ -1,4 +1,4 @@
-#include "game/game_services.h"
+#include "game/manager_lookups.h"
 
 #include "materials/material_manager.h"
 #include "sound/sound_manager.h"

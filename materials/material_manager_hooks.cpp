@@ -1,8 +1,8 @@
-#include "materials/material_joins.h"
+#include "materials/material_manager_hooks.h"
 
 #include "engine/game_engine.h"
-#include "engine/manager_joins.h"
-#include "engine/standard_manager_join.h"
+#include "engine/manager_hooks.h"
+#include "engine/standard_manager_hooks.h"
 #include "foundation/message_manager.h"
 #include "materials/material_blocks.h"
 #include "materials/material_manager.h"
@@ -11,8 +11,8 @@
 namespace {
 
 constexpr char kMaterialManagerTag[] = "MaterialManager";
-using MaterialJoin =
-    StandardManagerJoin<MaterialManager, &GameEngine::materialManager, &g_materialManager, kMaterialManagerTag>;
+using MaterialHooks =
+    StandardManagerHooks<MaterialManager, &GameEngine::materialManager, &g_materialManager, kMaterialManagerTag>;
 
 void RegisterMaterialBlocks(GameEngine& engine)
 {
@@ -54,11 +54,11 @@ void RestoreDeviceTextures(GameEngine& engine)
 
 }  // namespace
 
-void InstallMaterialJoins(ManagerJoins& joins)
+void InstallMaterialManagerHooks(ManagerHookTable& hooks)
 {
-    joins.managers[kMaterialSlot] = MaterialJoin::Join(RegisterMaterialBlocks);
-    joins.displayFormatChosen = DisplayFormatChosen;
-    joins.makeBlankMaterials = MakeBlankMaterials;
-    joins.releaseDeviceTextures = ReleaseDeviceTextures;
-    joins.restoreDeviceTextures = RestoreDeviceTextures;
+    hooks.managers[kMaterialSlot] = MaterialHooks::Slot(RegisterMaterialBlocks);
+    hooks.displayFormatChosen = DisplayFormatChosen;
+    hooks.makeBlankMaterials = MakeBlankMaterials;
+    hooks.releaseDeviceTextures = ReleaseDeviceTextures;
+    hooks.restoreDeviceTextures = RestoreDeviceTextures;
 }

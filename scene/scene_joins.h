@@ -1,7 +1,0 @@
-#pragma once
-// Fills the slots of the Camera Manager, the Scene Manager and the SkyBox Manager in the
-// engine's manager joins, with the frame's camera update, sky and scene flush and the clear
-// colour.
-struct ManagerJoins;
-
-void InstallSceneJoins(ManagerJoins& joins);
