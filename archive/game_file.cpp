@@ -7,6 +7,7 @@
 #include "archive/gfs.h"
 #include "archive/safe_file.h"
 #include "foundation/message_manager.h"
+#include "platform/types/little_endian.h"
 #include "platform/win32/atomic_file.h"
 #include "platform/win32/files.h"
 
@@ -21,10 +22,7 @@ constexpr uint32_t kEndIdentBytes = sizeof kEndIdent - 1;
 // The data size the header of a loaded block gives (little-endian, its first four bytes).
 int32_t HeaderDataSize()
 {
-    const uint8_t* header = static_cast<const uint8_t*>(GFS::Block());
-    const uint32_t bits = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
-                          (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
-    return static_cast<int32_t>(bits);
+    return static_cast<int32_t>(ReadLittleEndian32(static_cast<const uint8_t*>(GFS::Block())));
 }
 
 }  // namespace

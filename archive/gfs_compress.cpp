@@ -5,6 +5,7 @@
 #include "archive/gfs_state.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
+#include "platform/types/little_endian.h"
 
 namespace GFS {
 namespace detail {
@@ -186,8 +187,7 @@ bool Decompress()
         LogWarningLine("GFS : Compressed data is truncated");
         return false;
     }
-    const uint32_t count = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-                           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+    const uint32_t count = ReadLittleEndian32(in);
     if (count > (size - 4) / kChunkHeaderSize || static_cast<uint64_t>(count) * kGfsChunkSize > kDataCapacity) {
         LogWarningLine("GFS : Compressed data is corrupt : %u chunk(s)", count);
         return false;

@@ -4,6 +4,7 @@
 
 #include "engine/game_engine.h"
 #include "foundation/strings.h"
+#include "platform/types/little_endian.h"
 #include "platform/win32/registry.h"
 
 namespace {
@@ -124,8 +125,8 @@ bool GameEngine::GetRegistryFloat(const char* valueName, float* out)
 
 bool GameEngine::SetRegistryDword(const char* valueName, uint32_t value)
 {
-    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                           static_cast<BYTE>(value >> 24)};
+    BYTE bytes[4];
+    WriteLittleEndian32(bytes, value);
     return WriteValue(valueName, REG_DWORD, bytes, sizeof bytes);
 }
 
@@ -136,8 +137,7 @@ bool GameEngine::GetRegistryDword(const char* valueName, uint32_t* out)
     if (out == nullptr || !ReadValue(valueName, REG_DWORD, bytes, &size) || size != 4) {
         return false;
     }
-    *out = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    *out = ReadLittleEndian32(bytes);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/mode_score.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "platform/types/little_endian.h"
 
 namespace {
 
@@ -178,13 +179,11 @@ void GraphicsEnumerator::SetSearchGuid(uint32_t a, uint32_t b, uint32_t c, uint3
     uint8_t bytes[16];
     const uint32_t words[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) {
-        for (int k = 0; k < 4; ++k) {
-            bytes[i * 4 + k] = static_cast<uint8_t>(words[i] >> (8 * k));
-        }
+        WriteLittleEndian32(bytes + i * 4, words[i]);
     }
     search.adapterGuid.Data1 = a;
-    search.adapterGuid.Data2 = static_cast<WORD>(bytes[4] | (bytes[5] << 8));
-    search.adapterGuid.Data3 = static_cast<WORD>(bytes[6] | (bytes[7] << 8));
+    search.adapterGuid.Data2 = ReadLittleEndian16(bytes + 4);
+    search.adapterGuid.Data3 = ReadLittleEndian16(bytes + 6);
     std::memcpy(search.adapterGuid.Data4, bytes + 8, 8);
     search.flags |= kConfigAdapterGuid;
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/registry.h"
 
+#include "platform/types/little_endian.h"
 #include "platform/win32/atomic_file.h"
 
 #include <sys/stat.h>
@@ -192,9 +193,7 @@ std::string Serialise()
                 out += '"';
             } else if (value.type == REG_DWORD && value.data.size() == 4) {
                 char number[16];
-                const uint32_t v = static_cast<uint32_t>(value.data[0]) | (static_cast<uint32_t>(value.data[1]) << 8) |
-                                   (static_cast<uint32_t>(value.data[2]) << 16) |
-                                   (static_cast<uint32_t>(value.data[3]) << 24);
+                const uint32_t v = ReadLittleEndian32(value.data.data());
                 std::snprintf(number, sizeof(number), "%08x", v);
                 out += "dword:";
                 out += number;
@@ -263,8 +262,8 @@ bool ParseValueLine(const std::string& line, Value* value)
             v = v * 16 + static_cast<uint32_t>(d);
         }
         value->type = REG_DWORD;
-        value->data = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                       static_cast<BYTE>(v >> 24)};
+        value->data.assign(4, 0);
+        WriteLittleEndian32(value->data.data(), v);
         return true;
     }
     if (rest.compare(0, 4, "hex:") == 0) {
