@@ -14,6 +14,10 @@
 
 namespace {
 
+// Log priorities of the effect script: a line per definition made, and a finer one per spawn.
+constexpr int32_t kLogLevelEffectMade = 3;
+constexpr int32_t kLogLevelEffectSpawn = 4;
+
 ParticleManager* ManagerOf(void* context)
 {
     ParticleManager* manager = static_cast<ParticleManager*>(context);
@@ -174,7 +178,7 @@ QuibClass* ParticleDefinitionField(void* context, QuibClass* token)
         QuibClass* value = scripts->NextToken(token, false);
         StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
         def->SetName(def->name);
-        LogPriorityLine(3, "Creating effect %s", def->name);
+        LogPriorityLine(kLogLevelEffectMade, "Creating effect %s", def->name);
         return value;
     }
     if (scripts->TokenIs(token, "Texture")) {
@@ -254,7 +258,7 @@ QuibClass* ParticleSpawnField(void* context, QuibClass* token)
         spawn->definition = manager->FindDefinition(scripts->GetString(value));
         if (spawn->definition != nullptr) {
             StrCopyN(spawn->definitionName, spawn->definition->name, sizeof spawn->definitionName);
-            LogPriorityLine(4, "Spawn effect     : %s", spawn->definitionName);
+            LogPriorityLine(kLogLevelEffectSpawn, "Spawn effect     : %s", spawn->definitionName);
         }
         return value;
     }
