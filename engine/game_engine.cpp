@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/engine_archive_environment.h"
 #include "engine/graphics_enumerator.h"
@@ -63,6 +64,8 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
     }
     SetStateFrameTimeSource(&frameTime);
 
+    // These allocations throw: the engine cannot run without them and nothing is yet worth
+    // saving, so a failed one ends the program here.
     // The log comes first so that everything after it can report.
     messageManager = new MessageManager();
     AddChild(messageManager);
@@ -215,7 +218,11 @@ void GameEngine::AddQueuedCommand(int32_t value, const char* text)
     if (text == nullptr) {
         return;
     }
-    QueuedCommand* command = new QueuedCommand();
+    QueuedCommand* command = new (std::nothrow) QueuedCommand();
+    if (command == nullptr) {
+        LogWarningLine("Queued command dropped, out of memory : %s", text);
+        return;
+    }
     command->value = value;
     StrCopyN(command->text, text, QueuedCommand::kTextSize);
     if (commandAnchor == nullptr || !IsLiveChild(commandAnchor)) {

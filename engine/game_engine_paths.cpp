@@ -2,6 +2,7 @@
 // working directory to one (by id or by name) before they open files, and back afterwards.
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
@@ -32,7 +33,11 @@ bool EqualNoCase(const char* a, const char* b)
 
 PathRecord* GameEngine::NewPathRecord(const char* directory, const char* name, uint32_t id)
 {
-    PathRecord* record = new PathRecord{};
+    PathRecord* record = new (std::nothrow) PathRecord{};
+    if (record == nullptr) {
+        LogWarningLine("Path record cannot be made : %s", directory);
+        return nullptr;
+    }
     StrCopyN(record->directory, directory, static_cast<int32_t>(sizeof record->directory));
     if (name != nullptr) {
         StrCopyN(record->name, name, static_cast<int32_t>(sizeof record->name));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/display_formats.h"
 #include "engine/mode_score.h"
@@ -62,7 +63,10 @@ GraphicsEnumerator::~GraphicsEnumerator()
 
 EnumAdapter* GraphicsEnumerator::AddAdapter()
 {
-    EnumAdapter* adapter = new EnumAdapter();
+    EnumAdapter* adapter = new (std::nothrow) EnumAdapter();
+    if (adapter == nullptr) {
+        return nullptr;
+    }
     NodeClass* last = LastChild();
     if (last != nullptr) {
         InsertAfter(last, adapter);
@@ -81,7 +85,10 @@ EnumDevice* GraphicsEnumerator::AddDevice(EnumAdapter* adapter)
     if (adapter == nullptr) {
         return nullptr;
     }
-    EnumDevice* device = new EnumDevice();
+    EnumDevice* device = new (std::nothrow) EnumDevice();
+    if (device == nullptr) {
+        return nullptr;
+    }
     adapter->AddChild(device);
     ++adapter->deviceCount;
     if (adapter->currentDevice == nullptr) {
@@ -95,7 +102,10 @@ EnumMode* GraphicsEnumerator::AddMode(EnumDevice* device)
     if (device == nullptr) {
         return nullptr;
     }
-    EnumMode* mode = new EnumMode();
+    EnumMode* mode = new (std::nothrow) EnumMode();
+    if (mode == nullptr) {
+        return nullptr;
+    }
     device->AddChild(mode);
     ++device->modeCount;
     if (device->currentMode == nullptr) {
@@ -249,6 +259,9 @@ bool GraphicsEnumerator::CheckDepthFormat(EnumAdapter* adapter, D3DFORMAT format
 void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
 {
     EnumAdapter* adapter = AddAdapter();
+    if (adapter == nullptr) {
+        return;
+    }
     adapter->ordinal = ordinal;
     char text[128];
     std::snprintf(text, sizeof text, "Adapter : %u", ordinal);
@@ -280,6 +293,9 @@ void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
     }
 
     EnumDevice* device = AddDevice(adapter);
+    if (device == nullptr) {
+        return;
+    }
     device->deviceType = D3DDEVTYPE_HAL;
     direct3D->GetDeviceCaps(ordinal, D3DDEVTYPE_HAL, &device->caps);
     StrCopyN(device->name, adapter->identifier.Description, static_cast<int32_t>(sizeof device->name));
@@ -306,6 +322,9 @@ void GraphicsEnumerator::EnumerateAdapter(uint32_t ordinal)
                 continue;
             }
             EnumMode* mode = AddMode(device);
+            if (mode == nullptr) {
+                return;
+            }
             mode->width = static_cast<int32_t>(display.Width);
             mode->height = static_cast<int32_t>(display.Height);
             mode->refreshRate = static_cast<int32_t>(display.RefreshRate);

@@ -48,6 +48,7 @@ void ScriptManager::ClearCurrentLayer()
 
 void ScriptManager::SaveCurrentLayer()
 {
+    // Throws when out of memory: a lost layer would pair every later restore with the wrong one.
     SavedLayer* entry = new SavedLayer{currentLayer, savedLayers};  // "ScriptLayer"
     savedLayers = entry;
     ++layerDepth;

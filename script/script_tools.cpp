@@ -1,6 +1,8 @@
 #include "script/script_tools.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "script/script_manager.h"
 
@@ -10,10 +12,8 @@ template <typename Operation>
 bool WithScriptManager(Operation operation)
 {
     if (g_scriptManager != nullptr) return operation(*g_scriptManager);
-    ScriptManager* temporary = new ScriptManager;
-    const bool result = operation(*temporary);
-    delete temporary;
-    return result;
+    const std::unique_ptr<ScriptManager> temporary(new (std::nothrow) ScriptManager);
+    return temporary != nullptr && operation(*temporary);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/dinput8/dinput8.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -137,13 +138,13 @@ public:
         *device = nullptr;
         if (outer != nullptr) return DIERR_NOINTERFACE;
         if (SameGuid(guid, GUID_SysKeyboard)) {
-            *device = new InputDevice(true);
+            *device = new (std::nothrow) InputDevice(true);
         } else if (SameGuid(guid, GUID_SysMouse)) {
-            *device = new InputDevice(false);
+            *device = new (std::nothrow) InputDevice(false);
         } else {
             return DIERR_DEVICENOTREG;
         }
-        return DI_OK;
+        return *device != nullptr ? DI_OK : E_OUTOFMEMORY;
     }
 
 private:
@@ -161,8 +162,8 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, LPVOI
     if (version > DIRECTINPUT_VERSION) return DIERR_BETADIRECTINPUTVERSION;
     if (outer != nullptr) return DIERR_NOINTERFACE;
     if (!SameGuid(riid, IID_IDirectInput8A)) return DIERR_NOINTERFACE;
-    *out = static_cast<IDirectInput8A*>(new DirectInput());
-    return DI_OK;
+    *out = static_cast<IDirectInput8A*>(new (std::nothrow) DirectInput());
+    return *out != nullptr ? DI_OK : E_OUTOFMEMORY;
 }
 
 void PlatformLoseInputDevices()
