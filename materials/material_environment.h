@@ -7,6 +7,9 @@
 
 D3DFORMAT MaterialsBackBufferFormat();
 void MaterialsChangeDir(uint32_t pathId);
+// The log section every texture load runs in ("Texture Loader"); nothing without a log.
+void BeginTextureSection();
+void EndTextureSection();
 
 // File names compare without regard to letter case (ASCII letters only); false for null.
 bool NameEqualNoCase(const char* a, const char* b);

@@ -20,16 +20,6 @@ constexpr long kPakHeaderBytes = 8;
 // The smallest entry the reader takes: its length and an archive header with no data.
 constexpr uint64_t kPakMinEntryBytes = 4 + GFS::kHeaderSize;
 
-void BeginTextureSection()
-{
-    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
-}
-
-void EndTextureSection()
-{
-    if (g_messageManager != nullptr) g_messageManager->EndSection();
-}
-
 // The pack is built in memory and written in one go, so a failed save keeps the old pack.
 class PackImage {
 public:
@@ -210,39 +200,11 @@ bool MaterialManager::ReadPak(FILE* file, const char* name)
         return false;
     }
     MakeRoomForPak();
-    for (int32_t i = 0; i < packEntryCount && !packAtEnd; ++i) {
-        ReadPakEntry(file);
-    }
+    ReadPakEntries(file);
     return true;
 }
 
-bool MaterialManager::LoadPak(const char* file)
-{
-    while (!LoadPakStep()) {
-        // A pack still loading step by step is finished first.
-    }
-    BeginTextureSection();
-    if (file == nullptr || !IsDataTreeName(file, "Pack file")) {
-        EndTextureSection();
-        return false;
-    }
-    MaterialsChangeDir(kPathTextures);
-    FILE* pack = PlatformOpenFile(file, "rb");
-    if (pack == nullptr) {
-        LogLine("Failed to find PAK File : %s", file);
-        MaterialsChangeDir(kPathApp);
-        EndTextureSection();
-        return false;
-    }
-    LogLine("Loading PAK File : %s", file);
-    const bool read = ReadPak(pack, file);
-    std::fclose(pack);
-    MaterialsChangeDir(kPathApp);
-    EndTextureSection();
-    return read;
-}
-
-uint32_t MaterialManager::BeginLoadPak(const char* file)
+FILE* MaterialManager::OpenPak(const char* file)
 {
     while (!LoadPakStep()) {
         // Only one pack is open at a time: the one still loading is finished first.
@@ -250,25 +212,55 @@ uint32_t MaterialManager::BeginLoadPak(const char* file)
     BeginTextureSection();
     if (file == nullptr || !IsDataTreeName(file, "Pack file")) {
         EndTextureSection();
-        return 0;
+        return nullptr;
     }
     MaterialsChangeDir(kPathTextures);
     FILE* pack = PlatformOpenFile(file, "rb");
     if (pack == nullptr) {
         LogLine("Failed to find PAK File : %s", file);
-        MaterialsChangeDir(kPathApp);
-        EndTextureSection();
-        return 0;
+    } else {
+        LogLine("Loading PAK File : %s", file);
+        if (!ReadPakHeader(pack, file)) {
+            std::fclose(pack);
+            pack = nullptr;
+        }
     }
-    LogLine("Loading PAK File : %s", file);
-    if (!ReadPakHeader(pack, file)) {
-        std::fclose(pack);
+    if (pack == nullptr) {
         MaterialsChangeDir(kPathApp);
         EndTextureSection();
+        return nullptr;
+    }
+    MakeRoomForPak();
+    return pack;
+}
+
+void MaterialManager::ReadPakEntries(FILE* file)
+{
+    for (int32_t i = 0; i < packEntryCount && !packAtEnd; ++i) {
+        ReadPakEntry(file);
+    }
+}
+
+bool MaterialManager::LoadPak(const char* file)
+{
+    FILE* pack = OpenPak(file);
+    if (pack == nullptr) {
+        return false;
+    }
+    ReadPakEntries(pack);
+    std::fclose(pack);
+    MaterialsChangeDir(kPathApp);
+    EndTextureSection();
+    return true;
+}
+
+uint32_t MaterialManager::BeginLoadPak(const char* file)
+{
+    FILE* pack = OpenPak(file);
+    if (pack == nullptr) {
         return 0;
     }
     packEntryIndex = 0;
-    MakeRoomForPak();
     packFile = pack;
     return static_cast<uint32_t>(packEntryCount);
 }
