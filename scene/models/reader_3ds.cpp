@@ -62,7 +62,7 @@ public:
     Material3ds* FindMaterialByName(const char* name) const;
 
 private:
-    typedef void (Reader3ds::*ReadChild)(uint32_t start, uint32_t length);
+    using ReadChild = void (Reader3ds::*)(uint32_t start, uint32_t length);
 
     struct ChildRule {
         uint16_t id;
@@ -88,6 +88,7 @@ private:
     }
     static const ChildRule* FindRule(const Level& level, uint16_t id);
 
+    // The shared pieces of the chunk walk.
     template <typename T>
     T* AllocRecords(uint32_t count, const char* tag);
     uint32_t Remaining(uint32_t chunkEnd);
@@ -96,6 +97,7 @@ private:
     uint32_t ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine);
     uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd);
     void WalkLevel(const Level& level);
+    // Leaves.
     bool LeafHeader();
     bool PrepareVertices(Object3ds* o, uint16_t count);
     void ReadVertexList(uint32_t start, uint32_t length);
@@ -103,9 +105,11 @@ private:
     void ReadLocalMatrix(uint32_t start, uint32_t length);
     void ReadFloatColour(uint32_t start, uint32_t length);
     void ReadByteColour(uint32_t start, uint32_t length);
+    // The face list.
     void ReadFaceGroup(Object3ds* o, uint32_t end);
     void BuildMaterialIdList(Object3ds* o);
     void ReadFaceList(uint32_t start, uint32_t length);
+    // Levels with fixed fields or results.
     bool ObjectFixed(uint32_t start, uint32_t length, uint32_t* size);
     bool LightFixed(uint32_t start, uint32_t length, uint32_t* size);
     void LogLightColour();
@@ -120,6 +124,7 @@ private:
     void ReadAmbient(uint32_t, uint32_t);
     void ReadDiffuse(uint32_t, uint32_t);
     void ReadSpecular(uint32_t, uint32_t);
+    // The levels and the main chunk.
     void WalkEditor(uint32_t, uint32_t);
     void WalkObject(uint32_t, uint32_t);
     void WalkTrimesh(uint32_t, uint32_t);
@@ -128,6 +133,7 @@ private:
     void WalkColourLevel();
     void ReadMainChunk();
 
+    // What each level reads and what it passes over.
     static const ChildRule kPrimaryRules[];
     static const ChildRule kEditorRules[];
     static const ChildRule kObjectRules[];
