@@ -1,6 +1,7 @@
 #pragma once
 // What the materials code needs of the engine besides its device (engine/engine_context.h):
-// its back-buffer format and its data paths. Without an engine (tools, tests) there is no device and directories stay put.
+// its back-buffer format, its data paths and the log section of texture loads. Without an
+// engine (tools, tests) there is no device and directories stay put.
 #include <cstdint>
 
 #include "platform/d3d8/d3d8.h"

@@ -115,8 +115,10 @@ private:
     bool ReadPakHeader(FILE* file, const char* name);
     // The first steps of LoadPak and BeginLoadPak: finishes a pack still loading, checks the
     // name, opens the pack in "Textures" and takes its header, then makes room for it. The
-    // open pack inside the "Texture Loader" section, or null with both undone.
+    // open pack inside the "Texture Loader" section, or null with the section ended and the
+    // directory changed back.
     FILE* OpenPak(const char* file);
+    // The entries of the open pack, up to its count or to where the file stops.
     void ReadPakEntries(FILE* file);
     void MakeRoomForPak();
     void ReadPakEntry(FILE* file);
