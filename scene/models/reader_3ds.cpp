@@ -1,9 +1,9 @@
 // The chunk walk of the 3DS reader, one object with the reader's state. Every level is walked
 // the same way (the level tables below give each its fixed fields and the children it
-// handles); leaves read their own records. Chunk
-// lengths are checked against their parent before they are used, each child is read from its
-// own start and the walk goes on at the child's declared end, so a damaged length ends the
-// read with an error instead of looping or reading another chunk's bytes.
+// handles); leaves read their own records. Chunk lengths are checked against their parent
+// before they are used, each child is read from its own start and the walk goes on at the
+// child's declared end, so a damaged length ends the read with an error instead of looping or
+// reading another chunk's bytes.
 #include "scene/models/reader_3ds.h"
 
 #include <cmath>
