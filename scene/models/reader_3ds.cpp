@@ -103,6 +103,10 @@ private:
     // Leaves.
     bool LeafHeader();
     bool PrepareVertices(Object3ds* o, uint16_t count);
+    // The start of a leaf of per-vertex records (recordBytes each): its header, the count
+    // (logged with countLine) and the current object's vertex array for that many. The count,
+    // or -1 when nothing is to be read.
+    int32_t BeginVertexRecords(uint32_t start, uint32_t length, const char* countLine, uint32_t recordBytes);
     void ReadVertexList(uint32_t start, uint32_t length);
     void ReadMapCoords(uint32_t start, uint32_t length);
     void ReadLocalMatrix(uint32_t start, uint32_t length);
@@ -449,24 +453,31 @@ bool Reader3ds::PrepareVertices(Object3ds* o, uint16_t count)
     return true;
 }
 
-void Reader3ds::ReadVertexList(uint32_t start, uint32_t length)
+int32_t Reader3ds::BeginVertexRecords(uint32_t start, uint32_t length, const char* countLine, uint32_t recordBytes)
 {
     Object3ds* o = current_;
     if (!LeafHeader() || o == nullptr) {
-        return;
+        return -1;
     }
     const uint16_t count = input_.U16();
-    LogPriorityLine(kLogLevel3dsRecord, "Vertex count : %d", static_cast<int>(count));
-    if (!Fits(start + length, static_cast<uint64_t>(count) * 12) || !PrepareVertices(o, count)) {
-        return;
+    LogPriorityLine(kLogLevel3dsRecord, countLine, static_cast<int>(count));
+    if (!Fits(start + length, uint64_t{count} * recordBytes) || !PrepareVertices(o, count)) {
+        return -1;
     }
-    for (uint32_t i = 0; i < count; ++i) {
+    return count;
+}
+
+void Reader3ds::ReadVertexList(uint32_t start, uint32_t length)
+{
+    const int32_t count = BeginVertexRecords(start, length, "Vertex count : %d", 12);
+    Object3ds* o = current_;
+    for (int32_t i = 0; i < count; ++i) {
         const float x = input_.F32();
         const float y = input_.F32();
         const float z = input_.F32();
         if (Logs(kLogLevel3dsRecord)) {
-            LogPriorityLine(kLogLevel3dsRecord, "Read vertex %5d : %10.3f,%10.3f,%10.3f", static_cast<int>(i),
-                            static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
+            LogPriorityLine(kLogLevel3dsRecord, "Read vertex %5d : %10.3f,%10.3f,%10.3f", i, static_cast<double>(x),
+                            static_cast<double>(y), static_cast<double>(z));
         }
         Vertex3ds& v = o->vertices[i];
         v.x = -x;
@@ -477,21 +488,14 @@ void Reader3ds::ReadVertexList(uint32_t start, uint32_t length)
 
 void Reader3ds::ReadMapCoords(uint32_t start, uint32_t length)
 {
+    const int32_t count = BeginVertexRecords(start, length, "Map coord count : %d", 8);
     Object3ds* o = current_;
-    if (!LeafHeader() || o == nullptr) {
-        return;
-    }
-    const uint16_t count = input_.U16();
-    LogPriorityLine(kLogLevel3dsRecord, "Map coord count : %d", static_cast<int>(count));
-    if (!Fits(start + length, static_cast<uint64_t>(count) * 8) || !PrepareVertices(o, count)) {
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const float u = input_.F32();
         const float v = input_.F32();
         if (Logs(kLogLevel3dsWalk)) {
-            LogPriorityLine(kLogLevel3dsWalk, "Read vertex %5d : %10.3f,%10.3f", static_cast<int>(i),
-                            static_cast<double>(u), static_cast<double>(v));
+            LogPriorityLine(kLogLevel3dsWalk, "Read vertex %5d : %10.3f,%10.3f", i, static_cast<double>(u),
+                            static_cast<double>(v));
         }
         o->vertices[i].u = u;
         o->vertices[i].v = v;
