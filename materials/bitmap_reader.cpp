@@ -3,14 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/path_record.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
-#include "foundation/node_class.h"
-#include "foundation/strings.h"
-#include "materials/material_environment.h"
-#include "materials/material_manager.h"
 #include "materials/texture_class.h"
+#include "platform/types/little_endian.h"
 #include "platform/win32/files.h"
 
 namespace {
@@ -18,12 +14,6 @@ namespace {
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint16_t kBitmapMagic = 0x4D42;  // "BM"
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool IsKnownBitCount(uint32_t bits)
 {
@@ -86,14 +76,14 @@ int32_t BitmapReader::ReadMemory(const uint8_t* bytes, uint32_t size)
     if (bytes == nullptr || size < kFileHeaderSize + kInfoHeaderSize) {
         return 2;
     }
-    if ((bytes[0] | (bytes[1] << 8)) != kBitmapMagic) {
+    if (ReadLittleEndian16(bytes) != kBitmapMagic) {
         return 2;
     }
-    const uint32_t offset = ReadU32(bytes + 10);
+    const uint32_t offset = ReadLittleEndian32(bytes + 10);
     const uint8_t* info = bytes + kFileHeaderSize;
-    const int32_t fileWidth = static_cast<int32_t>(ReadU32(info + 4));
-    const int32_t fileHeight = static_cast<int32_t>(ReadU32(info + 8));
-    const uint32_t bits = static_cast<uint32_t>(info[14] | (info[15] << 8));
+    const int32_t fileWidth = static_cast<int32_t>(ReadLittleEndian32(info + 4));
+    const int32_t fileHeight = static_cast<int32_t>(ReadLittleEndian32(info + 8));
+    const uint32_t bits = ReadLittleEndian16(info + 14);
     if (fileWidth <= 0 || fileWidth > kMaxTextureSide || fileHeight == 0 || fileHeight < -kMaxTextureSide ||
         fileHeight > kMaxTextureSide) {
         LogWarningLine("BMP image size %d x %d refused", fileWidth, fileHeight);
@@ -152,8 +142,7 @@ int32_t BitmapReader::ReadMemory(const uint8_t* bytes, uint32_t size)
         const int32_t target = fileHeight > 0 ? rows - 1 - row : row;
         std::memcpy(pixelData + static_cast<size_t>(target) * stride, source + rowStart, static_cast<size_t>(rowThere));
     }
-    const int32_t topDown = -rows;
-    std::memcpy(headerCopy + 8, &topDown, 4);
+    WriteLittleEndian32(headerCopy + 8, static_cast<uint32_t>(-rows));
     return 0;
 }
 
@@ -170,61 +159,4 @@ void BitmapReader::GetPixel(int32_t x, int32_t y, uint8_t* r, uint8_t* g, uint8_
     if (g != nullptr) *g = green;
     if (b != nullptr) *b = blue;
     if (a != nullptr) *a = 255;
-}
-
-TextureClass* MaterialManager::LoadBMPTexture(const char* name, uint8_t colourKey)
-{
-    if (name == nullptr) {
-        return nullptr;
-    }
-    if (TextureClass* existing = FindTexture(name)) {
-        return existing;
-    }
-    if (!IsDataTreeName(name, "Texture file")) {
-        return nullptr;
-    }
-    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
-    MaterialsChangeDir(kPathTextures);
-    TextureClass* t = NewTexture();
-    BitmapReader reader;
-    // At a few bits a pixel a file can hold an image whose texture would pass 4 GB.
-    const uint64_t textureBytes =
-        reader.Read(name) == 0 ? static_cast<uint64_t>(reader.width) * static_cast<uint64_t>(reader.height) * 4u : 0u;
-    if (textureBytes > 0xFFFFFFFFu) {
-        LogWarningLine("BMP image too large for a texture : %s", name);
-    }
-    const uint32_t byteSize = textureBytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(textureBytes) : 0u;
-    uint8_t* block = byteSize > 0 ? static_cast<uint8_t*>(MemAlloc(byteSize, "Tex Image", kTrackLineBuffer)) : nullptr;
-    if (t == nullptr || block == nullptr) {
-        MemFree(block);
-        KillTexture(t);
-        MaterialsChangeDir(kPathApp);
-        if (g_messageManager != nullptr) g_messageManager->EndSection();
-        return nullptr;
-    }
-    StrCopyN(t->fileName, name, static_cast<int32_t>(sizeof t->fileName));
-    t->SetName(t->fileName);
-    t->group = currentGroup;
-    t->width = static_cast<int16_t>(reader.width);
-    t->height = static_cast<int16_t>(reader.height);
-    t->sourceDepth = 32;
-    t->hasSource = 1;
-    t->AdoptPixels(block, byteSize);
-    t->hasAlpha = 0;
-    for (int32_t y = 0; y < reader.height; ++y) {
-        for (int32_t x = 0; x < reader.width; ++x) {
-            uint8_t r = 0, g = 0, b = 0, a = 255;
-            reader.GetPixel(x, y, &r, &g, &b, &a);
-            if (colourKey != 0 && r == 255 && g == 0 && b == 255) {
-                r = g = b = a = 0;
-                t->hasAlpha = 1;
-            }
-            t->SetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), r, g, b, a);
-        }
-    }
-    LogLine("Loaded Texture - %s", name);
-    MaterialsChangeDir(kPathApp);
-    t->CreateDeviceTexture();
-    if (g_messageManager != nullptr) g_messageManager->EndSection();
-    return t;
 }

@@ -307,8 +307,7 @@ bool MaterialClass::Serialize()
         }
         MemTrackNew(t, sizeof *t, "TextureClass", kTrackLineObject);
         if (g_materialManager != nullptr) {
-            g_materialManager->AddChild(t);
-            ++g_materialManager->textureCount;
+            g_materialManager->AdoptTexture(t);
         }
         layers[i] = t;
         const bool usable = t->Serialize();

@@ -15,6 +15,16 @@ void MaterialsChangeDir(uint32_t pathId)
     }
 }
 
+void BeginTextureSection()
+{
+    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
+}
+
+void EndTextureSection()
+{
+    if (g_messageManager != nullptr) g_messageManager->EndSection();
+}
+
 namespace {
 
 char LowerAscii(char c)

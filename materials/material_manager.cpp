@@ -20,16 +20,6 @@ namespace {
 constexpr int32_t kBuiltInReferences = 10000;
 constexpr uint32_t kBuiltInGroup = 0xFFFFFFFFu;
 
-void BeginTextureSection()
-{
-    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
-}
-
-void EndTextureSection()
-{
-    if (g_messageManager != nullptr) g_messageManager->EndSection();
-}
-
 }  // namespace
 
 // Both built-in kinds share one type id, so the class tells them apart.
@@ -86,9 +76,15 @@ TextureClass* MaterialManager::NewTexture()
         return nullptr;
     }
     MemTrackNew(t, sizeof *t, "TextureClass", kTrackLineObject);
+    AdoptTexture(t);
+    return t;
+}
+
+void MaterialManager::AdoptTexture(TextureClass* t)
+{
     AddChild(t);
     ++textureCount;
-    return t;
+    t->FollowSettings(&defaultTextureFormat, &DoMips);
 }
 
 MaterialClass* MaterialManager::NewMaterial()

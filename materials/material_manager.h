@@ -24,6 +24,9 @@ public:
 
     // Creation and lookup.
     TextureClass* NewTexture();
+    // Makes t a texture child (texture count + 1) whose device textures follow this
+    // manager's defaultTextureFormat and DoMips.
+    void AdoptTexture(TextureClass* t);
     MaterialClass* NewMaterial();
     // The texture of that file name when one exists (whatever the other arguments), else a
     // new one decoded from pathId (only registered under DelayLoad without colour key).
@@ -110,6 +113,13 @@ private:
     // Checks the header against the file's size and takes the count and the group; false,
     // with a warning and nothing changed, for a pack that cannot be read.
     bool ReadPakHeader(FILE* file, const char* name);
+    // The first steps of LoadPak and BeginLoadPak: finishes a pack still loading, checks the
+    // name, opens the pack in "Textures" and takes its header, then makes room for it. The
+    // open pack inside the "Texture Loader" section, or null with the section ended and the
+    // directory changed back.
+    FILE* OpenPak(const char* file);
+    // The entries of the open pack, up to its count or to where the file stops.
+    void ReadPakEntries(FILE* file);
     void MakeRoomForPak();
     void ReadPakEntry(FILE* file);
     void EndPakLoad();

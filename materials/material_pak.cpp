@@ -7,6 +7,7 @@
 #include "materials/material_class.h"
 #include "materials/material_environment.h"
 #include "materials/material_manager.h"
+#include "platform/types/little_endian.h"
 #include "platform/win32/atomic_file.h"
 #include "platform/win32/files.h"
 
@@ -19,16 +20,6 @@ constexpr char kPakNodeTrailer[] = "PAK NODE";
 constexpr long kPakHeaderBytes = 8;
 // The smallest entry the reader takes: its length and an archive header with no data.
 constexpr uint64_t kPakMinEntryBytes = 4 + GFS::kHeaderSize;
-
-void BeginTextureSection()
-{
-    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
-}
-
-void EndTextureSection()
-{
-    if (g_messageManager != nullptr) g_messageManager->EndSection();
-}
 
 // The pack is built in memory and written in one go, so a failed save keeps the old pack.
 class PackImage {
@@ -50,7 +41,13 @@ public:
         used_ += size;
         return true;
     }
-    void Patch(size_t at, const void* data, size_t size) { std::memcpy(bytes_ + at, data, size); }
+    bool AppendLittleEndian32(uint32_t value)
+    {
+        uint8_t bytes[4];
+        WriteLittleEndian32(bytes, value);
+        return Append(bytes, sizeof bytes);
+    }
+    void PatchLittleEndian32(size_t at, uint32_t value) { WriteLittleEndian32(bytes_ + at, value); }
     const uint8_t* Bytes() const { return bytes_; }
     size_t Size() const { return used_; }
 
@@ -72,7 +69,7 @@ bool AppendEntry(PackImage* image, MaterialClass* m)
     bool appended = false;
     if (GFS::Process() == 1) {
         const uint32_t length = GFS::FileSize();
-        appended = image->Append(&length, 4) && image->Append(GFS::Block(), length);
+        appended = image->AppendLittleEndian32(length) && image->Append(GFS::Block(), length);
     }
     GFS::Destroy(true);
     return appended;
@@ -94,7 +91,8 @@ bool MaterialManager::SavePak(const char* file, uint32_t group)
     MaterialsChangeDir(kPathTextures);
     PackImage image;
     int32_t count = 0;
-    bool complete = image.Append(&count, 4) && image.Append(&group, 4);
+    // The entry count is patched in once the entries are written.
+    bool complete = image.AppendLittleEndian32(0) && image.AppendLittleEndian32(group);
     for (NodeClass* node = FindChildByType(kTypeIdMaterial); node != nullptr && complete;
          node = FindChildByType(kTypeIdMaterial, node)) {
         MaterialClass* m = static_cast<MaterialClass*>(node);
@@ -108,7 +106,7 @@ bool MaterialManager::SavePak(const char* file, uint32_t group)
     if (!complete) {
         LogWarningLine("Pack not written, a material could not be stored : %s", file);
     } else {
-        image.Patch(0, &count, 4);
+        image.PatchLittleEndian32(0, static_cast<uint32_t>(count));
         saved = AtomicWriteFile(file, image.Bytes(), image.Size());
         if (!saved) {
             LogWarningLine("Pack file cannot be written, the old one is kept : %s", file);
@@ -130,12 +128,13 @@ bool MaterialManager::ReadPakHeader(FILE* file, const char* name)
         LogWarningLine("PAK file cannot be measured, nothing loaded : %s", name);
         return false;
     }
-    int32_t count = 0;
-    uint32_t group = 0;
-    if (size < kPakHeaderBytes || std::fread(&count, 4, 1, file) != 1 || std::fread(&group, 4, 1, file) != 1) {
+    uint8_t header[kPakHeaderBytes];
+    if (size < kPakHeaderBytes || std::fread(header, 1, sizeof header, file) != sizeof header) {
         LogWarningLine("PAK file is shorter than its header, nothing loaded : %s", name);
         return false;
     }
+    const int32_t count = static_cast<int32_t>(ReadLittleEndian32(header));
+    const uint32_t group = ReadLittleEndian32(header + 4);
     const uint64_t entryBytes = static_cast<uint64_t>(size) - kPakHeaderBytes;
     if (count > 0 && static_cast<uint64_t>(count) > entryBytes / kPakMinEntryBytes) {
         LogWarningLine("PAK file is damaged, %d entries cannot fit in its %llu bytes, nothing loaded : %s", count,
@@ -167,12 +166,13 @@ void MaterialManager::MakeRoomForPak()
 
 void MaterialManager::ReadPakEntry(FILE* file)
 {
-    uint32_t length = 0;
-    if (std::fread(&length, 4, 1, file) != 1) {
+    uint8_t lengthBytes[4];
+    if (std::fread(lengthBytes, 1, sizeof lengthBytes, file) != sizeof lengthBytes) {
         LogWarningLine("PAK file ends before its last entry");
         packAtEnd = true;
         return;
     }
+    const uint32_t length = ReadLittleEndian32(lengthBytes);
     if (length < GFS::kHeaderSize || length > GFS::kBlockSize) {
         // Past a length that cannot be right nothing in the file can be trusted.
         LogWarningLine("PAK entry of %u bytes refused", length);
@@ -210,39 +210,11 @@ bool MaterialManager::ReadPak(FILE* file, const char* name)
         return false;
     }
     MakeRoomForPak();
-    for (int32_t i = 0; i < packEntryCount && !packAtEnd; ++i) {
-        ReadPakEntry(file);
-    }
+    ReadPakEntries(file);
     return true;
 }
 
-bool MaterialManager::LoadPak(const char* file)
-{
-    while (!LoadPakStep()) {
-        // A pack still loading step by step is finished first.
-    }
-    BeginTextureSection();
-    if (file == nullptr || !IsDataTreeName(file, "Pack file")) {
-        EndTextureSection();
-        return false;
-    }
-    MaterialsChangeDir(kPathTextures);
-    FILE* pack = PlatformOpenFile(file, "rb");
-    if (pack == nullptr) {
-        LogLine("Failed to find PAK File : %s", file);
-        MaterialsChangeDir(kPathApp);
-        EndTextureSection();
-        return false;
-    }
-    LogLine("Loading PAK File : %s", file);
-    const bool read = ReadPak(pack, file);
-    std::fclose(pack);
-    MaterialsChangeDir(kPathApp);
-    EndTextureSection();
-    return read;
-}
-
-uint32_t MaterialManager::BeginLoadPak(const char* file)
+FILE* MaterialManager::OpenPak(const char* file)
 {
     while (!LoadPakStep()) {
         // Only one pack is open at a time: the one still loading is finished first.
@@ -250,25 +222,55 @@ uint32_t MaterialManager::BeginLoadPak(const char* file)
     BeginTextureSection();
     if (file == nullptr || !IsDataTreeName(file, "Pack file")) {
         EndTextureSection();
-        return 0;
+        return nullptr;
     }
     MaterialsChangeDir(kPathTextures);
     FILE* pack = PlatformOpenFile(file, "rb");
     if (pack == nullptr) {
         LogLine("Failed to find PAK File : %s", file);
-        MaterialsChangeDir(kPathApp);
-        EndTextureSection();
-        return 0;
+    } else {
+        LogLine("Loading PAK File : %s", file);
+        if (!ReadPakHeader(pack, file)) {
+            std::fclose(pack);
+            pack = nullptr;
+        }
     }
-    LogLine("Loading PAK File : %s", file);
-    if (!ReadPakHeader(pack, file)) {
-        std::fclose(pack);
+    if (pack == nullptr) {
         MaterialsChangeDir(kPathApp);
         EndTextureSection();
+        return nullptr;
+    }
+    MakeRoomForPak();
+    return pack;
+}
+
+void MaterialManager::ReadPakEntries(FILE* file)
+{
+    for (int32_t i = 0; i < packEntryCount && !packAtEnd; ++i) {
+        ReadPakEntry(file);
+    }
+}
+
+bool MaterialManager::LoadPak(const char* file)
+{
+    FILE* pack = OpenPak(file);
+    if (pack == nullptr) {
+        return false;
+    }
+    ReadPakEntries(pack);
+    std::fclose(pack);
+    MaterialsChangeDir(kPathApp);
+    EndTextureSection();
+    return true;
+}
+
+uint32_t MaterialManager::BeginLoadPak(const char* file)
+{
+    FILE* pack = OpenPak(file);
+    if (pack == nullptr) {
         return 0;
     }
     packEntryIndex = 0;
-    MakeRoomForPak();
     packFile = pack;
     return static_cast<uint32_t>(packEntryCount);
 }

@@ -14,17 +14,13 @@
 #include "materials/material_environment.h"
 #include "materials/material_manager.h"
 #include "platform/d3dx/d3dx8.h"
+#include "platform/types/little_endian.h"
 #include "platform/win32/files.h"
 
 namespace {
 
 constexpr uint32_t kTgaHeaderSize = 18;
 constexpr DWORD kUploadFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 uint8_t ClampChannel(int32_t value)
 {
@@ -174,8 +170,8 @@ bool TextureClass::DecodeTGA(const uint8_t* bytes, uint32_t size)
         return false;
     }
     const uint32_t idLength = bytes[0];
-    const int16_t w = static_cast<int16_t>(ReadU16(bytes + 12));
-    const int16_t h = static_cast<int16_t>(ReadU16(bytes + 14));
+    const int16_t w = static_cast<int16_t>(ReadLittleEndian16(bytes + 12));
+    const int16_t h = static_cast<int16_t>(ReadLittleEndian16(bytes + 14));
     const uint8_t bits = bytes[16];
     if (w <= 0 || h <= 0) {
         LogWarningLine("TGA image size %d x %d refused : %s", w, h, fileName);
@@ -241,7 +237,7 @@ bool TextureClass::DecodeTGA(const uint8_t* bytes, uint32_t size)
 
 bool TextureClass::LoadTGA()
 {
-    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
+    BeginTextureSection();
     MaterialsChangeDir(pathId);
     FILE* file = PlatformOpenFile(fileName, "rb");
     bool decoded = false;
@@ -264,14 +260,20 @@ bool TextureClass::LoadTGA()
         if (g_materialManager != nullptr) {
             g_materialManager->KillTexture(this);
         }
-        if (g_messageManager != nullptr) g_messageManager->EndSection();
+        EndTextureSection();
         return false;
     }
     if (EngineDevice() != nullptr) {
         CreateDeviceTexture();
     }
-    if (g_messageManager != nullptr) g_messageManager->EndSection();
+    EndTextureSection();
     return true;
+}
+
+void TextureClass::FollowSettings(const D3DFORMAT* defaultFormat, const uint8_t* singleLevel)
+{
+    defaultFormat_ = defaultFormat;
+    singleLevel_ = singleLevel;
 }
 
 HRESULT TextureClass::CreateDeviceTexture()
@@ -283,12 +285,12 @@ HRESULT TextureClass::CreateDeviceTexture()
     D3DFORMAT format = D3DFMT_X8R8G8B8;
     if (hasAlpha != 0) {
         format = FormatBits(MaterialsBackBufferFormat()) == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4;
-    } else if (g_materialManager != nullptr) {
-        format = g_materialManager->defaultTextureFormat;
+    } else if (defaultFormat_ != nullptr) {
+        format = *defaultFormat_;
     }
     ReleaseDeviceTexture();
-    const bool doMips = g_materialManager != nullptr && g_materialManager->DoMips != 0;
-    const UINT levels = (!doMips && mipFlag != 0) ? 0 : 1;
+    const bool singleLevel = singleLevel_ != nullptr && *singleLevel_ != 0;
+    const UINT levels = (!singleLevel && mipFlag != 0) ? 0 : 1;
     HRESULT result = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), levels, 0, format,
                                            D3DPOOL_MANAGED, &deviceTexture);
     if (FAILED(result)) {

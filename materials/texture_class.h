@@ -2,7 +2,8 @@
 // TextureClass: one image known to the engine. Its pixels stay in memory for its whole life
 // (four bytes a pixel, blue, green, red, alpha; rows bottom-up, as uncompressed TGA files
 // store them), so the device texture made from them can be dropped and made again at any
-// time. Textures are children of the Material Manager, which creates, names and kills them.
+// time. Textures are children of the Material Manager, which creates, names and kills them,
+// and gives each the settings its device texture is made with.
 #include <cstdint>
 
 #include "foundation/node_class.h"
@@ -32,6 +33,12 @@ public:
     // shorter than its image gives the pixels it holds and zero for the rest, with one
     // warning.
     bool DecodeTGA(const uint8_t* bytes, uint32_t size);
+
+    // The owner's settings every device texture of this one is made with, read each time one
+    // is made, so a later change (a new display mode, the "DoMips" statement) holds for the
+    // next: the format of a texture without alpha and the flag that makes every device texture
+    // single-level. Null for either keeps its default (X8R8G8B8, mip chains allowed).
+    void FollowSettings(const D3DFORMAT* defaultFormat, const uint8_t* singleLevel);
 
     // (Re)creates the device texture from the pixels; E_FAIL without a device or pixels.
     HRESULT CreateDeviceTexture();
@@ -69,6 +76,9 @@ public:
 
 private:
     uint8_t* PixelAt(int16_t x, int16_t y) const;
+
+    const D3DFORMAT* defaultFormat_ = nullptr;
+    const uint8_t* singleLevel_ = nullptr;
 };
 
 // Largest width or height a texture may have (sizes are i16).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/message_manager.h"
+#include "platform/types/little_endian.h"
 
 void Input3ds::Begin(const uint8_t* bytes, uint32_t byteSize)
 {
@@ -52,15 +53,14 @@ uint16_t Input3ds::U16()
 {
     uint8_t b[2];
     Read(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return ReadLittleEndian16(b);
 }
 
 uint32_t Input3ds::U32()
 {
     uint8_t b[4];
     Read(b, 4);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+    return ReadLittleEndian32(b);
 }
 
 float Input3ds::F32()

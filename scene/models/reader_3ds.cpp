@@ -1,8 +1,9 @@
-// The chunk walk of the 3DS reader. Every level is walked the same way (levels_3ds below gives
-// each its fixed fields and the children it handles); leaves read their own records. Chunk
-// lengths are checked against their parent before they are used, each child is read from its
-// own start and the walk goes on at the child's declared end, so a damaged length ends the
-// read with an error instead of looping or reading another chunk's bytes.
+// The chunk walk of the 3DS reader, one object with the reader's state. Every level is walked
+// the same way (the level tables below give each its fixed fields and the children it
+// handles); leaves read their own records. Chunk lengths are checked against their parent
+// before they are used, each child is read from its own start and the walk goes on at the
+// child's declared end, so a damaged length ends the read with an error instead of looping or
+// reading another chunk's bytes.
 #include "scene/models/reader_3ds.h"
 
 #include <cmath>
@@ -25,139 +26,164 @@ constexpr int32_t kNameKeep = 12;
 constexpr int32_t kNameBufferSize = kNameKeep + 1;
 constexpr const char* kSizeMismatch = "Read size mismatch";
 
-struct Reader3ds {
-    Input3ds input;
-    uint8_t* fileBytes = nullptr;  // the contents of the file opened, or null
-    float scale = 1.0f;
-    Object3ds* objects = nullptr;
-    Object3ds* current = nullptr;
-    Light3ds* lights = nullptr;
-    Material3ds* materials = nullptr;
-    uint16_t materialNumber = 1;  // per file
+// The levels of the reader's progress lines; a line is kept when its level is at most the
+// log's threshold.
+constexpr int32_t kLogLevel3dsFile = 5;    // the file's version
+constexpr int32_t kLogLevel3dsChunk = 6;   // each chunk entered
+constexpr int32_t kLogLevel3dsRecord = 7;  // names, counts, colours, each vertex and face
+constexpr int32_t kLogLevel3dsWalk = 8;    // each child met or passed over, each map coordinate
+
+// The reader's one state (one file and one set of stores at a time) and the chunk walk over
+// it. The free functions of reader_3ds.h are its entry points.
+class Reader3ds {
+public:
+    Reader3ds() = default;
+    Reader3ds(const Reader3ds&) = delete;
+    Reader3ds& operator=(const Reader3ds&) = delete;
+
+    bool Open(const char* fileName);
+    void Close();
+    // Reads an image in memory without taking it (closing a file opened before).
+    void BeginMemory(const uint8_t* data, uint32_t size);
+    void EndMemory();
+    // The read of the file at the cursor: the stores freed, the main chunk walked into them.
+    void ReadOpenFile(const char* name, float scale);
+    void BuildAndFree(Build3dsCallback build);
+    uint32_t ReadLongName(char* dest, int32_t size);
+
+    // Every store and the materials (the per-file material number starts again at 1).
+    void FreeStores();
+    void FreeObjects();
+    void FreeLights();
+
+    Object3ds* Objects() const { return objects_; }
+    Light3ds* Lights() const { return lights_; }
+    float Scale() const { return scale_; }
+    Material3ds* FindMaterialById(uint16_t id) const;
+    Material3ds* FindMaterialByName(const char* name) const;
+
+private:
+    using ReadChild = void (Reader3ds::*)(uint32_t start, uint32_t length);
+
+    struct ChildRule {
+        uint16_t id;
+        ReadChild read;       // null: skipped by its length
+        const char* message;  // logged at kLogLevel3dsWalk; null for none
+    };
+
+    struct Level {
+        bool logBytes;
+        // Reads the fixed fields; their size is added to the offset. False after an error.
+        bool (Reader3ds::*fixed)(uint32_t start, uint32_t length, uint32_t* size);
+        const ChildRule* rules;
+        size_t ruleCount;
+        void (Reader3ds::*finish)();  // once the children are read
+    };
+
+    template <size_t N>
+    static constexpr Level MakeLevel(const ChildRule (&rules)[N], bool logBytes = false,
+                                     bool (Reader3ds::*fixed)(uint32_t, uint32_t, uint32_t*) = nullptr,
+                                     void (Reader3ds::*finish)() = nullptr)
+    {
+        return Level{logBytes, fixed, rules, N, finish};
+    }
+    static const ChildRule* FindRule(const Level& level, uint16_t id);
+    // A child passed over by its length as data the reader does not know.
+    static constexpr ChildRule SkipUnknown(uint16_t id) { return ChildRule{id, nullptr, "Skipping Unknown data"}; }
+
+    // The shared pieces of the chunk walk.
+    template <typename T>
+    T* AllocRecords(uint32_t count, const char* tag);
+    uint32_t Remaining(uint32_t chunkEnd);
+    bool Fits(uint32_t chunkEnd, uint64_t bytes);
+    bool ReadHeader(uint16_t* id, uint32_t* length, bool logBytes);
+    uint32_t ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine);
+    uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd);
+    void WalkLevel(const Level& level);
+    // Leaves.
+    bool LeafHeader();
+    bool PrepareVertices(Object3ds* o, uint16_t count);
+    // The start of a leaf of per-vertex records (recordBytes each): its header, the count
+    // (logged with countLine) and the current object's vertex array for that many. The count,
+    // or -1 when nothing is to be read.
+    int32_t BeginVertexRecords(uint32_t start, uint32_t length, const char* countLine, uint32_t recordBytes);
+    void ReadVertexList(uint32_t start, uint32_t length);
+    void ReadMapCoords(uint32_t start, uint32_t length);
+    void ReadLocalMatrix(uint32_t start, uint32_t length);
+    void ReadFloatColour(uint32_t start, uint32_t length);
+    void ReadByteColour(uint32_t start, uint32_t length);
+    // The face list.
+    void ReadFaceGroup(Object3ds* o, uint32_t end);
+    void BuildMaterialIdList(Object3ds* o);
+    void ReadFaceList(uint32_t start, uint32_t length);
+    // Levels with fixed fields or results.
+    bool ObjectFixed(uint32_t start, uint32_t length, uint32_t* size);
+    bool LightFixed(uint32_t start, uint32_t length, uint32_t* size);
+    void LogLightColour();
+    void ReadLightFloatColour(uint32_t start, uint32_t length);
+    void ReadLightByteColour(uint32_t start, uint32_t length);
+    void ReadInnerRange(uint32_t start, uint32_t length);
+    void ReadOuterRange(uint32_t start, uint32_t length);
+    bool MaterialFixed(uint32_t, uint32_t, uint32_t* size);
+    void ReadMaterialName(uint32_t start, uint32_t length);
+    void ReadMapName(uint32_t start, uint32_t length);
+    void MaterialFinish();
+    void ReadAmbient(uint32_t, uint32_t);
+    void ReadDiffuse(uint32_t, uint32_t);
+    void ReadSpecular(uint32_t, uint32_t);
+    // The levels and the main chunk.
+    void WalkEditor(uint32_t, uint32_t);
+    void WalkObject(uint32_t, uint32_t);
+    void WalkTrimesh(uint32_t, uint32_t);
+    void WalkLight(uint32_t, uint32_t);
+    void WalkMaterial(uint32_t, uint32_t);
+    void WalkColourLevel();
+    void ReadMainChunk();
+
+    // What each level reads and what it passes over.
+    static const ChildRule kPrimaryRules[];
+    static const ChildRule kEditorRules[];
+    static const ChildRule kObjectRules[];
+    static const ChildRule kTrimeshRules[];
+    static const ChildRule kLightRules[];
+    static const ChildRule kMaterialRules[];
+    static const ChildRule kColourRules[];
+    static const Level kPrimaryLevel;
+    static const Level kEditorLevel;
+    static const Level kObjectLevel;
+    static const Level kTrimeshLevel;
+    static const Level kLightLevel;
+    static const Level kMaterialLevel;
+    static const Level kColourLevel;
+
+    Input3ds input_;
+    uint8_t* fileBytes_ = nullptr;  // the contents of the file opened, or null
+    float scale_ = 1.0f;
+    Object3ds* objects_ = nullptr;
+    Object3ds* current_ = nullptr;
+    Light3ds* lights_ = nullptr;
+    Material3ds* materials_ = nullptr;
+    uint16_t materialNumber_ = 1;  // per file
+    // Program-wide (the reader is one): ids of materials from different files never meet.
+    uint16_t materialIdCounter_ = 1;
     // Scratch of the level being read.
-    uint8_t colour[3] = {};
-    float lightPosition[3] = {};
-    Material3ds* material = nullptr;
-    char nameBuffer[kMaterial3dsNameSize] = {};
-    char mapBuffer[kMaterial3dsNameSize] = {};
+    uint8_t colour_[3] = {};
+    float lightPosition_[3] = {};
+    Material3ds* material_ = nullptr;
+    char nameBuffer_[kMaterial3dsNameSize] = {};
+    char mapBuffer_[kMaterial3dsNameSize] = {};
 };
 
-Reader3ds g_reader;
-// Program-wide: ids of materials from different files never meet.
-uint16_t g_materialIdCounter = 1;
-
-Input3ds& In()
+Reader3ds& TheReader()
 {
-    return g_reader.input;
+    static Reader3ds reader;
+    return reader;
 }
 
 // The per-record lines are many: they are formatted only when the log would keep them.
 bool Logs(int32_t priority)
 {
     return g_messageManager != nullptr && priority <= g_messageManager->Priority();
-}
-
-// ---- Stores ----
-
-void FreeStores()
-{
-    Free3DSObjects();
-    Free3DSLights();
-    while (Material3ds* m = g_reader.materials) {
-        g_reader.materials = m->next;
-        MemFree(m);
-    }
-    g_reader.material = nullptr;
-    g_reader.materialNumber = 1;
-}
-
-template <typename T>
-T* AllocRecords(uint32_t count, const char* tag)
-{
-    T* records =
-        static_cast<T*>(MemAlloc(static_cast<uint32_t>(sizeof(T)) * (count > 0 ? count : 1), tag, kTrackLineBuffer));
-    if (records == nullptr) {
-        In().Fail("Out of memory reading 3DS file");
-    }
-    return records;
-}
-
-// ---- Shared pieces of the chunk walk ----
-
-// The number of bytes the rest of a chunk holds from the cursor, 0 when the cursor is past it.
-uint32_t Remaining(uint32_t chunkEnd)
-{
-    return In().Position() < chunkEnd ? chunkEnd - In().Position() : 0;
-}
-
-// The records a leaf announces must lie inside it.
-bool Fits(uint32_t chunkEnd, uint64_t bytes)
-{
-    if (bytes > Remaining(chunkEnd)) {
-        In().Fail(kSizeMismatch);
-        return false;
-    }
-    return true;
-}
-
-// Reads a chunk header at the cursor and logs it; false after an error.
-bool ReadHeader(uint16_t* id, uint32_t* length, bool logBytes)
-{
-    *id = In().U16();
-    *length = In().U32();
-    if (In().Failed()) {
-        return false;
-    }
-    if (logBytes) {
-        LogPriorityLine(6, "Loading %s block : %ld bytes", ChunkDisplayName(*id), static_cast<long>(*length));
-    } else {
-        LogPriorityLine(6, "Loading %s block", ChunkDisplayName(*id));
-    }
-    return true;
-}
-
-// The name rule: at most keep characters are kept, but the whole name is read to its
-// terminator (inside its chunk), so what follows a long name is read from the right place. The
-// number of bytes read, or 0 after an error; logLine shows the name kept.
-uint32_t ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine)
-{
-    StrCopyN(dest, "Default Name", destSize);
-    if (!Fits(chunkEnd, 1)) {
-        return 0;
-    }
-    const uint8_t first = In().U8();
-    if (In().Failed()) {
-        return 0;
-    }
-    if (first == 0) {
-        In().Fail("Null name string found");
-        return 0;
-    }
-    int32_t kept = 0;
-    dest[kept++] = static_cast<char>(first);
-    uint32_t read = 1;
-    for (;;) {
-        if (Remaining(chunkEnd) == 0) {
-            In().Fail("Unterminated name string");
-            return 0;
-        }
-        const uint8_t c = In().U8();
-        ++read;
-        if (c == 0) {
-            break;
-        }
-        if (kept < keep && kept < destSize - 1) {
-            dest[kept++] = static_cast<char>(c);
-        }
-    }
-    dest[kept] = '\0';
-    LogPriorityLine(7, logLine, dest);
-    return read;
-}
-
-uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd)
-{
-    return ReadNameKeeping(dest, destSize, kNameKeep, chunkEnd, "Read name      : %s");
 }
 
 // A colour component: f x 255 truncated toward zero, low 8 bits kept. No number gives 0 and
@@ -176,26 +202,143 @@ uint8_t ColourByte(float f)
     return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu);
 }
 
+void SetColour(uint8_t* out, const uint8_t* c)
+{
+    out[0] = c[0];
+    out[1] = c[1];
+    out[2] = c[2];
+    out[3] = 255;
+}
+
+void LogMaterialColour(const char* format, const uint8_t* c)
+{
+    LogPriorityLine(kLogLevel3dsRecord, format, static_cast<short>(c[0]), static_cast<short>(c[1]),
+                    static_cast<short>(c[2]));
+}
+
+struct ChunkName {
+    uint16_t id;
+    const char* name;
+};
+
+const ChunkName kChunkNames[] = {
+    {0x0010, "RGB colour"},      {0x0011, "True colour"},   {0x1200, "Background"},
+    {0x2100, "Ambient"},         {0x3D3D, "3D Editor"},     {0x4000, "Object"},
+    {0x4100, "Trimesh"},         {0x4110, "Vertex list"},   {0x4111, "Face list type2"},
+    {0x4120, "Face list type1"}, {0x4130, "face mat list"}, {0x4140, "Map coord list"},
+    {0x4160, "Local Coord"},     {0x4165, "Visibility"},    {0x4600, "Light"},
+    {0x4D4D, "Primary"},         {0x7001, "View"},          {0xA010, "Mat Ambient"},
+    {0xA020, "Mat Diffuse"},     {0xA030, "Mat Specular"},  {0xAFFF, "Material"},
+    {0xB000, "Keyframe"},
+};
+
+}  // namespace
+
+void Reader3ds::FreeStores()
+{
+    FreeObjects();
+    FreeLights();
+    while (Material3ds* m = materials_) {
+        materials_ = m->next;
+        MemFree(m);
+    }
+    material_ = nullptr;
+    materialNumber_ = 1;
+}
+
+template <typename T>
+T* Reader3ds::AllocRecords(uint32_t count, const char* tag)
+{
+    T* records =
+        static_cast<T*>(MemAlloc(static_cast<uint32_t>(sizeof(T)) * (count > 0 ? count : 1), tag, kTrackLineBuffer));
+    if (records == nullptr) {
+        input_.Fail("Out of memory reading 3DS file");
+    }
+    return records;
+}
+
+// ---- Shared pieces of the chunk walk ----
+
+// The number of bytes the rest of a chunk holds from the cursor, 0 when the cursor is past it.
+uint32_t Reader3ds::Remaining(uint32_t chunkEnd)
+{
+    return input_.Position() < chunkEnd ? chunkEnd - input_.Position() : 0;
+}
+
+// The records a leaf announces must lie inside it.
+bool Reader3ds::Fits(uint32_t chunkEnd, uint64_t bytes)
+{
+    if (bytes > Remaining(chunkEnd)) {
+        input_.Fail(kSizeMismatch);
+        return false;
+    }
+    return true;
+}
+
+// Reads a chunk header at the cursor and logs it; false after an error.
+bool Reader3ds::ReadHeader(uint16_t* id, uint32_t* length, bool logBytes)
+{
+    *id = input_.U16();
+    *length = input_.U32();
+    if (input_.Failed()) {
+        return false;
+    }
+    if (logBytes) {
+        LogPriorityLine(kLogLevel3dsChunk, "Loading %s block : %ld bytes", ChunkDisplayName(*id),
+                        static_cast<long>(*length));
+    } else {
+        LogPriorityLine(kLogLevel3dsChunk, "Loading %s block", ChunkDisplayName(*id));
+    }
+    return true;
+}
+
+// The name rule: at most keep characters are kept, but the whole name is read to its
+// terminator (inside its chunk), so what follows a long name is read from the right place. The
+// number of bytes read, or 0 after an error; logLine shows the name kept.
+uint32_t Reader3ds::ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine)
+{
+    StrCopyN(dest, "Default Name", destSize);
+    if (!Fits(chunkEnd, 1)) {
+        return 0;
+    }
+    const uint8_t first = input_.U8();
+    if (input_.Failed()) {
+        return 0;
+    }
+    if (first == 0) {
+        input_.Fail("Null name string found");
+        return 0;
+    }
+    int32_t kept = 0;
+    dest[kept++] = static_cast<char>(first);
+    uint32_t read = 1;
+    for (;;) {
+        if (Remaining(chunkEnd) == 0) {
+            input_.Fail("Unterminated name string");
+            return 0;
+        }
+        const uint8_t c = input_.U8();
+        ++read;
+        if (c == 0) {
+            break;
+        }
+        if (kept < keep && kept < destSize - 1) {
+            dest[kept++] = static_cast<char>(c);
+        }
+    }
+    dest[kept] = '\0';
+    LogPriorityLine(kLogLevel3dsRecord, logLine, dest);
+    return read;
+}
+
+uint32_t Reader3ds::ReadName(char* dest, int32_t destSize, uint32_t chunkEnd)
+{
+    return ReadNameKeeping(dest, destSize, kNameKeep, chunkEnd, "Read name      : %s");
+}
+
 // ---- The level walk ----
 
-typedef void (*ReadChild)(uint32_t start, uint32_t length);
-
-struct ChildRule {
-    uint16_t id;
-    ReadChild read;       // null: skipped by its length
-    const char* message;  // logged at priority 8; null for none
-};
-
-struct Level {
-    bool logBytes;
-    // Reads the fixed fields; their size is added to the offset. False after an error.
-    bool (*fixed)(uint32_t start, uint32_t length, uint32_t* size);
-    const ChildRule* rules;
-    size_t ruleCount;
-    void (*finish)();  // once the children are read
-};
-
-const ChildRule* FindRule(const Level& level, uint16_t id)
+const Reader3ds::ChildRule* Reader3ds::FindRule(const Level& level, uint16_t id)
 {
     for (size_t i = 0; i < level.ruleCount; ++i) {
         if (level.rules[i].id == id) {
@@ -205,9 +348,9 @@ const ChildRule* FindRule(const Level& level, uint16_t id)
     return nullptr;
 }
 
-void WalkLevel(const Level& level)
+void Reader3ds::WalkLevel(const Level& level)
 {
-    const uint32_t start = In().Position();
+    const uint32_t start = input_.Position();
     uint16_t id;
     uint32_t length;
     if (!ReadHeader(&id, &length, level.logBytes)) {
@@ -216,20 +359,20 @@ void WalkLevel(const Level& level)
     // The walk stops where the file does; a child that the declared length allows but the
     // file cannot hold ends the read.
     const uint32_t declared = length;
-    if (length > In().Limit() - start) {
-        length = In().Limit() - start;
+    if (length > input_.Limit() - start) {
+        length = input_.Limit() - start;
     }
     uint32_t fixedSize = 0;
-    if (level.fixed != nullptr && !level.fixed(start, length, &fixedSize)) {
+    if (level.fixed != nullptr && !(this->*level.fixed)(start, length, &fixedSize)) {
         return;
     }
     uint32_t offset = 6 + fixedSize;
     bool known = false;
-    while (!In().Failed() && offset < length) {
-        if (!In().SeekTo(start + offset)) {
+    while (!input_.Failed() && offset < length) {
+        if (!input_.SeekTo(start + offset)) {
             return;
         }
-        const uint16_t childId = In().U16();
+        const uint16_t childId = input_.U16();
         const ChildRule* rule = FindRule(level, childId);
         if (rule == nullptr && !known) {
             // Nothing recognised yet at this level: step over two bytes.
@@ -237,50 +380,50 @@ void WalkLevel(const Level& level)
             continue;
         }
         if (declared - offset < 6) {
-            In().Fail(kSizeMismatch);
+            input_.Fail(kSizeMismatch);
             return;
         }
-        const uint32_t childLength = In().U32();
-        if (In().Failed()) {
+        const uint32_t childLength = input_.U32();
+        if (input_.Failed()) {
             return;
         }
         if (childLength < 6 || childLength > declared - offset) {
-            In().Fail(kSizeMismatch);
+            input_.Fail(kSizeMismatch);
             return;
         }
         if (childLength > length - offset) {
-            In().Fail("Unexpected end of 3DS file");
+            input_.Fail("Unexpected end of 3DS file");
             return;
         }
         if (rule == nullptr) {
-            LogPriorityLine(8, "Skipping Unknown/Uncoded data");
+            LogPriorityLine(kLogLevel3dsWalk, "Skipping Unknown/Uncoded data");
         } else {
             known = true;
             if (rule->message != nullptr) {
-                LogPriorityLine(8, "%s", rule->message);
+                LogPriorityLine(kLogLevel3dsWalk, "%s", rule->message);
             }
             if (rule->read != nullptr) {
-                if (!In().SeekTo(start + offset)) {
+                if (!input_.SeekTo(start + offset)) {
                     return;
                 }
-                rule->read(start + offset, childLength);
+                (this->*rule->read)(start + offset, childLength);
             }
         }
         offset += childLength;
     }
-    if (In().Failed()) {
+    if (input_.Failed()) {
         return;
     }
     if (level.finish != nullptr) {
-        level.finish();
+        (this->*level.finish)();
     }
-    In().SeekTo(start + length);
+    input_.SeekTo(start + length);
 }
 
 // ---- Leaves ----
 
 // A leaf's header; the leaf's length was checked by its parent.
-bool LeafHeader()
+bool Reader3ds::LeafHeader()
 {
     uint16_t id;
     uint32_t length;
@@ -289,7 +432,7 @@ bool LeafHeader()
 
 // The vertex array of the current object for count vertices: made when missing, and refused
 // when it holds another count.
-bool PrepareVertices(Object3ds* o, uint16_t count)
+bool Reader3ds::PrepareVertices(Object3ds* o, uint16_t count)
 {
     if (o->vertices == nullptr) {
         if (count == 0) {
@@ -300,33 +443,40 @@ bool PrepareVertices(Object3ds* o, uint16_t count)
             return false;
         }
         o->vertexCount = count;
-        LogPriorityLine(7, "Created 3DS verts : %ld", static_cast<long>(count));
+        LogPriorityLine(kLogLevel3dsRecord, "Created 3DS verts : %ld", static_cast<long>(count));
         return true;
     }
     if (o->vertexCount != count) {
-        In().Fail("Inconsistent vertex count");
+        input_.Fail("Inconsistent vertex count");
         return false;
     }
     return true;
 }
 
-void ReadVertexList(uint32_t start, uint32_t length)
+int32_t Reader3ds::BeginVertexRecords(uint32_t start, uint32_t length, const char* countLine, uint32_t recordBytes)
 {
-    Object3ds* o = g_reader.current;
+    Object3ds* o = current_;
     if (!LeafHeader() || o == nullptr) {
-        return;
+        return -1;
     }
-    const uint16_t count = In().U16();
-    LogPriorityLine(7, "Vertex count : %d", static_cast<int>(count));
-    if (!Fits(start + length, static_cast<uint64_t>(count) * 12) || !PrepareVertices(o, count)) {
-        return;
+    const uint16_t count = input_.U16();
+    LogPriorityLine(kLogLevel3dsRecord, countLine, static_cast<int>(count));
+    if (!Fits(start + length, uint64_t{count} * recordBytes) || !PrepareVertices(o, count)) {
+        return -1;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        const float x = In().F32();
-        const float y = In().F32();
-        const float z = In().F32();
-        if (Logs(7)) {
-            LogPriorityLine(7, "Read vertex %5d : %10.3f,%10.3f,%10.3f", static_cast<int>(i), static_cast<double>(x),
+    return count;
+}
+
+void Reader3ds::ReadVertexList(uint32_t start, uint32_t length)
+{
+    const int32_t count = BeginVertexRecords(start, length, "Vertex count : %d", 12);
+    Object3ds* o = current_;
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = input_.F32();
+        const float y = input_.F32();
+        const float z = input_.F32();
+        if (Logs(kLogLevel3dsRecord)) {
+            LogPriorityLine(kLogLevel3dsRecord, "Read vertex %5d : %10.3f,%10.3f,%10.3f", i, static_cast<double>(x),
                             static_cast<double>(y), static_cast<double>(z));
         }
         Vertex3ds& v = o->vertices[i];
@@ -336,22 +486,15 @@ void ReadVertexList(uint32_t start, uint32_t length)
     }
 }
 
-void ReadMapCoords(uint32_t start, uint32_t length)
+void Reader3ds::ReadMapCoords(uint32_t start, uint32_t length)
 {
-    Object3ds* o = g_reader.current;
-    if (!LeafHeader() || o == nullptr) {
-        return;
-    }
-    const uint16_t count = In().U16();
-    LogPriorityLine(7, "Map coord count : %d", static_cast<int>(count));
-    if (!Fits(start + length, static_cast<uint64_t>(count) * 8) || !PrepareVertices(o, count)) {
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        const float u = In().F32();
-        const float v = In().F32();
-        if (Logs(8)) {
-            LogPriorityLine(8, "Read vertex %5d : %10.3f,%10.3f", static_cast<int>(i), static_cast<double>(u),
+    const int32_t count = BeginVertexRecords(start, length, "Map coord count : %d", 8);
+    Object3ds* o = current_;
+    for (int32_t i = 0; i < count; ++i) {
+        const float u = input_.F32();
+        const float v = input_.F32();
+        if (Logs(kLogLevel3dsWalk)) {
+            LogPriorityLine(kLogLevel3dsWalk, "Read vertex %5d : %10.3f,%10.3f", i, static_cast<double>(u),
                             static_cast<double>(v));
         }
         o->vertices[i].u = u;
@@ -359,10 +502,10 @@ void ReadMapCoords(uint32_t start, uint32_t length)
     }
 }
 
-void ReadLocalMatrix(uint32_t start, uint32_t length)
+void Reader3ds::ReadLocalMatrix(uint32_t start, uint32_t length)
 {
-    Object3ds* o = g_reader.current;
-    In().Skip(6);
+    Object3ds* o = current_;
+    input_.Skip(6);
     if (o == nullptr || !Fits(start + length, 48)) {
         return;
     }
@@ -372,54 +515,54 @@ void ReadLocalMatrix(uint32_t start, uint32_t length)
     }
     for (int32_t row = 0; row < 4; ++row) {
         for (int32_t column = 0; column < 3; ++column) {
-            m[row * 4 + column] = In().F32();
+            m[row * 4 + column] = input_.F32();
         }
     }
     o->localExtra[0] = o->localExtra[1] = o->localExtra[2] = 0;
 }
 
-void ReadFloatColour(uint32_t start, uint32_t length)
+void Reader3ds::ReadFloatColour(uint32_t start, uint32_t length)
 {
     if (!LeafHeader() || !Fits(start + length, 12)) {
         return;
     }
-    for (uint8_t& component : g_reader.colour) {
-        component = ColourByte(In().F32());
+    for (uint8_t& component : colour_) {
+        component = ColourByte(input_.F32());
     }
 }
 
-void ReadByteColour(uint32_t start, uint32_t length)
+void Reader3ds::ReadByteColour(uint32_t start, uint32_t length)
 {
     if (!LeafHeader() || !Fits(start + length, 3)) {
         return;
     }
-    for (uint8_t& component : g_reader.colour) {
-        component = In().U8();
+    for (uint8_t& component : colour_) {
+        component = input_.U8();
     }
 }
 
 // ---- Face list ----
 
-void ReadFaceGroup(Object3ds* o, uint32_t end)
+void Reader3ds::ReadFaceGroup(Object3ds* o, uint32_t end)
 {
     char name[kNameBufferSize];
     if (ReadName(name, kNameBufferSize, end) == 0) {
         return;
     }
-    const Material3ds* material = Find3DSMaterialByName(name);
+    const Material3ds* material = FindMaterialByName(name);
     if (o->groupCount < 0xFFFF) {
         ++o->groupCount;
     }
     if (!Fits(end, 2)) {
         return;
     }
-    const uint16_t count = In().U16();
+    const uint16_t count = input_.U16();
     if (!Fits(end, static_cast<uint64_t>(count) * 2)) {
         return;
     }
     const uint16_t id = material != nullptr ? material->id : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t face = In().U16();
+        const uint16_t face = input_.U16();
         if (face < o->faceCount) {
             o->faces[face].materialId = id;
         }
@@ -428,7 +571,7 @@ void ReadFaceGroup(Object3ds* o, uint32_t end)
 
 // The distinct material ids of the faces, in the order they first appear; the walk ends when
 // the list is full. Only the entries filled are walked by the builder.
-void BuildMaterialIdList(Object3ds* o)
+void Reader3ds::BuildMaterialIdList(Object3ds* o)
 {
     MemFree(o->materialIds);
     o->materialIds = nullptr;
@@ -454,20 +597,20 @@ void BuildMaterialIdList(Object3ds* o)
     }
 }
 
-void ReadFaceList(uint32_t start, uint32_t length)
+void Reader3ds::ReadFaceList(uint32_t start, uint32_t length)
 {
-    Object3ds* o = g_reader.current;
+    Object3ds* o = current_;
     if (!LeafHeader() || o == nullptr) {
         return;
     }
-    const uint16_t count = In().U16();
-    LogPriorityLine(7, "Face count : %d", static_cast<int>(count));
+    const uint16_t count = input_.U16();
+    LogPriorityLine(kLogLevel3dsRecord, "Face count : %d", static_cast<int>(count));
     const uint32_t end = start + length;
     if (!Fits(end, static_cast<uint64_t>(count) * 8)) {
         return;
     }
     if (o->faces != nullptr) {
-        LogPriorityLine(7, "Cleared 3DS polys : %ld", static_cast<long>(o->faceCount));
+        LogPriorityLine(kLogLevel3dsRecord, "Cleared 3DS polys : %ld", static_cast<long>(o->faceCount));
         MemFree(o->faces);
         o->faces = nullptr;
         o->faceCount = 0;
@@ -477,15 +620,16 @@ void ReadFaceList(uint32_t start, uint32_t length)
         return;
     }
     o->faceCount = count;
-    LogPriorityLine(7, "Created 3DS polys : %ld", static_cast<long>(count));
+    LogPriorityLine(kLogLevel3dsRecord, "Created 3DS polys : %ld", static_cast<long>(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t a = In().U16();
-        const uint16_t b = In().U16();
-        const uint16_t c = In().U16();
-        const uint16_t flags = In().U16();
-        if (Logs(7)) {
-            LogPriorityLine(7, "Read face %5d : %5d,%5d,%5d,%5d,%5d,%5d", static_cast<int>(i), static_cast<int>(a),
-                            static_cast<int>(b), static_cast<int>(c), (flags >> 2) & 1, (flags >> 1) & 1, flags & 1);
+        const uint16_t a = input_.U16();
+        const uint16_t b = input_.U16();
+        const uint16_t c = input_.U16();
+        const uint16_t flags = input_.U16();
+        if (Logs(kLogLevel3dsRecord)) {
+            LogPriorityLine(kLogLevel3dsRecord, "Read face %5d : %5d,%5d,%5d,%5d,%5d,%5d", static_cast<int>(i),
+                            static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), (flags >> 2) & 1,
+                            (flags >> 1) & 1, flags & 1);
         }
         Poly3ds& p = o->faces[i];
         p.index[0] = c;
@@ -493,21 +637,21 @@ void ReadFaceList(uint32_t start, uint32_t length)
         p.index[2] = a;
     }
     uint32_t offset = 8 + 8u * count;
-    while (!In().Failed() && offset < length) {
-        if (!In().SeekTo(start + offset)) {
+    while (!input_.Failed() && offset < length) {
+        if (!input_.SeekTo(start + offset)) {
             return;
         }
         if (length - offset < 6) {
-            In().Fail(kSizeMismatch);
+            input_.Fail(kSizeMismatch);
             return;
         }
-        const uint16_t id = In().U16();
-        const uint32_t subLength = In().U32();
-        if (In().Failed()) {
+        const uint16_t id = input_.U16();
+        const uint32_t subLength = input_.U32();
+        if (input_.Failed()) {
             return;
         }
         if (subLength < 6 || subLength > length - offset) {
-            In().Fail(kSizeMismatch);
+            input_.Fail(kSizeMismatch);
             return;
         }
         if (id == 0x4130) {
@@ -515,15 +659,15 @@ void ReadFaceList(uint32_t start, uint32_t length)
         }
         offset += subLength;
     }
-    if (!In().Failed()) {
+    if (!input_.Failed()) {
         BuildMaterialIdList(o);
-        In().SeekTo(end);
+        input_.SeekTo(end);
     }
 }
 
 // ---- Levels with fixed fields or results ----
 
-bool ObjectFixed(uint32_t start, uint32_t length, uint32_t* size)
+bool Reader3ds::ObjectFixed(uint32_t start, uint32_t length, uint32_t* size)
 {
     char name[kNameBufferSize];
     *size = ReadName(name, kNameBufferSize, start + length);
@@ -534,157 +678,142 @@ bool ObjectFixed(uint32_t start, uint32_t length, uint32_t* size)
     if (o == nullptr) {
         return false;
     }
-    o->next = g_reader.objects;
-    g_reader.objects = o;
-    g_reader.current = o;
+    o->next = objects_;
+    objects_ = o;
+    current_ = o;
     return true;
 }
 
-bool LightFixed(uint32_t start, uint32_t length, uint32_t* size)
+bool Reader3ds::LightFixed(uint32_t start, uint32_t length, uint32_t* size)
 {
     if (!Fits(start + length, 12)) {
         return false;
     }
-    for (float& p : g_reader.lightPosition) {
-        p = In().F32() * g_reader.scale;
+    for (float& p : lightPosition_) {
+        p = input_.F32() * scale_;
     }
-    LogPriorityLine(7, "Light pos : %10.3f,%10.3f,%10.3f", static_cast<double>(g_reader.lightPosition[0]),
-                    static_cast<double>(g_reader.lightPosition[1]), static_cast<double>(g_reader.lightPosition[2]));
+    LogPriorityLine(kLogLevel3dsRecord, "Light pos : %10.3f,%10.3f,%10.3f", static_cast<double>(lightPosition_[0]),
+                    static_cast<double>(lightPosition_[1]), static_cast<double>(lightPosition_[2]));
     // A light's colour before any colour chunk is black.
-    std::memset(g_reader.colour, 0, sizeof g_reader.colour);
+    std::memset(colour_, 0, sizeof colour_);
     *size = 12;
     return true;
 }
 
-void LogLightColour()
+void Reader3ds::LogLightColour()
 {
-    LogPriorityLine(7, "Light col : %3hd,%3hd,%3hd", static_cast<short>(g_reader.colour[0]),
-                    static_cast<short>(g_reader.colour[1]), static_cast<short>(g_reader.colour[2]));
+    LogPriorityLine(kLogLevel3dsRecord, "Light col : %3hd,%3hd,%3hd", static_cast<short>(colour_[0]),
+                    static_cast<short>(colour_[1]), static_cast<short>(colour_[2]));
 }
 
-void ReadLightFloatColour(uint32_t start, uint32_t length)
+void Reader3ds::ReadLightFloatColour(uint32_t start, uint32_t length)
 {
     ReadFloatColour(start, length);
     LogLightColour();
 }
 
-void ReadLightByteColour(uint32_t start, uint32_t length)
+void Reader3ds::ReadLightByteColour(uint32_t start, uint32_t length)
 {
     ReadByteColour(start, length);
     LogLightColour();
 }
 
-void ReadInnerRange(uint32_t start, uint32_t length)
+void Reader3ds::ReadInnerRange(uint32_t start, uint32_t length)
 {
-    In().Skip(6);
+    input_.Skip(6);
     if (Fits(start + length, 4)) {
-        In().F32();  // not used
+        input_.F32();  // not used
     }
 }
 
-void ReadOuterRange(uint32_t start, uint32_t length)
+void Reader3ds::ReadOuterRange(uint32_t start, uint32_t length)
 {
-    In().Skip(6);
+    input_.Skip(6);
     if (!Fits(start + length, 4)) {
         return;
     }
-    const float range = In().F32() * g_reader.scale;
+    const float range = input_.F32() * scale_;
     Light3ds* light = AllocRecords<Light3ds>(1, "3ds Light");
     if (light == nullptr) {
         return;
     }
-    light->x = g_reader.lightPosition[0];
-    light->y = g_reader.lightPosition[1];
-    light->z = g_reader.lightPosition[2];
+    light->x = lightPosition_[0];
+    light->y = lightPosition_[1];
+    light->z = lightPosition_[2];
     light->range = range;
-    light->r = g_reader.colour[0];
-    light->g = g_reader.colour[1];
-    light->b = g_reader.colour[2];
-    light->next = g_reader.lights;
-    g_reader.lights = light;
+    light->r = colour_[0];
+    light->g = colour_[1];
+    light->b = colour_[2];
+    light->next = lights_;
+    lights_ = light;
     LogLightColour();
 }
 
-bool MaterialFixed(uint32_t, uint32_t, uint32_t* size)
+bool Reader3ds::MaterialFixed(uint32_t, uint32_t, uint32_t* size)
 {
     *size = 0;
     Material3ds* m = AllocRecords<Material3ds>(1, "3ds Material");
     if (m == nullptr) {
         return false;
     }
-    m->id = g_reader.materialNumber;
-    LogPriorityLine(7, "Create Material : %d", static_cast<int>(m->id));
-    ++g_reader.materialNumber;
-    m->next = g_reader.materials;
-    g_reader.materials = m;
-    m->id = g_materialIdCounter++;
+    m->id = materialNumber_;
+    LogPriorityLine(kLogLevel3dsRecord, "Create Material : %d", static_cast<int>(m->id));
+    ++materialNumber_;
+    m->next = materials_;
+    materials_ = m;
+    m->id = materialIdCounter_++;
     m->specularFlag = 0;
-    g_reader.material = m;
-    std::memset(g_reader.nameBuffer, 0, sizeof g_reader.nameBuffer);
-    std::memset(g_reader.mapBuffer, 0, sizeof g_reader.mapBuffer);
+    material_ = m;
+    std::memset(nameBuffer_, 0, sizeof nameBuffer_);
+    std::memset(mapBuffer_, 0, sizeof mapBuffer_);
     return true;
 }
 
-void ReadMaterialName(uint32_t start, uint32_t length)
+void Reader3ds::ReadMaterialName(uint32_t start, uint32_t length)
 {
-    In().Skip(6);
-    ReadName(g_reader.nameBuffer, kMaterial3dsNameSize, start + length);
+    input_.Skip(6);
+    ReadName(nameBuffer_, kMaterial3dsNameSize, start + length);
 }
 
-void ReadMapName(uint32_t start, uint32_t length)
+void Reader3ds::ReadMapName(uint32_t start, uint32_t length)
 {
     // The map's percentage chunk and the header of its name chunk come first.
-    In().Skip(6);
+    input_.Skip(6);
     if (Fits(start + length, 14)) {
-        In().Skip(14);
-        ReadName(g_reader.mapBuffer, kMaterial3dsNameSize, start + length);
+        input_.Skip(14);
+        ReadName(mapBuffer_, kMaterial3dsNameSize, start + length);
     }
 }
 
-void MaterialFinish()
+void Reader3ds::MaterialFinish()
 {
     // Only a material with both a name and a map keeps them.
-    Material3ds* m = g_reader.material;
-    if (m != nullptr && g_reader.nameBuffer[0] != '\0' && g_reader.mapBuffer[0] != '\0') {
-        StrCopyN(m->name, g_reader.nameBuffer, kMaterial3dsNameSize);
-        StrCopyN(m->mapName, g_reader.mapBuffer, kMaterial3dsNameSize);
+    Material3ds* m = material_;
+    if (m != nullptr && nameBuffer_[0] != '\0' && mapBuffer_[0] != '\0') {
+        StrCopyN(m->name, nameBuffer_, kMaterial3dsNameSize);
+        StrCopyN(m->mapName, mapBuffer_, kMaterial3dsNameSize);
     }
 }
 
-void WalkColourLevel();
-
-void LogMaterialColour(const char* format, const uint8_t* c)
-{
-    LogPriorityLine(7, format, static_cast<short>(c[0]), static_cast<short>(c[1]), static_cast<short>(c[2]));
-}
-
-void SetColour(uint8_t* out, const uint8_t* c)
-{
-    out[0] = c[0];
-    out[1] = c[1];
-    out[2] = c[2];
-    out[3] = 255;
-}
-
-void ReadAmbient(uint32_t, uint32_t)
+void Reader3ds::ReadAmbient(uint32_t, uint32_t)
 {
     WalkColourLevel();
-    Material3ds* m = g_reader.material;
-    if (In().Failed() || m == nullptr) {
+    Material3ds* m = material_;
+    if (input_.Failed() || m == nullptr) {
         return;
     }
-    SetColour(m->ambient, g_reader.colour);
+    SetColour(m->ambient, colour_);
     LogMaterialColour("Mat ambient col : %3hd,%3hd,%3hd", m->ambient);
 }
 
-void ReadDiffuse(uint32_t, uint32_t)
+void Reader3ds::ReadDiffuse(uint32_t, uint32_t)
 {
     WalkColourLevel();
-    Material3ds* m = g_reader.material;
-    if (In().Failed() || m == nullptr) {
+    Material3ds* m = material_;
+    if (input_.Failed() || m == nullptr) {
         return;
     }
-    uint8_t* c = g_reader.colour;
+    uint8_t* c = colour_;
     if (c[0] == 0 && c[1] == 0 && c[2] == 0) {
         c[0] = c[1] = c[2] = 255;
     }
@@ -692,14 +821,14 @@ void ReadDiffuse(uint32_t, uint32_t)
     LogMaterialColour("Mat diffuse col : %3hd,%3hd,%3hd", m->diffuse);
 }
 
-void ReadSpecular(uint32_t, uint32_t)
+void Reader3ds::ReadSpecular(uint32_t, uint32_t)
 {
     WalkColourLevel();
-    Material3ds* m = g_reader.material;
-    if (In().Failed() || m == nullptr) {
+    Material3ds* m = material_;
+    if (input_.Failed() || m == nullptr) {
         return;
     }
-    const uint8_t* c = g_reader.colour;
+    const uint8_t* c = colour_;
     SetColour(m->specular, c);
     if (c[0] >= 10 && c[1] >= 10 && c[2] >= 10) {
         m->specularFlag = 1;
@@ -707,316 +836,240 @@ void ReadSpecular(uint32_t, uint32_t)
     LogMaterialColour("Mat specular col : %3hd,%3hd,%3hd", m->specular);
 }
 
-// ---- The level tables ----
-
-void WalkEditor(uint32_t, uint32_t);
-void WalkObject(uint32_t, uint32_t);
-void WalkTrimesh(uint32_t, uint32_t);
-void WalkLight(uint32_t, uint32_t);
-void WalkMaterial(uint32_t, uint32_t);
-
-const ChildRule kPrimaryRules[] = {
-    {0x3D3D, WalkEditor, "Found Editor data"},
-    {0xB000, nullptr, "Skipping Keyframe data"},
-};
-
-const ChildRule kEditorRules[] = {
-    {0x4000, WalkObject, "Found Object data"},  {0xAFFF, WalkMaterial, "Found Material data"},
-    {0x2100, nullptr, "Skipping Ambient data"}, {0x1200, nullptr, "Skipping Background data"},
-    {0x7001, nullptr, "Skipping View data"},    {0x1100, nullptr, "Skipping Unknown data"},
-    {0x1201, nullptr, "Skipping Unknown data"}, {0x1300, nullptr, "Skipping Unknown data"},
-    {0x1400, nullptr, "Skipping Unknown data"}, {0x1420, nullptr, "Skipping Unknown data"},
-    {0x1450, nullptr, "Skipping Unknown data"}, {0x1500, nullptr, "Skipping Unknown data"},
-    {0x2200, nullptr, "Skipping Unknown data"}, {0x2201, nullptr, "Skipping Unknown data"},
-    {0x2210, nullptr, "Skipping Unknown data"}, {0x2300, nullptr, "Skipping Unknown data"},
-    {0x2302, nullptr, "Skipping Unknown data"}, {0x3000, nullptr, "Skipping Unknown data"},
-};
-
-const ChildRule kObjectRules[] = {
-    {0x4100, WalkTrimesh, "Found TriMesh data"}, {0x4600, WalkLight, "Found Light data"},
-    {0x4700, nullptr, "Skipping Camera data"},   {0x4010, nullptr, "Skipping Unknown data"},
-    {0x4012, nullptr, "Skipping Unknown data"},
-};
-
-const ChildRule kTrimeshRules[] = {
-    {0x4110, ReadVertexList, "Found Vertex list data"},
-    {0x4120, ReadFaceList, "Found Face list data"},
-    {0x4140, ReadMapCoords, "Found Mapping coord list data"},
-    {0x4160, ReadLocalMatrix, "Found Local coordinate data"},
-    {0x4111, nullptr, "Skipping Face list (2) data"},
-    {0x4130, nullptr, "Skipping Face material data"},
-    {0x4165, nullptr, "Skipping Visibility data"},
-};
-
-const ChildRule kLightRules[] = {
-    {0x0010, ReadLightFloatColour, "Found RGB colour data"},
-    {0x0011, ReadLightByteColour, "Found True colour data"},
-    {0x4659, ReadInnerRange, "Found inner radius data"},
-    {0x465A, ReadOuterRange, "Found outer radius data"},
-    {0x4610, nullptr, "Skipping Spotlight data"},
-    {0x4620, nullptr, "Skipping Light off data"},
-    {0x465B, nullptr, "Skipping multiply data"},
-};
-
-#define SKIP_UNKNOWN(id)                                                                                               \
-    {                                                                                                                  \
-        id, nullptr, "Skipping Unknown data"                                                                           \
-    }
-const ChildRule kMaterialRules[] = {
-    {0xA000, ReadMaterialName, "Reading material name data"},
-    {0xA200, ReadMapName, "Reading Texmap name data"},
-    {0xA010, ReadAmbient, nullptr},
-    {0xA020, ReadDiffuse, nullptr},
-    {0xA030, ReadSpecular, nullptr},
-    SKIP_UNKNOWN(0xA040),
-    SKIP_UNKNOWN(0xA041),
-    SKIP_UNKNOWN(0xA042),
-    SKIP_UNKNOWN(0xA050),
-    SKIP_UNKNOWN(0xA052),
-    SKIP_UNKNOWN(0xA053),
-    SKIP_UNKNOWN(0xA080),
-    SKIP_UNKNOWN(0xA081),
-    SKIP_UNKNOWN(0xA082),
-    SKIP_UNKNOWN(0xA083),
-    SKIP_UNKNOWN(0xA084),
-    SKIP_UNKNOWN(0xA085),
-    SKIP_UNKNOWN(0xA086),
-    SKIP_UNKNOWN(0xA087),
-    SKIP_UNKNOWN(0xA088),
-    SKIP_UNKNOWN(0xA08A),
-    SKIP_UNKNOWN(0xA08C),
-    SKIP_UNKNOWN(0xA08E),
-    SKIP_UNKNOWN(0xA100),
-    SKIP_UNKNOWN(0xA204),
-    SKIP_UNKNOWN(0xA210),
-    SKIP_UNKNOWN(0xA220),
-    SKIP_UNKNOWN(0xA230),
-    SKIP_UNKNOWN(0xA240),
-    SKIP_UNKNOWN(0xA250),
-    SKIP_UNKNOWN(0xA252),
-    SKIP_UNKNOWN(0xA300),
-    SKIP_UNKNOWN(0xA310),
-    SKIP_UNKNOWN(0xA320),
-    SKIP_UNKNOWN(0xA321),
-    SKIP_UNKNOWN(0xA322),
-    SKIP_UNKNOWN(0xA324),
-    SKIP_UNKNOWN(0xA325),
-    SKIP_UNKNOWN(0xA326),
-    SKIP_UNKNOWN(0xA328),
-    SKIP_UNKNOWN(0xA32A),
-    SKIP_UNKNOWN(0xA32C),
-    SKIP_UNKNOWN(0xA32E),
-    SKIP_UNKNOWN(0xA330),
-    SKIP_UNKNOWN(0xA332),
-    SKIP_UNKNOWN(0xA334),
-    SKIP_UNKNOWN(0xA336),
-    SKIP_UNKNOWN(0xA338),
-    SKIP_UNKNOWN(0xA33A),
-    SKIP_UNKNOWN(0xA33C),
-    SKIP_UNKNOWN(0xA33D),
-    SKIP_UNKNOWN(0xA33E),
-    SKIP_UNKNOWN(0xA340),
-    SKIP_UNKNOWN(0xA342),
-    SKIP_UNKNOWN(0xA344),
-    SKIP_UNKNOWN(0xA346),
-    SKIP_UNKNOWN(0xA348),
-    SKIP_UNKNOWN(0xA34A),
-    SKIP_UNKNOWN(0xA34C),
-    SKIP_UNKNOWN(0xA350),
-    SKIP_UNKNOWN(0xA351),
-    SKIP_UNKNOWN(0xA352),
-    SKIP_UNKNOWN(0xA353),
-    SKIP_UNKNOWN(0xA354),
-    SKIP_UNKNOWN(0xA356),
-    SKIP_UNKNOWN(0xA358),
-    SKIP_UNKNOWN(0xA35A),
-    SKIP_UNKNOWN(0xA35C),
-    SKIP_UNKNOWN(0xA360),
-    SKIP_UNKNOWN(0xA362),
-    SKIP_UNKNOWN(0xA364),
-    SKIP_UNKNOWN(0xA366),
-    SKIP_UNKNOWN(0xA368),
-};
-#undef SKIP_UNKNOWN
-
-const ChildRule kColourRules[] = {
-    {0x0010, ReadFloatColour, nullptr},
-    {0x0011, ReadByteColour, nullptr},
-};
-
-template <size_t N>
-constexpr Level MakeLevel(const ChildRule (&rules)[N], bool logBytes = false,
-                          bool (*fixed)(uint32_t, uint32_t, uint32_t*) = nullptr, void (*finish)() = nullptr)
-{
-    return Level{logBytes, fixed, rules, N, finish};
-}
-
-const Level kPrimaryLevel = MakeLevel(kPrimaryRules);
-const Level kEditorLevel = MakeLevel(kEditorRules);
-const Level kObjectLevel = MakeLevel(kObjectRules, false, ObjectFixed);
-const Level kTrimeshLevel = MakeLevel(kTrimeshRules);
-const Level kLightLevel = MakeLevel(kLightRules, false, LightFixed);
-const Level kMaterialLevel = MakeLevel(kMaterialRules, true, MaterialFixed, MaterialFinish);
-const Level kColourLevel = MakeLevel(kColourRules, true);
-
-void WalkEditor(uint32_t, uint32_t)
+void Reader3ds::WalkEditor(uint32_t, uint32_t)
 {
     WalkLevel(kEditorLevel);
 }
 
-void WalkObject(uint32_t, uint32_t)
+void Reader3ds::WalkObject(uint32_t, uint32_t)
 {
     WalkLevel(kObjectLevel);
 }
 
-void WalkTrimesh(uint32_t, uint32_t)
+void Reader3ds::WalkTrimesh(uint32_t, uint32_t)
 {
     WalkLevel(kTrimeshLevel);
 }
 
-void WalkLight(uint32_t, uint32_t)
+void Reader3ds::WalkLight(uint32_t, uint32_t)
 {
     WalkLevel(kLightLevel);
 }
 
-void WalkMaterial(uint32_t, uint32_t)
+void Reader3ds::WalkMaterial(uint32_t, uint32_t)
 {
     WalkLevel(kMaterialLevel);
-    g_reader.material = nullptr;
+    material_ = nullptr;
 }
 
-void WalkColourLevel()
+void Reader3ds::WalkColourLevel()
 {
     // A colour chunk without a colour inside gives black.
-    std::memset(g_reader.colour, 0, sizeof g_reader.colour);
+    std::memset(colour_, 0, sizeof colour_);
     WalkLevel(kColourLevel);
 }
 
 // ---- The main chunk ----
 
-void ReadMainChunk()
+void Reader3ds::ReadMainChunk()
 {
-    const uint16_t id = In().U16();
-    const uint32_t length = In().U32();
-    if (In().Failed()) {
+    const uint16_t id = input_.U16();
+    const uint32_t length = input_.U32();
+    if (input_.Failed()) {
         return;
     }
     if (id != 0x4D4D) {
-        In().Fail("no main block found");
+        input_.Fail("no main block found");
         return;
     }
-    LogPriorityLine(6, "Loading %s block", ChunkDisplayName(id));
-    In().SetLimit(length);
-    In().Skip(6);
-    const uint8_t version = In().U8();
-    if (In().Failed()) {
+    LogPriorityLine(kLogLevel3dsChunk, "Loading %s block", ChunkDisplayName(id));
+    input_.SetLimit(length);
+    input_.Skip(6);
+    const uint8_t version = input_.U8();
+    if (input_.Failed()) {
         return;
     }
     if (version < 3) {
         char message[64];
         std::snprintf(message, sizeof message, "Un-supported file version : %hd", static_cast<short>(version));
-        In().Fail(message);
+        input_.Fail(message);
         return;
     }
-    LogPriorityLine(5, "3DS File version : %hd", static_cast<short>(version));
-    if (In().SeekTo(0)) {
+    LogPriorityLine(kLogLevel3dsFile, "3DS File version : %hd", static_cast<short>(version));
+    if (input_.SeekTo(0)) {
         WalkLevel(kPrimaryLevel);
     }
 }
 
-struct ChunkName {
-    uint16_t id;
-    const char* name;
+// ---- The level tables ----
+
+const Reader3ds::ChildRule Reader3ds::kPrimaryRules[] = {
+    {0x3D3D, &Reader3ds::WalkEditor, "Found Editor data"},
+    {0xB000, nullptr, "Skipping Keyframe data"},
 };
 
-const ChunkName kChunkNames[] = {
-    {0x0010, "RGB colour"},      {0x0011, "True colour"},   {0x1200, "Background"},
-    {0x2100, "Ambient"},         {0x3D3D, "3D Editor"},     {0x4000, "Object"},
-    {0x4100, "Trimesh"},         {0x4110, "Vertex list"},   {0x4111, "Face list type2"},
-    {0x4120, "Face list type1"}, {0x4130, "face mat list"}, {0x4140, "Map coord list"},
-    {0x4160, "Local Coord"},     {0x4165, "Visibility"},    {0x4600, "Light"},
-    {0x4D4D, "Primary"},         {0x7001, "View"},          {0xA010, "Mat Ambient"},
-    {0xA020, "Mat Diffuse"},     {0xA030, "Mat Specular"},  {0xAFFF, "Material"},
-    {0xB000, "Keyframe"},
+const Reader3ds::ChildRule Reader3ds::kEditorRules[] = {
+    {0x4000, &Reader3ds::WalkObject, "Found Object data"},
+    {0xAFFF, &Reader3ds::WalkMaterial, "Found Material data"},
+    {0x2100, nullptr, "Skipping Ambient data"},
+    {0x1200, nullptr, "Skipping Background data"},
+    {0x7001, nullptr, "Skipping View data"},
+    SkipUnknown(0x1100),
+    SkipUnknown(0x1201),
+    SkipUnknown(0x1300),
+    SkipUnknown(0x1400),
+    SkipUnknown(0x1420),
+    SkipUnknown(0x1450),
+    SkipUnknown(0x1500),
+    SkipUnknown(0x2200),
+    SkipUnknown(0x2201),
+    SkipUnknown(0x2210),
+    SkipUnknown(0x2300),
+    SkipUnknown(0x2302),
+    SkipUnknown(0x3000),
 };
 
-}  // namespace
+const Reader3ds::ChildRule Reader3ds::kObjectRules[] = {
+    {0x4100, &Reader3ds::WalkTrimesh, "Found TriMesh data"},
+    {0x4600, &Reader3ds::WalkLight, "Found Light data"},
+    {0x4700, nullptr, "Skipping Camera data"},
+    SkipUnknown(0x4010),
+    SkipUnknown(0x4012),
+};
 
-const char* ChunkDisplayName(uint16_t id)
-{
-    for (const ChunkName& entry : kChunkNames) {
-        if (entry.id == id) {
-            return entry.name;
-        }
-    }
-    return "INVALID OPCODE";
-}
+const Reader3ds::ChildRule Reader3ds::kTrimeshRules[] = {
+    {0x4110, &Reader3ds::ReadVertexList, "Found Vertex list data"},
+    {0x4120, &Reader3ds::ReadFaceList, "Found Face list data"},
+    {0x4140, &Reader3ds::ReadMapCoords, "Found Mapping coord list data"},
+    {0x4160, &Reader3ds::ReadLocalMatrix, "Found Local coordinate data"},
+    {0x4111, nullptr, "Skipping Face list (2) data"},
+    {0x4130, nullptr, "Skipping Face material data"},
+    {0x4165, nullptr, "Skipping Visibility data"},
+};
 
-void Reset3DSReader()
-{
-    FreeStores();
-}
+const Reader3ds::ChildRule Reader3ds::kLightRules[] = {
+    {0x0010, &Reader3ds::ReadLightFloatColour, "Found RGB colour data"},
+    {0x0011, &Reader3ds::ReadLightByteColour, "Found True colour data"},
+    {0x4659, &Reader3ds::ReadInnerRange, "Found inner radius data"},
+    {0x465A, &Reader3ds::ReadOuterRange, "Found outer radius data"},
+    {0x4610, nullptr, "Skipping Spotlight data"},
+    {0x4620, nullptr, "Skipping Light off data"},
+    {0x465B, nullptr, "Skipping multiply data"},
+};
 
-void Clear3DSVertices(Object3ds* object)
-{
-    if (object == nullptr || object->vertices == nullptr) {
-        return;
-    }
-    LogPriorityLine(7, "Cleared 3DS verts : %ld", static_cast<long>(object->vertexCount));
-    MemFree(object->vertices);
-    object->vertices = nullptr;
-    object->vertexCount = 0;
-}
+const Reader3ds::ChildRule Reader3ds::kMaterialRules[] = {
+    {0xA000, &Reader3ds::ReadMaterialName, "Reading material name data"},
+    {0xA200, &Reader3ds::ReadMapName, "Reading Texmap name data"},
+    {0xA010, &Reader3ds::ReadAmbient, nullptr},
+    {0xA020, &Reader3ds::ReadDiffuse, nullptr},
+    {0xA030, &Reader3ds::ReadSpecular, nullptr},
+    SkipUnknown(0xA040),
+    SkipUnknown(0xA041),
+    SkipUnknown(0xA042),
+    SkipUnknown(0xA050),
+    SkipUnknown(0xA052),
+    SkipUnknown(0xA053),
+    SkipUnknown(0xA080),
+    SkipUnknown(0xA081),
+    SkipUnknown(0xA082),
+    SkipUnknown(0xA083),
+    SkipUnknown(0xA084),
+    SkipUnknown(0xA085),
+    SkipUnknown(0xA086),
+    SkipUnknown(0xA087),
+    SkipUnknown(0xA088),
+    SkipUnknown(0xA08A),
+    SkipUnknown(0xA08C),
+    SkipUnknown(0xA08E),
+    SkipUnknown(0xA100),
+    SkipUnknown(0xA204),
+    SkipUnknown(0xA210),
+    SkipUnknown(0xA220),
+    SkipUnknown(0xA230),
+    SkipUnknown(0xA240),
+    SkipUnknown(0xA250),
+    SkipUnknown(0xA252),
+    SkipUnknown(0xA300),
+    SkipUnknown(0xA310),
+    SkipUnknown(0xA320),
+    SkipUnknown(0xA321),
+    SkipUnknown(0xA322),
+    SkipUnknown(0xA324),
+    SkipUnknown(0xA325),
+    SkipUnknown(0xA326),
+    SkipUnknown(0xA328),
+    SkipUnknown(0xA32A),
+    SkipUnknown(0xA32C),
+    SkipUnknown(0xA32E),
+    SkipUnknown(0xA330),
+    SkipUnknown(0xA332),
+    SkipUnknown(0xA334),
+    SkipUnknown(0xA336),
+    SkipUnknown(0xA338),
+    SkipUnknown(0xA33A),
+    SkipUnknown(0xA33C),
+    SkipUnknown(0xA33D),
+    SkipUnknown(0xA33E),
+    SkipUnknown(0xA340),
+    SkipUnknown(0xA342),
+    SkipUnknown(0xA344),
+    SkipUnknown(0xA346),
+    SkipUnknown(0xA348),
+    SkipUnknown(0xA34A),
+    SkipUnknown(0xA34C),
+    SkipUnknown(0xA350),
+    SkipUnknown(0xA351),
+    SkipUnknown(0xA352),
+    SkipUnknown(0xA353),
+    SkipUnknown(0xA354),
+    SkipUnknown(0xA356),
+    SkipUnknown(0xA358),
+    SkipUnknown(0xA35A),
+    SkipUnknown(0xA35C),
+    SkipUnknown(0xA360),
+    SkipUnknown(0xA362),
+    SkipUnknown(0xA364),
+    SkipUnknown(0xA366),
+    SkipUnknown(0xA368),
+};
 
-void Clear3DSFaces(Object3ds* object)
-{
-    if (object == nullptr || object->faces == nullptr) {
-        return;
-    }
-    LogPriorityLine(7, "Cleared 3DS polys : %ld", static_cast<long>(object->faceCount));
-    MemFree(object->faces);
-    object->faces = nullptr;
-    object->faceCount = 0;
-}
+const Reader3ds::ChildRule Reader3ds::kColourRules[] = {
+    {0x0010, &Reader3ds::ReadFloatColour, nullptr},
+    {0x0011, &Reader3ds::ReadByteColour, nullptr},
+};
 
-void Free3DSObjects()
+const Reader3ds::Level Reader3ds::kPrimaryLevel = MakeLevel(kPrimaryRules);
+const Reader3ds::Level Reader3ds::kEditorLevel = MakeLevel(kEditorRules);
+const Reader3ds::Level Reader3ds::kObjectLevel = MakeLevel(kObjectRules, false, &Reader3ds::ObjectFixed);
+const Reader3ds::Level Reader3ds::kTrimeshLevel = MakeLevel(kTrimeshRules);
+const Reader3ds::Level Reader3ds::kLightLevel = MakeLevel(kLightRules, false, &Reader3ds::LightFixed);
+const Reader3ds::Level Reader3ds::kMaterialLevel =
+    MakeLevel(kMaterialRules, true, &Reader3ds::MaterialFixed, &Reader3ds::MaterialFinish);
+const Reader3ds::Level Reader3ds::kColourLevel = MakeLevel(kColourRules, true);
+
+void Reader3ds::FreeObjects()
 {
-    while (Object3ds* o = g_reader.objects) {
-        g_reader.objects = o->next;
+    while (Object3ds* o = objects_) {
+        objects_ = o->next;
         Clear3DSVertices(o);
         Clear3DSFaces(o);
         MemFree(o->materialIds);
         MemFree(o);
     }
-    g_reader.current = nullptr;
+    current_ = nullptr;
 }
 
-void Free3DSLights()
+void Reader3ds::FreeLights()
 {
-    while (Light3ds* l = g_reader.lights) {
-        g_reader.lights = l->next;
+    while (Light3ds* l = lights_) {
+        lights_ = l->next;
         MemFree(l);
     }
 }
 
-Object3ds* First3DSObject()
+Material3ds* Reader3ds::FindMaterialById(uint16_t id) const
 {
-    return g_reader.objects;
-}
-
-Light3ds* First3DSLight()
-{
-    return g_reader.lights;
-}
-
-float Current3DSScale()
-{
-    return g_reader.scale;
-}
-
-Material3ds* Find3DSMaterialById(uint16_t id)
-{
-    for (Material3ds* m = g_reader.materials; m != nullptr; m = m->next) {
+    for (Material3ds* m = materials_; m != nullptr; m = m->next) {
         if (m->id == id) {
             return m;
         }
@@ -1024,9 +1077,9 @@ Material3ds* Find3DSMaterialById(uint16_t id)
     return nullptr;
 }
 
-Material3ds* Find3DSMaterialByName(const char* name)
+Material3ds* Reader3ds::FindMaterialByName(const char* name) const
 {
-    for (Material3ds* m = g_reader.materials; m != nullptr; m = m->next) {
+    for (Material3ds* m = materials_; m != nullptr; m = m->next) {
         if (NameEqualNoCase(m->name, name)) {
             return m;
         }
@@ -1034,18 +1087,15 @@ Material3ds* Find3DSMaterialByName(const char* name)
     return nullptr;
 }
 
-namespace {
-
-// The read of the file at the cursor: the stores freed, the main chunk walked into them.
-void ReadOpenFile(const char* name, float scale)
+void Reader3ds::ReadOpenFile(const char* name, float scale)
 {
-    g_reader.scale = scale;
+    scale_ = scale;
     FreeStores();
     LogLine("Reading 3DS file : %s", name != nullptr ? name : "");
     ReadMainChunk();
 }
 
-void BuildAndFree(Build3dsCallback build)
+void Reader3ds::BuildAndFree(Build3dsCallback build)
 {
     if (build != nullptr) {
         build();
@@ -1053,11 +1103,9 @@ void BuildAndFree(Build3dsCallback build)
     FreeStores();
 }
 
-}  // namespace
-
-bool Open3DSFile(const char* fileName)
+bool Reader3ds::Open(const char* fileName)
 {
-    Close3DSFile();
+    Close();
     FILE* file = fileName != nullptr ? PlatformOpenFile(fileName, "rb") : nullptr;
     if (file == nullptr) {
         LogWarningLine("Failed to open %s", fileName != nullptr ? fileName : "");
@@ -1082,48 +1130,147 @@ bool Open3DSFile(const char* fileName)
         LogErrorLine("Cannot read 3DS file %s", fileName);
         return false;
     }
-    g_reader.fileBytes = data;
-    In().Begin(data, bytes);
+    fileBytes_ = data;
+    input_.Begin(data, bytes);
     return true;
 }
 
-void Close3DSFile()
+void Reader3ds::Close()
 {
-    if (g_reader.fileBytes == nullptr) {
+    if (fileBytes_ == nullptr) {
         return;
     }
-    In().Begin(nullptr, 0);
-    MemFree(g_reader.fileBytes);
-    g_reader.fileBytes = nullptr;
+    input_.Begin(nullptr, 0);
+    MemFree(fileBytes_);
+    fileBytes_ = nullptr;
 }
 
-uint32_t Read3DSLongName(char* dest, int32_t size)
+void Reader3ds::BeginMemory(const uint8_t* data, uint32_t size)
+{
+    Close();
+    input_.Begin(data, size);
+}
+
+void Reader3ds::EndMemory()
+{
+    input_.Begin(nullptr, 0);
+}
+
+uint32_t Reader3ds::ReadLongName(char* dest, int32_t size)
 {
     if (dest == nullptr || size < 1) {
         return 0;
     }
-    if (g_reader.fileBytes == nullptr) {
+    if (fileBytes_ == nullptr) {
         StrCopyN(dest, "Default Name", size);
         return 0;
     }
-    return ReadNameKeeping(dest, size, size - 1, In().Size(), "Read long name : %s");
+    return ReadNameKeeping(dest, size, size - 1, input_.Size(), "Read long name : %s");
+}
+
+const char* ChunkDisplayName(uint16_t id)
+{
+    for (const ChunkName& entry : kChunkNames) {
+        if (entry.id == id) {
+            return entry.name;
+        }
+    }
+    return "INVALID OPCODE";
+}
+
+void Reset3DSReader()
+{
+    TheReader().FreeStores();
+}
+
+void Clear3DSVertices(Object3ds* object)
+{
+    if (object == nullptr || object->vertices == nullptr) {
+        return;
+    }
+    LogPriorityLine(kLogLevel3dsRecord, "Cleared 3DS verts : %ld", static_cast<long>(object->vertexCount));
+    MemFree(object->vertices);
+    object->vertices = nullptr;
+    object->vertexCount = 0;
+}
+
+void Clear3DSFaces(Object3ds* object)
+{
+    if (object == nullptr || object->faces == nullptr) {
+        return;
+    }
+    LogPriorityLine(kLogLevel3dsRecord, "Cleared 3DS polys : %ld", static_cast<long>(object->faceCount));
+    MemFree(object->faces);
+    object->faces = nullptr;
+    object->faceCount = 0;
+}
+
+void Free3DSObjects()
+{
+    TheReader().FreeObjects();
+}
+
+void Free3DSLights()
+{
+    TheReader().FreeLights();
+}
+
+Object3ds* First3DSObject()
+{
+    return TheReader().Objects();
+}
+
+Light3ds* First3DSLight()
+{
+    return TheReader().Lights();
+}
+
+float Current3DSScale()
+{
+    return TheReader().Scale();
+}
+
+Material3ds* Find3DSMaterialById(uint16_t id)
+{
+    return TheReader().FindMaterialById(id);
+}
+
+Material3ds* Find3DSMaterialByName(const char* name)
+{
+    return TheReader().FindMaterialByName(name);
+}
+
+bool Open3DSFile(const char* fileName)
+{
+    return TheReader().Open(fileName);
+}
+
+void Close3DSFile()
+{
+    TheReader().Close();
+}
+
+uint32_t Read3DSLongName(char* dest, int32_t size)
+{
+    return TheReader().ReadLongName(dest, size);
 }
 
 void Read3DSMemory(const uint8_t* data, uint32_t size, const char* name, float scale, Build3dsCallback build)
 {
-    Close3DSFile();
-    In().Begin(data, size);
-    ReadOpenFile(name, scale);
-    In().Begin(nullptr, 0);
-    BuildAndFree(build);
+    Reader3ds& reader = TheReader();
+    reader.BeginMemory(data, size);
+    reader.ReadOpenFile(name, scale);
+    reader.EndMemory();
+    reader.BuildAndFree(build);
 }
 
 void Read3DSFile(const char* fileName, float scale, Build3dsCallback build)
 {
-    if (!Open3DSFile(fileName)) {
+    Reader3ds& reader = TheReader();
+    if (!reader.Open(fileName)) {
         return;
     }
-    ReadOpenFile(fileName, scale);
-    Close3DSFile();
-    BuildAndFree(build);
+    reader.ReadOpenFile(fileName, scale);
+    reader.Close();
+    reader.BuildAndFree(build);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// An engine with the Material Manager joined, in a fresh directory with a "Textures" data
+// An engine with the Material Manager joined, in a scratch directory with a "Textures" data
 // path, optionally with a software device; and builders of small TGA and BMP files.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "materials/material_manager_hooks.h"
 #include "materials/texture_class.h"
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/windowed_device.h"
 
 namespace materials_test {
@@ -106,18 +106,13 @@ class MaterialsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device random;
-        std::ostringstream name;
-        name << "quorvex-materials-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-"
-             << std::hex << random() << random();
-        root_ = fs::temp_directory_path() / name.str();
-        fs::create_directories(root_ / "config");
-        fs::create_directories(root_ / "textures");
-        root_ = fs::canonical(root_);
+        ASSERT_TRUE(scratch_.Made());
+        scratch_.Dir("config");
+        scratch_.Dir("textures");
+        root_ = fs::canonical(scratch_.Path());
         setenv("QUORVEX_CONFIG_DIR", (root_ / "config").c_str(), 1);
         setenv("QUORVEX_HOST", "headless", 1);
-        previous_ = fs::current_path();
-        fs::current_path(root_);
+        ASSERT_TRUE(scratch_.Enter());
         g_managerHooks = {};
         InstallMaterialManagerHooks(g_managerHooks);
         engine_ = new GameEngine(reinterpret_cast<HINSTANCE>(1), true, "Velnor");
@@ -135,9 +130,7 @@ protected:
             engine_ = nullptr;
         }
         g_managerHooks = {};
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        scratch_.Leave();
     }
 
     // A windowed device on the engine, as the graphics start-up leaves it.
@@ -267,8 +260,8 @@ protected:
         return count;
     }
 
-    fs::path root_;
-    fs::path previous_;
+    ScratchDir scratch_{"quorvex-materials"};
+    fs::path root_;  // the scratch directory, resolved as the working directory reports it
     GameEngine* engine_ = nullptr;
     MaterialManager* manager_ = nullptr;
 };

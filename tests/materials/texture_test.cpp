@@ -247,6 +247,42 @@ TEST_F(TextureTest, DeviceTextureLevelsAndFormats)
     EXPECT_EQ(desc.Format, D3DFMT_R5G6B5);
 }
 
+// Whichever way a texture came (a TGA or BMP file, one colour, a pack), its device textures
+// follow the manager's settings of the moment: the format without alpha, and DoMips.
+TEST_F(TextureTest, EveryKindOfTextureFollowsTheManagersSettings)
+{
+    GiveDevice();
+    WriteSolidTga("packed.tga", 8, 8, kRed);
+    ASSERT_NE(manager_->GetMaterial("packed.tga", 0, 0, 1), nullptr);
+    ASSERT_TRUE(manager_->SavePak("Settings.Pak", 0));
+    ASSERT_TRUE(manager_->LoadPak("Settings.Pak"));
+    WriteSolidTga("file.tga", 8, 8, kRed);
+    WriteTexture("file.bmp", MakeBmp(8, std::vector<std::vector<Rgba>>(8, std::vector<Rgba>(8, kBlue)), 24, false));
+    const struct {
+        const char* what;
+        TextureClass* texture;
+    } cases[] = {
+        {"from a pack", manager_->FindTexture("packed.tga")},
+        {"TGA file", manager_->LoadTexture("file.tga", 0, 1, kPathTextures)},
+        {"BMP file", manager_->LoadBMPTexture("file.bmp", 0)},
+        {"one colour", manager_->CreateSolidTexture(8, 8, "solid", 1, 2, 3, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.texture, nullptr);
+        manager_->DoMips = 0;
+        manager_->defaultTextureFormat = D3DFMT_R5G6B5;
+        ASSERT_EQ(c.texture->CreateDeviceTexture(), D3D_OK);
+        EXPECT_EQ(c.texture->deviceTexture->GetLevelCount(), 4u);
+        D3DSURFACE_DESC desc{};
+        c.texture->deviceTexture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, D3DFMT_R5G6B5);
+        manager_->DoMips = 1;
+        ASSERT_EQ(c.texture->CreateDeviceTexture(), D3D_OK);
+        EXPECT_EQ(c.texture->deviceTexture->GetLevelCount(), 1u);
+    }
+}
+
 TEST_F(TextureTest, NoDeviceNoPixelsNoDeviceTexture)
 {
     WriteSolidTga("early.tga", 2, 2, kRed);
