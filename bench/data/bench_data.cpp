@@ -157,7 +157,7 @@ void GraphicsPakLoad(benchmark::State& state)
             state.SkipWithError("no Graphics.Pak in the data set");
             break;
         }
-        engine->materialManager->ReadPak(file);
+        engine->materialManager->ReadPak(file, pack.c_str());
         std::fclose(file);
     }
     engine->Shutdown();

@@ -73,7 +73,7 @@ void PakLoad(benchmark::State& state)
     MaterialManager* manager = bench.engine->materialManager;
     for (auto _ : state) {
         FILE* file = fmemopen(bench.pack.data(), bench.pack.size(), "rb");
-        manager->ReadPak(file);
+        manager->ReadPak(file, "bench.pak");
         std::fclose(file);
     }
     state.counters["MB/s"] = benchmark::Counter(kImageBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
