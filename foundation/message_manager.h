@@ -23,12 +23,18 @@ enum MessageType : uint32_t {
 
 // Levels of the detail lines (LogPriority): a line is kept when its level is at most the
 // threshold, which the "Messages" block's "Priority" sets.
-constexpr int32_t kLogLevelFiles = 2;       // each game file read or written
-constexpr int32_t kLogLevelArchive = 4;     // each archive processed or destroyed
-constexpr int32_t kLogLevelDetail = 5;      // the mode search and choice, samples and playlist entries added
-constexpr int32_t kLogLevelDevices = 6;     // input devices set up
-constexpr int32_t kLogLevelEveryMode = 7;   // every display mode an adapter offers
-constexpr int32_t kLogLevelEveryEvent = 8;  // every input event
+constexpr int32_t kLogLevelFiles = 2;        // each game file read or written
+constexpr int32_t kLogLevelArchive = 4;      // each archive processed or destroyed
+constexpr int32_t kLogLevelDetail = 5;       // the mode search and choice, samples and playlist entries added
+constexpr int32_t kLogLevelDevices = 6;      // input devices set up
+constexpr int32_t kLogLevelEveryMode = 7;    // every display mode an adapter offers
+constexpr int32_t kLogLevelEveryEvent = 8;   // every input event
+constexpr int32_t kLogLevelEffectMade = 3;   // each particle effect defined
+constexpr int32_t kLogLevelEffectSpawn = 4;  // each spawn of an effect definition
+constexpr int32_t kLogLevel3dsFile = 5;      // a 3DS file's version
+constexpr int32_t kLogLevel3dsChunk = 6;     // each 3DS chunk entered
+constexpr int32_t kLogLevel3dsRecord = 7;    // 3DS names, counts, colours, each vertex and face
+constexpr int32_t kLogLevel3dsWalk = 8;      // each 3DS child met or passed over, each map coordinate
 
 typedef void (*MessageCallback)();
 

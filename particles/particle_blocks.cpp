@@ -14,10 +14,6 @@
 
 namespace {
 
-// Log priorities of the effect script: a line per definition made, and a finer one per spawn.
-constexpr int32_t kLogLevelEffectMade = 3;
-constexpr int32_t kLogLevelEffectSpawn = 4;
-
 ParticleManager* ManagerOf(void* context)
 {
     ParticleManager* manager = static_cast<ParticleManager*>(context);

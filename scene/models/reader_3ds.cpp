@@ -26,13 +26,6 @@ constexpr int32_t kNameKeep = 12;
 constexpr int32_t kNameBufferSize = kNameKeep + 1;
 constexpr const char* kSizeMismatch = "Read size mismatch";
 
-// The levels of the reader's progress lines; a line is kept when its level is at most the
-// log's threshold.
-constexpr int32_t kLogLevel3dsFile = 5;    // the file's version
-constexpr int32_t kLogLevel3dsChunk = 6;   // each chunk entered
-constexpr int32_t kLogLevel3dsRecord = 7;  // names, counts, colours, each vertex and face
-constexpr int32_t kLogLevel3dsWalk = 8;    // each child met or passed over, each map coordinate
-
 // The reader's one state (one file and one set of stores at a time) and the chunk walk over
 // it. The free functions of reader_3ds.h are its entry points.
 class Reader3ds {
