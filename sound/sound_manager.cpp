@@ -48,6 +48,18 @@ IDirectSoundBuffer* CreatePrimaryBuffer(IDirectSound8* device)
     return primary;
 }
 
+// One of the graph's interfaces; null, with the failure logged, where the graph gives none.
+template <typename Interface>
+bool TakeGraphInterface(IGraphBuilder* graph, REFIID id, Interface*& out, const char* failure)
+{
+    if (FAILED(graph->QueryInterface(id, reinterpret_cast<void**>(&out)))) {
+        out = nullptr;
+        LogErrorLine("%s", failure);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t SoundVolumeToAttenuation(float volume)
@@ -187,22 +199,9 @@ bool SoundManager::CreateMusicGraph()
         LogErrorLine("Failed to create DirectShow Graph");
         return false;
     }
-    if (FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mediaControl)))) {
-        mediaControl = nullptr;
-        LogErrorLine("Failed to get the Media Control Interface");
-        return false;
-    }
-    if (FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&mediaSeeking)))) {
-        mediaSeeking = nullptr;
-        LogErrorLine("Failed to get the Media Seek Interface");
-        return false;
-    }
-    if (FAILED(graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&basicAudio)))) {
-        basicAudio = nullptr;
-        LogErrorLine("Failed to get the Audio Control Interface");
-        return false;
-    }
-    return true;
+    return TakeGraphInterface(graph, IID_IMediaControl, mediaControl, "Failed to get the Media Control Interface") &&
+           TakeGraphInterface(graph, IID_IMediaSeeking, mediaSeeking, "Failed to get the Media Seek Interface") &&
+           TakeGraphInterface(graph, IID_IBasicAudio, basicAudio, "Failed to get the Audio Control Interface");
 }
 
 bool SoundManager::SetFormat(uint32_t channels, uint32_t rate, uint32_t bits)
