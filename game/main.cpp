@@ -94,7 +94,7 @@ void AddDataPaths(GameEngine& engine)
     engine.AddPath("Data\\Music", kPathMusic, "Music");
 }
 
-// What the command line asked for came to: a game to run, or an end already reached.
+// The launch's outcome: a game ready to run, or an end already reached.
 struct Launch {
     bool runGame = false;
     bool failed = false;        // a failed tool or start ends the program with a non-zero code

@@ -80,10 +80,7 @@ protected:
         if (g_messageManager != nullptr) {
             g_messageManager->Flush();
         }
-        std::ifstream in(root_ / "SystemLog.txt", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return scratch_.Read("SystemLog.txt");
     }
 
     int CountLogLines(const std::string& text) const
