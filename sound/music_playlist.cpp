@@ -215,18 +215,6 @@ PlaylistEntry* SoundManager::NextPlaylistEntry()
     return playlistCursor;
 }
 
-bool SoundManager::StopForRebuild()
-{
-    if (musicState == kMusicStopped) {
-        return true;
-    }
-    if (FAILED(mediaControl->Stop())) {
-        return false;
-    }
-    musicState = kMusicStopped;
-    return true;
-}
-
 bool SoundManager::RenderNewSource(IPin* pin)
 {
     if (sourceFilter != nullptr) {
@@ -287,7 +275,7 @@ bool SoundManager::PlayNextFile()
     // The graph is rebuilt only while it is stopped; a graph that would not stop takes the new
     // source beside the old one.
     bool cleared = true;
-    if (StopForRebuild()) {
+    if (StopMusic()) {
         cleared = TakeOutSource(graph, sourceFilter);
     }
     const bool rendered = cleared && RenderNewSource(pin);

@@ -102,10 +102,9 @@ private:
     void FreePlaylist();
     bool RemoveSourceFromGraph();
     // The steps of PlayNextFile: the entry after the cursor (the first after the last), the
-    // music stopped for the graph's rebuild, the new source rendered in place of the old one,
-    // and the new track rewound with its length read. Each gives false where it failed.
+    // new source rendered in place of the old one, and the new track rewound with its length
+    // read. Each gives false where it failed.
     PlaylistEntry* NextPlaylistEntry();
-    bool StopForRebuild();
     bool RenderNewSource(IPin* pin);
     bool RewindTrack();
     // Counts a turn whose file could not be played; after a whole round of them the music is
