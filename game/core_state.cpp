@@ -166,6 +166,13 @@ void CoreState::PlaySound(int32_t sound)
     PlayGameSample(samples[sound]);
 }
 
+void PlayRootSound(int32_t sound)
+{
+    if (g_coreState != nullptr) {
+        g_coreState->PlaySound(sound);
+    }
+}
+
 void CoreState::LoadGameResources()
 {
     // Find the game's sound samples.

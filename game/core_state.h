@@ -149,3 +149,6 @@ private:
 
 // The root game state while it is entered; null otherwise.
 extern CoreState* g_coreState;
+
+// One play of a game sound by the root state; nothing while no root state is entered.
+void PlayRootSound(int32_t sound);

@@ -23,13 +23,6 @@ HistNode* NewHistNode()
 
 HistNodeAllocator g_histNodeAllocator = NewHistNode;
 
-void PlayRootSound(int32_t sound)
-{
-    if (g_coreState != nullptr) {
-        g_coreState->PlaySound(sound);
-    }
-}
-
 }  // namespace
 
 void GameField::SetHistNodeAllocator(HistNodeAllocator allocator)

@@ -32,13 +32,6 @@ constexpr int32_t kWeightTable[kWeightLevels][kPickupTypeCount] = {
 // The speed steps are single precision's 0.1, widened.
 constexpr double kSpeedStep = static_cast<double>(0.1f);
 
-void PlayRootSound(int32_t sound)
-{
-    if (g_coreState != nullptr) {
-        g_coreState->PlaySound(sound);
-    }
-}
-
 void AddRootEffect(float x, float y, float targetX, float targetY, float life, MaterialClass* material)
 {
     if (g_coreState != nullptr) {

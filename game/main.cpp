@@ -1,7 +1,6 @@
 // Program entry: builds the engine, lets the command line turn the program into one of the
 // two script tools or runs "StartUp.dat", and hands the frame loop to the game.
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/command_line.h"
@@ -48,6 +47,149 @@ void SaveScoresOnShutdown()
 }
 
 constexpr const char kLogName[] = "SystemLog.txt";
+constexpr const char kStartUpScript[] = "StartUp.dat";
+// The rebuilt command line; arguments past it are left out, with a warning in the log.
+constexpr size_t kCommandLineSize = 8192;
+
+// The runs that end before the log is opened: "--help" and "--version", a bad setting, and a
+// log another instance holds. True with the exit code when the run ends here.
+bool EndsBeforeStart(int argc, char** argv, int* exitCode)
+{
+    if (HandleInformationOption(argc, argv, exitCode)) {
+        return true;
+    }
+    // A bad setting ends the run here, before the log, the store or a compiled script is written.
+    host::CheckSettings();
+    // One process at a time writes the log (and the files beside it) of a directory.
+    if (PlatformLockFileForProcess(kLogName) == kLockHeld) {
+        ReportLogHeld(kLogName);
+        *exitCode = 1;
+        return true;
+    }
+    return false;
+}
+
+void ReadCommandLine(GameEngine& engine, const char* commandLine, bool complete)
+{
+    if (!complete) {
+        LogWarningLine("Some command-line arguments could not be read and were left out");
+    }
+    engine.startupSettings.launchMode = kLaunchGame;
+    engine.ParseCommandLine(OnCommandSwitch, commandLine);
+}
+
+// Opening a script file from the desktop runs the tool that reads it.
+void RegisterScriptFileTypes(GameEngine& engine)
+{
+    engine.RegisterFileType("File Type", ".Quib", 1, "View", " -A \"%1\"");
+    engine.RegisterFileType("File Type", ".Dat", 1, "Quorvex", " -T \"%1\"");
+}
+
+void AddDataPaths(GameEngine& engine)
+{
+    engine.AddPath("Data\\System", kPathScripts, "Scripts");
+    engine.AddPath("Data\\System", kPathParticles, "Particles");
+    engine.AddPath("Data\\Graphics\\Textures", kPathTextures, "Textures");
+    engine.AddPath("Data\\Sound", kPathSound, "Sound");
+    engine.AddPath("Data\\Music", kPathMusic, "Music");
+}
+
+// The launch's outcome: a game ready to run, or an end already reached.
+struct Launch {
+    bool runGame = false;
+    bool failed = false;        // a failed tool or start ends the program with a non-zero code
+    bool errorAtStart = false;  // the start-up script logged an error
+};
+
+Launch RunScriptTool(GameEngine& engine, uint32_t mode)
+{
+    Launch launch;
+    ScriptManager* scripts = engine.scriptManager;
+    if (mode == kLaunchViewCompiled) {
+        launch.failed = scripts == nullptr || !scripts->ViewCompiledFile(g_scriptFileName);
+    } else {
+        launch.failed = scripts == nullptr || !scripts->CompileFile(g_scriptFileName);
+    }
+    if (launch.failed) {
+        ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName);
+    }
+    return launch;
+}
+
+Launch StartGame(GameEngine& engine)
+{
+    Launch launch;
+    engine.ChangeDirById(kPathScripts);
+    // Games started from other directories share the base directory's data (the table, the
+    // compiled scripts, "Graphics.cfg"): one game at a time writes them.
+    if (PlatformLockFileForProcess(".") == kLockHeld) {
+        ReportDataHeld(engine);
+        launch.failed = true;
+        return launch;
+    }
+    launch.runGame = engine.RunScriptFile(kStartUpScript);
+    // An error of the start-up script ends the run at its first frame: a failed start.
+    launch.errorAtStart = FirstLoggedError()[0] != '\0';
+    if (!launch.runGame) {
+        ReportFailedStart(engine, kStartUpScript, StartFailure::ScriptFailed);
+        launch.failed = true;
+    }
+    return launch;
+}
+
+Launch LaunchRequested(GameEngine& engine)
+{
+    const uint32_t mode = engine.startupSettings.launchMode;
+    // The first problem logged after this point is the one a failure report names.
+    if (g_messageManager != nullptr) {
+        g_messageManager->ForgetProblems();
+    }
+    if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
+        return RunScriptTool(engine, mode);
+    }
+    return StartGame(engine);
+}
+
+// The game from its first frame to the engine's cleanup; true when the run failed.
+bool RunGame(GameEngine& engine, bool errorAtStart)
+{
+    engine.shutdownHook = SaveScoresOnShutdown;
+    CreateGameActions();
+    CoreState* core = new (std::nothrow) CoreState;
+    if (core != nullptr) {
+        engine.SetTopState(core, false);
+    } else {
+        LogErrorLine("Game state cannot be allocated");
+    }
+    NoteReportPlaces(engine);
+    bool failed = false;
+    if (engine.Run() == kGraphicsNotStarted) {
+        ReportFailedStart(engine, kStartUpScript, StartFailure::GraphicsNotStarted);
+        failed = true;
+    } else if (errorAtStart) {
+        ReportFailedStart(engine, kStartUpScript, StartFailure::ErrorLogged);
+        failed = true;
+    } else if (FirstLoggedError()[0] != '\0') {
+        // An error closed the log and ended the run: that is a failure, not a finished game.
+        ReportRunEndedOnError(engine);
+        failed = true;
+    }
+    engine.Cleanup();
+    // The table is written by then, by the root state's leave or the shutdown hook.
+    if (ScoresUnsaved()) {
+        ReportUnsavedScores(UnsavedScoresFile(), UnsavedScoresReason());
+        failed = true;
+    }
+    return failed;
+}
+
+// With no game to run, the engine goes down from the base directory, wherever the tool or a
+// failed start left the working directory.
+void ShutDownWithoutGame(GameEngine& engine)
+{
+    engine.ChangeDirById(kPathApp);
+    engine.Shutdown();
+}
 
 }  // namespace
 
@@ -55,124 +197,32 @@ int main(int argc, char** argv)
 {
     // A stop signal sent while the program starts ends the run at its first frame.
     host::CatchStopSignals();
-    int informationExit = 0;
-    if (HandleInformationOption(argc, argv, &informationExit)) {
-        return informationExit;
-    }
-    // A bad setting ends the run here, before the log, the store or a compiled script is written.
-    host::CheckSettings();
-    // One process at a time writes the log (and the files beside it) of a directory.
-    if (PlatformLockFileForProcess(kLogName) == kLockHeld) {
-        ReportLogHeld(kLogName);
-        return 1;
+    int exitCode = 0;
+    if (EndsBeforeStart(argc, argv, &exitCode)) {
+        return exitCode;
     }
 
     InstallManagers();
-    static char commandLine[8192];
+    static char commandLine[kCommandLineSize];
     const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
-    // Create the engine; an install run only sets up the base directory and ends.
-    GameEngine* engine = new GameEngine(GetModuleHandleA(nullptr), true, "Velnor");
+    const std::unique_ptr<GameEngine> engine(new GameEngine(GetModuleHandleA(nullptr), true, "Velnor"));
+    // An install run only sets up the base directory.
     if (IsInstallOption(argc, argv)) {
         const int installed = InstallBaseDirectory(*engine);
         engine->Shutdown();
-        delete engine;
         return installed;
     }
-    char startUpScript[32];
-    StrCopyN(startUpScript, "StartUp.dat", static_cast<int32_t>(sizeof startUpScript));
+    ReadCommandLine(*engine, commandLine, complete);
+    RegisterScriptFileTypes(*engine);
+    AddDataPaths(*engine);
 
-    // Read the command line.
-    if (!complete) {
-        LogWarningLine("Some command-line arguments could not be read and were left out");
-    }
-    engine->startupSettings.launchMode = kLaunchGame;
-    engine->ParseCommandLine(OnCommandSwitch, commandLine);
-
-    // Register the script file types with their tools.
-    engine->RegisterFileType("File Type", ".Quib", 1, "View", " -A \"%1\"");
-    engine->RegisterFileType("File Type", ".Dat", 1, "Quorvex", " -T \"%1\"");
-
-    // Add the data paths.
-    engine->AddPath("Data\\System", kPathScripts, "Scripts");
-    engine->AddPath("Data\\System", kPathParticles, "Particles");
-    engine->AddPath("Data\\Graphics\\Textures", kPathTextures, "Textures");
-    engine->AddPath("Data\\Sound", kPathSound, "Sound");
-    engine->AddPath("Data\\Music", kPathMusic, "Music");
-
-    // Run the requested tool, or the start-up script for a game.
-    bool runGame = false;
-    bool failed = false;  // a failed tool or start ends the program with a non-zero code
-    bool errorAtStart = false;
-    const uint32_t mode = engine->startupSettings.launchMode;
-    if (g_messageManager != nullptr) {
-        g_messageManager->ForgetProblems();
-    }
-    if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
-        ScriptManager* scripts = engine->scriptManager;
-        if (mode == kLaunchViewCompiled) {
-            failed = scripts == nullptr || !scripts->ViewCompiledFile(g_scriptFileName);
-        } else {
-            failed = scripts == nullptr || !scripts->CompileFile(g_scriptFileName);
-        }
-        if (failed) {
-            ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName);
-        }
+    const Launch launch = LaunchRequested(*engine);
+    bool failed = launch.failed;
+    if (launch.runGame) {
+        failed = RunGame(*engine, launch.errorAtStart) || failed;
     } else {
-        engine->ChangeDirById(kPathScripts);
-        // Games started from other directories share the base directory's data (the table,
-        // the compiled scripts, "Graphics.cfg"): one game at a time writes them.
-        if (PlatformLockFileForProcess(".") == kLockHeld) {
-            ReportDataHeld(*engine);
-            failed = true;
-        } else {
-            runGame = engine->RunScriptFile(startUpScript);
-            // An error of the start-up script ends the run at its first frame: a failed start.
-            errorAtStart = FirstLoggedError()[0] != '\0';
-            if (!runGame) {
-                ReportFailedStart(*engine, startUpScript, StartFailure::ScriptFailed);
-                failed = true;
-            }
-        }
+        ShutDownWithoutGame(*engine);
     }
-
-    if (runGame) {
-        // Save scores at shutdown and create the game's actions.
-        engine->shutdownHook = SaveScoresOnShutdown;
-        CreateGameActions();
-        // Put the core state on top.
-        CoreState* core = new (std::nothrow) CoreState;
-        if (core != nullptr) {
-            engine->SetTopState(core, false);
-        } else {
-            LogErrorLine("Game state cannot be allocated");
-        }
-        // Run the game until it ends.
-        NoteReportPlaces(*engine);
-        if (engine->Run() == kGraphicsNotStarted) {
-            ReportFailedStart(*engine, startUpScript, StartFailure::GraphicsNotStarted);
-            failed = true;
-        } else if (errorAtStart) {
-            ReportFailedStart(*engine, startUpScript, StartFailure::ErrorLogged);
-            failed = true;
-        } else if (FirstLoggedError()[0] != '\0') {
-            // An error closed the log and ended the run: that is a failure, not a finished game.
-            ReportRunEndedOnError(*engine);
-            failed = true;
-        }
-        engine->Cleanup();
-        // The table is written by then, by the root state's leave or the shutdown hook.
-        if (ScoresUnsaved()) {
-            ReportUnsavedScores(UnsavedScoresFile(), UnsavedScoresReason());
-            failed = true;
-        }
-    } else {
-        // Nothing to run: shut the engine down from the application directory.
-        engine->ChangeDirById(kPathApp);
-        engine->Shutdown();
-    }
-
-    // Free the engine; any failure gives a non-zero exit code.
-    delete engine;
     return failed ? 1 : 0;
 }

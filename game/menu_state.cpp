@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kMenuItems[3] = {"Play", "Scores", "Quit"};
 
-void Play(int32_t sound)
-{
-    if (g_coreState != nullptr) {
-        g_coreState->PlaySound(sound);
-    }
-}
-
 }  // namespace
 
 void DrawCentrePulse(MaterialClass* centre, float* pulse)
@@ -82,7 +75,7 @@ void MenuState::OnMessage(StateMessage* msg)
     }
     switch (event->id) {
     case kActionEnter: {
-        Play(kSoundMenuAccept);
+        PlayRootSound(kSoundMenuAccept);
         BaseState* next = nullptr;
         if (selection == 0) {
             next = new (std::nothrow) PlayState;
@@ -97,18 +90,18 @@ void MenuState::OnMessage(StateMessage* msg)
         break;
     }
     case kActionCancel:
-        Play(kSoundMenuBack);
+        PlayRootSound(kSoundMenuBack);
         break;
     case kActionMenuUp:
         if (selection > 0) {
             --selection;
-            Play(kSoundBoop);
+            PlayRootSound(kSoundBoop);
         }
         break;
     case kActionMenuDown:
         if (selection < 2) {
             ++selection;
-            Play(kSoundBoop);
+            PlayRootSound(kSoundBoop);
         }
         break;
     default:

@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char* kPauseItems[3] = {"Quit", "Controls", "Continue"};
 
-void Play(int32_t sound)
-{
-    if (g_coreState != nullptr) {
-        g_coreState->PlaySound(sound);
-    }
-}
-
 }  // namespace
 
 PlayState::PlayState()
@@ -157,7 +150,7 @@ void PlayState::OnMessage(StateMessage* msg)
         break;
     case kActionEnter:
         if (paused && helpShown == 0) {
-            Play(kSoundMenuAccept);
+            PlayRootSound(kSoundMenuAccept);
             if (pauseSelection == 0) {
                 RequestLeave();
             } else if (pauseSelection == 1) {
@@ -168,7 +161,7 @@ void PlayState::OnMessage(StateMessage* msg)
         }
         break;
     case kActionCancel:
-        Play(kSoundMenuBack);
+        PlayRootSound(kSoundMenuBack);
         if (field->IsGameOver() != 0) {
             RequestLeave();
         } else {
@@ -182,14 +175,14 @@ void PlayState::OnMessage(StateMessage* msg)
         break;
     case kActionMenuUp:
         if (paused && pauseSelection > 0) {
-            Play(kSoundBoop);
+            PlayRootSound(kSoundBoop);
             --pauseSelection;
         }
         break;
     case kActionMenuDown:
         if (paused && pauseSelection < 2) {
             ++pauseSelection;
-            Play(kSoundBoop);
+            PlayRootSound(kSoundBoop);
         }
         break;
     default:

@@ -23,9 +23,7 @@ void ScoresState::OnMessage(StateMessage* msg)
         return;
     }
     if (event->id == kActionEnter || event->id == kActionCancel) {
-        if (g_coreState != nullptr) {
-            g_coreState->PlaySound(kSoundMenuBack);
-        }
+        PlayRootSound(kSoundMenuBack);
         RequestLeave();
     }
 }

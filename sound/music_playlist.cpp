@@ -28,14 +28,65 @@ void DropUnusedSource(IGraphBuilder* graph, IPin*& pin, IBaseFilter*& source)
     }
 }
 
+// Filters a graph of this player holds at most: a source, a decoder and a renderer, with
+// room for a source being swapped in.
+constexpr int kMaxGraphFilters = 16;
+
+// The full name of a playlist entry in the "Music" directory, when the file is there. A name
+// too long for the path is refused, never cut: a cut name could open another file.
+bool FindMusicFile(const char* entryName, char (&fullName)[SoundManager::kMusicPathMax + 1])
+{
+    const char* directory = g_gameEngine != nullptr ? g_gameEngine->GetPathById(kPathMusic) : nullptr;
+    const int written =
+        std::snprintf(fullName, sizeof fullName, "%s\\%s", directory != nullptr ? directory : ".", entryName);
+    const bool fits = written >= 0 && written < static_cast<int>(sizeof fullName);
+    return fits && GetFileAttributesA(fullName) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Adds the file's source to the graph and finds the pin it plays from; false, with what was
+// taken left in source and pin for DropUnusedSource, when either is missing.
+bool AddSourceWithOutput(IGraphBuilder* graph, const char* fullName, IBaseFilter*& source, IPin*& pin)
+{
+    WCHAR wideName[SoundManager::kMusicPathMax + 1];
+    MultiByteToWideCharSimple(fullName, wideName, SoundManager::kMusicPathMax + 1);
+    if (FAILED(graph->AddSourceFilter(wideName, wideName, &source)) || source == nullptr) {
+        source = nullptr;
+        return false;
+    }
+    return SUCCEEDED(source->FindPin(L"Output", &pin)) && pin != nullptr;
+}
+
+// Drops every connection of the graph and takes the old source out; the decoder and the
+// renderer stay for the next track. False when the graph's filters cannot be listed.
+bool TakeOutSource(IGraphBuilder* graph, IBaseFilter* oldSource)
+{
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters)) || filters == nullptr) {
+        return false;
+    }
+    IBaseFilter* held[kMaxGraphFilters];
+    ULONG count = 0;
+    ULONG fetched = 0;
+    while (count < kMaxGraphFilters && filters->Next(1, &held[count], &fetched) == S_OK && fetched == 1) {
+        ++count;
+    }
+    filters->Release();
+    for (ULONG i = 0; i < count; ++i) {
+        graph->RemoveFilter(held[i]);
+    }
+    for (ULONG i = 0; i < count; ++i) {
+        if (held[i] != oldSource) {
+            graph->AddFilter(held[i], nullptr);
+        }
+        held[i]->Release();
+    }
+    return true;
+}
+
 float Clamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
-
-// Filters a graph of this player holds at most: a source, a decoder and a renderer, with
-// room for a source being swapped in.
-constexpr int kMaxGraphFilters = 16;
 
 }  // namespace
 
@@ -154,110 +205,82 @@ bool SoundManager::SetMusicVolumeNow(float volume)
     return true;
 }
 
-bool SoundManager::PlayNextFile()
+PlaylistEntry* SoundManager::NextPlaylistEntry()
 {
-    // Music needs its graph.
-    if (mediaControl == nullptr || graph == nullptr) {
-        return false;
-    }
-    // Move to the next entry, wrapping to the first.
     if (playlistHead == nullptr) {
-        return false;
+        return nullptr;
     }
     playlistCursor =
         (playlistCursor == nullptr || playlistCursor->next == nullptr) ? playlistHead : playlistCursor->next;
-    PlaylistEntry* entry = playlistCursor;
-    // Build the full path and check the file is there. A name too long for the path is refused,
-    // never cut: a cut name could open another file.
-    const char* directory = g_gameEngine != nullptr ? g_gameEngine->GetPathById(kPathMusic) : nullptr;
+    return playlistCursor;
+}
+
+bool SoundManager::RenderNewSource(IPin* pin)
+{
+    if (sourceFilter != nullptr) {
+        sourceFilter->Release();
+    }
+    const bool rendered = SUCCEEDED(graph->Render(pin));
+    // Kept whether or not it rendered: it is in the graph either way, and the next turn's
+    // rebuild takes it out.
+    sourceFilter = newSourceFilter;
+    newSourceFilter = nullptr;
+    return rendered;
+}
+
+bool SoundManager::RewindTrack()
+{
+    if (mediaSeeking == nullptr) {
+        return false;
+    }
+    LONGLONG start = 0;
+    if (FAILED(mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning))) {
+        return false;
+    }
+    mediaSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+    LONGLONG length = 0;
+    const bool measured = SUCCEEDED(mediaSeeking->GetDuration(&length));
+    if (measured) {
+        duration = length;
+    }
+    position = 0;
+    musicState = kMusicStopped;
+    return measured;
+}
+
+bool SoundManager::PlayNextFile()
+{
+    if (mediaControl == nullptr || graph == nullptr) {
+        return false;
+    }
+    PlaylistEntry* entry = NextPlaylistEntry();
+    if (entry == nullptr) {
+        return false;
+    }
     char fullName[kMusicPathMax + 1];
-    const int written =
-        std::snprintf(fullName, sizeof fullName, "%s\\%s", directory != nullptr ? directory : ".", entry->fileName);
-    const bool fits = written >= 0 && written < static_cast<int>(sizeof fullName);
-    if (!fits || GetFileAttributesA(fullName) == INVALID_FILE_ATTRIBUTES) {
+    if (!FindMusicFile(entry->fileName, fullName)) {
         LogWarningLine("Music file not found : %s", entry->fileName);
         MissedTurn();
         return false;
     }
-    // Add the new file's source and find its output pin.
-    WCHAR wideName[kMusicPathMax + 1];
-    MultiByteToWideCharSimple(fullName, wideName, kMusicPathMax + 1);
     IPin* pin = nullptr;
-    const bool added =
-        SUCCEEDED(graph->AddSourceFilter(wideName, wideName, &newSourceFilter)) && newSourceFilter != nullptr;
-    if (!added) {
-        newSourceFilter = nullptr;
-    }
-    const bool found = added && SUCCEEDED(newSourceFilter->FindPin(L"Output", &pin)) && pin != nullptr;
     // A file that is there but gives no stream is passed over as a missing one is: the graph
     // and the track that ended stay as they were, so the next entry comes at the next turn.
-    if (!found) {
+    if (!AddSourceWithOutput(graph, fullName, newSourceFilter, pin)) {
         DropUnusedSource(graph, pin, newSourceFilter);
         LogWarningLine("Music file cannot be played : %s", entry->fileName);
         MissedTurn();
         return false;
     }
-    bool rendered = false;
-    // Stop the music before the graph is rebuilt.
-    bool stopped = true;
-    if (musicState != kMusicStopped) {
-        stopped = SUCCEEDED(mediaControl->Stop());
-        if (stopped) {
-            musicState = kMusicStopped;
-        }
+    // The graph is rebuilt only while it is stopped; a graph that would not stop takes the new
+    // source beside the old one.
+    bool cleared = true;
+    if (StopMusic()) {
+        cleared = TakeOutSource(graph, sourceFilter);
     }
-    bool listed = true;
-    if (stopped) {
-        // Drop every connection and take the old source out; the decoder and renderer stay for
-        // the next track.
-        IEnumFilters* filters = nullptr;
-        listed = SUCCEEDED(graph->EnumFilters(&filters)) && filters != nullptr;
-        if (listed) {
-            IBaseFilter* held[kMaxGraphFilters];
-            ULONG count = 0;
-            ULONG fetched = 0;
-            while (count < kMaxGraphFilters && filters->Next(1, &held[count], &fetched) == S_OK && fetched == 1) {
-                ++count;
-            }
-            filters->Release();
-            for (ULONG i = 0; i < count; ++i) {
-                graph->RemoveFilter(held[i]);
-            }
-            for (ULONG i = 0; i < count; ++i) {
-                if (held[i] != sourceFilter) {
-                    graph->AddFilter(held[i], nullptr);
-                }
-                held[i]->Release();
-            }
-        }
-    }
-    // Render the new source and keep it in place of the old one.
-    if (listed) {
-        if (sourceFilter != nullptr) {
-            sourceFilter->Release();
-        }
-        rendered = SUCCEEDED(graph->Render(pin));
-        sourceFilter = newSourceFilter;
-        newSourceFilter = nullptr;
-    }
+    const bool rendered = cleared && RenderNewSource(pin);
     DropUnusedSource(graph, pin, newSourceFilter);
-    // Rewind the new track and read its length.
-    bool rewound = false;
-    if (rendered && mediaSeeking != nullptr) {
-        LONGLONG start = 0;
-        if (SUCCEEDED(mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
-                                                 AM_SEEKING_NoPositioning))) {
-            mediaSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
-            LONGLONG length = 0;
-            rewound = SUCCEEDED(mediaSeeking->GetDuration(&length));
-            if (rewound) {
-                duration = length;
-            }
-            position = 0;
-            musicState = kMusicStopped;
-        }
-    }
-    if (rewound) {
+    if (rendered && RewindTrack()) {
         missesInRow = 0;
         return true;
     }

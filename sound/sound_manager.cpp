@@ -13,6 +13,55 @@
 
 SoundManager* g_soundManager = nullptr;
 
+namespace {
+
+void RegisterScriptBlocks(ScriptManager& scripts, SoundManager* manager)
+{
+    const struct {
+        ScriptHandler handler;
+        const char* name;
+        const char* parent;
+    } blocks[] = {
+        {SoundManager::SoundBlock, "Sound", nullptr},
+        {SoundManager::SampleBlock, "Sample", "Sound"},
+        {SoundManager::Sample3DBlock, "Sample3D", "Sound"},
+        {SoundManager::MusicBlock, "Music", "Sound"},
+    };
+    for (const auto& block : blocks) {
+        // A second Init (after a Reset) finds its blocks in place.
+        if (scripts.FindCallback(block.name, block.parent) == nullptr) {
+            scripts.AddCallback(block.handler, manager, block.name, block.parent);
+        }
+    }
+}
+
+// The device's primary buffer, with 3D control; null where the device gives none.
+IDirectSoundBuffer* CreatePrimaryBuffer(IDirectSound8* device)
+{
+    DSBUFFERDESC desc{};
+    desc.dwSize = kDsBufferDescSize32;
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    IDirectSoundBuffer* primary = nullptr;
+    if (FAILED(device->CreateSoundBuffer(&desc, &primary, nullptr))) {
+        return nullptr;
+    }
+    return primary;
+}
+
+// One of the graph's interfaces; null, with the failure logged, where the graph gives none.
+template <typename Interface>
+bool TakeGraphInterface(IGraphBuilder* graph, REFIID id, Interface*& out, const char* failure)
+{
+    if (FAILED(graph->QueryInterface(id, reinterpret_cast<void**>(&out)))) {
+        out = nullptr;
+        LogErrorLine("%s", failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t SoundVolumeToAttenuation(float volume)
 {
     const float clamped = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
@@ -46,14 +95,7 @@ void SoundManager::Reset()
     NodeListClass::Reset();
     currentScriptSample = nullptr;
     ReleaseMusic();
-    if (listener != nullptr) {
-        listener->Release();
-        listener = nullptr;
-    }
-    if (directSound != nullptr) {
-        directSound->Release();
-        directSound = nullptr;
-    }
+    ReleaseDevice();
     musicVolumeNow = 1.0f;
     musicVolumeTarget = 1.0f;
     fadeStep = kFadeStep;
@@ -65,6 +107,18 @@ void SoundManager::Reset()
     position = 0;
     duration = 0;
     musicState = kMusicNone;
+}
+
+void SoundManager::ReleaseDevice()
+{
+    if (listener != nullptr) {
+        listener->Release();
+        listener = nullptr;
+    }
+    if (directSound != nullptr) {
+        directSound->Release();
+        directSound = nullptr;
+    }
 }
 
 void SoundManager::ReleaseMusic()
@@ -89,58 +143,37 @@ void SoundManager::ReleaseMusic()
 
 bool SoundManager::Init(uint32_t cooperativeLevel)
 {
-    // Sound needs the engine.
     if (g_gameEngine == nullptr) {
         return false;
     }
-    // Register the sound script blocks.
     if (ScriptManager* scripts = g_gameEngine->scriptManager) {
-        const struct {
-            ScriptHandler handler;
-            const char* name;
-            const char* parent;
-        } blocks[] = {
-            {SoundBlock, "Sound", nullptr},
-            {SampleBlock, "Sample", "Sound"},
-            {Sample3DBlock, "Sample3D", "Sound"},
-            {MusicBlock, "Music", "Sound"},
-        };
-        for (const auto& block : blocks) {
-            // A second Init (after a Reset) finds its blocks in place.
-            if (scripts->FindCallback(block.name, block.parent) == nullptr) {
-                scripts->AddCallback(block.handler, this, block.name, block.parent);
-            }
-        }
+        RegisterScriptBlocks(*scripts, this);
     }
-    // Create the sound device, dropping any earlier one.
-    if (listener != nullptr) {
-        listener->Release();
-        listener = nullptr;
+    if (!CreateSoundDevice(cooperativeLevel) || !CreateMusicGraph()) {
+        return false;
     }
-    if (directSound != nullptr) {
-        directSound->Release();
-        directSound = nullptr;
-    }
+    LogLine("Done - Success");
+    return true;
+}
+
+bool SoundManager::CreateSoundDevice(uint32_t cooperativeLevel)
+{
+    ReleaseDevice();
     if (FAILED(DirectSoundCreate8(nullptr, &directSound, nullptr)) || directSound == nullptr) {
         directSound = nullptr;
         LogErrorLine("Failed to create Direct Sound");
         return false;
     }
-    // Set the cooperative level for the game window.
     if (FAILED(directSound->SetCooperativeLevel(g_gameEngine->window, cooperativeLevel))) {
         LogErrorLine("Failed to set Cooperative Level");
         return false;
     }
-    // Create the primary buffer with 3D control.
-    DSBUFFERDESC desc{};
-    desc.dwSize = kDsBufferDescSize32;
-    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
-    IDirectSoundBuffer* primary = nullptr;
-    if (FAILED(directSound->CreateSoundBuffer(&desc, &primary, nullptr)) || primary == nullptr) {
+    IDirectSoundBuffer* primary = CreatePrimaryBuffer(directSound);
+    if (primary == nullptr) {
         LogErrorLine("Primary sound buffer creation failed");
         return false;
     }
-    // Take the 3D listener; its reference keeps the primary buffer for the device's life.
+    // The listener's reference keeps the primary buffer for the device's life.
     void* object = nullptr;
     if (FAILED(primary->QueryInterface(IID_IDirectSound3DListener, &object)) || object == nullptr) {
         primary->Release();
@@ -149,12 +182,15 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
     }
     listener = static_cast<IDirectSound3DListener*>(object);
     primary->Release();
-    // Start COM for the music graph.
+    return true;
+}
+
+bool SoundManager::CreateMusicGraph()
+{
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         LogErrorLine("Failed to Initialise Music COM");
         return false;
     }
-    // Create a fresh music graph.
     ReleaseMusic();
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                 IID_IGraphBuilder, reinterpret_cast<void**>(&graph))) ||
@@ -163,25 +199,9 @@ bool SoundManager::Init(uint32_t cooperativeLevel)
         LogErrorLine("Failed to create DirectShow Graph");
         return false;
     }
-    // Take the graph's control, seeking and volume interfaces.
-    if (FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&mediaControl)))) {
-        mediaControl = nullptr;
-        LogErrorLine("Failed to get the Media Control Interface");
-        return false;
-    }
-    if (FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&mediaSeeking)))) {
-        mediaSeeking = nullptr;
-        LogErrorLine("Failed to get the Media Seek Interface");
-        return false;
-    }
-    if (FAILED(graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&basicAudio)))) {
-        basicAudio = nullptr;
-        LogErrorLine("Failed to get the Audio Control Interface");
-        return false;
-    }
-    // Report success.
-    LogLine("Done - Success");
-    return true;
+    return TakeGraphInterface(graph, IID_IMediaControl, mediaControl, "Failed to get the Media Control Interface") &&
+           TakeGraphInterface(graph, IID_IMediaSeeking, mediaSeeking, "Failed to get the Media Seek Interface") &&
+           TakeGraphInterface(graph, IID_IBasicAudio, basicAudio, "Failed to get the Audio Control Interface");
 }
 
 bool SoundManager::SetFormat(uint32_t channels, uint32_t rate, uint32_t bits)
@@ -189,11 +209,8 @@ bool SoundManager::SetFormat(uint32_t channels, uint32_t rate, uint32_t bits)
     if (directSound == nullptr) {
         return false;
     }
-    DSBUFFERDESC desc{};
-    desc.dwSize = kDsBufferDescSize32;
-    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
-    IDirectSoundBuffer* primary = nullptr;
-    if (FAILED(directSound->CreateSoundBuffer(&desc, &primary, nullptr)) || primary == nullptr) {
+    IDirectSoundBuffer* primary = CreatePrimaryBuffer(directSound);
+    if (primary == nullptr) {
         return false;
     }
     primaryChannels = channels;
@@ -221,7 +238,6 @@ void SoundManager::SetGraphVolume(float volume)
 
 void SoundManager::Update(float frameTime, NodeClass* context)
 {
-    // Update every sound.
     NodeListClass::Update(frameTime, context);
     // Fade the music towards its target volume. The fade moves whether or not anything is
     // heard: the game waits on it.
@@ -239,14 +255,14 @@ void SoundManager::Update(float frameTime, NodeClass* context)
         }
         SetGraphVolume(musicVolumeNow);
     }
-    // Commit the listener's deferred 3D settings.
+    // The frame's 3D changes were deferred so that the mixer takes them all at once.
     if (listenerCommit != 0) {
         listenerCommit = 0;
         if (listener != nullptr) {
             listener->CommitDeferredSettings();
         }
     }
-    // Track the music's position; at the end of a track start the next one.
+    // The next track is loaded stopped; it starts here, so that the music plays on.
     if (musicState == kMusicRunning && mediaSeeking != nullptr) {
         LONGLONG now = 0;
         if (SUCCEEDED(mediaSeeking->GetCurrentPosition(&now))) {

@@ -15,6 +15,7 @@ struct IGraphBuilder;
 struct IMediaControl;
 struct IMediaSeeking;
 struct IBaseFilter;
+struct IPin;
 struct IBasicAudio;
 class QuibClass;
 
@@ -93,9 +94,19 @@ private:
     SoundSample* NewSample(const char* file, PlayType playType, bool loop, bool is3D, bool highAccuracy);
     QuibClass* SampleStatement(QuibClass* token, bool is3D);
     void SetGraphVolume(float volume);
+    // The steps of Init; each logs what failed.
+    bool CreateSoundDevice(uint32_t cooperativeLevel);
+    bool CreateMusicGraph();
+    void ReleaseDevice();
     void ReleaseMusic();
     void FreePlaylist();
     bool RemoveSourceFromGraph();
+    // The steps of PlayNextFile: the entry after the cursor (the first after the last), the
+    // new source rendered in place of the old one, and the new track rewound with its length
+    // read. Each gives false where it failed.
+    PlaylistEntry* NextPlaylistEntry();
+    bool RenderNewSource(IPin* pin);
+    bool RewindTrack();
     // Counts a turn whose file could not be played; after a whole round of them the music is
     // stopped and false is returned.
     bool MissedTurn();

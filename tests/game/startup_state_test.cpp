@@ -3,10 +3,7 @@
 // whatever the entry count.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,26 +12,18 @@
 #include "materials/material_class.h"
 #include "materials/material_manager.h"
 #include "scene/scene_manager.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 class StartupStateTest : public GameTest {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        std::random_device random;
-        std::ostringstream name;
-        name << "quorvex-startup-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-" << std::hex
-             << random() << random();
-        root_ = fs::temp_directory_path() / name.str();
-        fs::create_directories(root_);
-        previous_ = fs::current_path();
         // Without an engine the pack is read from the working directory.
-        fs::current_path(root_);
+        ASSERT_TRUE(scratch_.Enter());
         materials_ = new MaterialManager;
         g_materialManager = materials_;
         scene_ = new SceneManager;
@@ -47,9 +36,7 @@ protected:
         delete scene_;
         delete materials_;
         g_materialManager = nullptr;
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        scratch_.Leave();
         GameTest::TearDown();
     }
 
@@ -66,7 +53,7 @@ protected:
                          reinterpret_cast<const uint8_t*>(&length) + 4);
             bytes.insert(bytes.end(), length, 0);
         }
-        std::ofstream(root_ / "Graphics.Pak", std::ios::binary)
+        std::ofstream(scratch_.File("Graphics.Pak"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
@@ -97,8 +84,8 @@ protected:
         }
     }
 
-    fs::path root_;
-    fs::path previous_;
+    ScratchDir scratch_{std::string("quorvex-startup-") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     MaterialManager* materials_ = nullptr;
     SceneManager* scene_ = nullptr;
 };

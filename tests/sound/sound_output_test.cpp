@@ -1,8 +1,6 @@
 // The sound as the headless host hears it: exactly 1/60 s mixed a frame and recorded to
 // QUORVEX_AUDIO_OUT as 16-bit stereo.
 #include <cstdlib>
-#include <unistd.h>
-
 #include <cstring>
 #include <fstream>
 
@@ -16,7 +14,7 @@ class SoundOutputTest : public SoundFixture {
 protected:
     void SetUp() override
     {
-        out_ = fs::temp_directory_path() / ("quorvex-sound-output-" + std::to_string(::getpid()) + ".wav");
+        out_ = scratch_.File("output.wav");
         setenv("QUORVEX_HOST", "headless", 1);
         setenv("QUORVEX_AUDIO_OUT", out_.c_str(), 1);
         host::ResetForTesting();
@@ -28,8 +26,6 @@ protected:
         SoundFixture::TearDown();
         host::ResetForTesting();  // ends the recording
         unsetenv("QUORVEX_AUDIO_OUT");
-        std::error_code ignored;
-        fs::remove(out_, ignored);
     }
 
     // Frames as the run loop makes them: the host's turn (which mixes), then the update.

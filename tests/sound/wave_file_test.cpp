@@ -1,13 +1,12 @@
 // The WAV reader on crafted files: formats, chunk layouts, and damaged files that must give
 // clear results instead of reading outside what the file holds.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "sound/wave_file.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/wav_builder.h"
 
 namespace sound_test {
@@ -188,32 +187,29 @@ TEST(WaveFile, EveryPrefixOfAFileIsReadSafely)
 
 TEST(WaveFile, OpenCloseAndReopen)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      (std::string("quorvex-wave-file-test") + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchDir dir("quorvex-wave-file");
+    ASSERT_TRUE(dir.Made());
     const std::vector<uint8_t> samples = Bytes({1, 2, 3, 4});
-    WriteBytes((dir / "a.wav").string(), PcmWav(1, 22050, 16, samples));
-    WriteBytes((dir / "b.wav").string(), PcmWav(1, 11025, 8, Bytes({7, 7})));
+    WriteBytes(dir.File("a.wav"), PcmWav(1, 22050, 16, samples));
+    WriteBytes(dir.File("b.wav"), PcmWav(1, 11025, 8, Bytes({7, 7})));
 
     WaveFile wave;
     EXPECT_FALSE(wave.Open(nullptr));
-    EXPECT_FALSE(wave.Open((dir / "missing.wav").c_str()));
+    EXPECT_FALSE(wave.Open(dir.File("missing.wav").c_str()));
     EXPECT_FALSE(wave.IsOpen());
     EXPECT_FALSE(wave.Close());
     EXPECT_FALSE(wave.Rewind());
-    ASSERT_TRUE(wave.Open((dir / "a.wav").c_str()));
+    ASSERT_TRUE(wave.Open(dir.File("a.wav").c_str()));
     // A second open while open changes nothing, even for another file.
-    EXPECT_TRUE(wave.Open((dir / "b.wav").c_str()));
+    EXPECT_TRUE(wave.Open(dir.File("b.wav").c_str()));
     EXPECT_EQ(wave.Format()->nSamplesPerSec, 22050u);
     EXPECT_EQ(ReadAll(&wave, 4), samples);
     EXPECT_TRUE(wave.Close());
     EXPECT_EQ(wave.Read(nullptr, 4), 0u);
     ASSERT_NE(wave.Format(), nullptr);  // kept after the close
-    ASSERT_TRUE(wave.Open((dir / "b.wav").c_str()));
+    ASSERT_TRUE(wave.Open(dir.File("b.wav").c_str()));
     EXPECT_EQ(wave.Format()->nSamplesPerSec, 11025u);
     EXPECT_EQ(wave.GetSize(), 2u);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

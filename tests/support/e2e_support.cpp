@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -42,38 +41,33 @@ std::string Trim(const std::string& line)
     return line.substr(begin, end - begin);
 }
 
-}  // namespace
-
-Sandbox::Sandbox()
+// The test's name in its directory's, so that one left by a crash is told apart.
+std::string SandboxPrefix()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::random_device random;
-    std::ostringstream name;
-    name << "quorvex-e2e-" << (info != nullptr ? info->name() : "test") << "-" << std::hex << random() << random();
-    root_ = fs::temp_directory_path() / name.str();
-    fs::create_directories(root_ / "config");
+    return std::string("quorvex-e2e-") + (info != nullptr ? info->name() : "test");
 }
 
-Sandbox::~Sandbox()
+}  // namespace
+
+Sandbox::Sandbox() : scratch_(SandboxPrefix()), root_(scratch_.Path())
 {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    if (!scratch_.Made()) {
+        ADD_FAILURE() << "no scratch directory for the run";
+    }
+    scratch_.Dir("config");
 }
 
 fs::path Sandbox::Dir(const std::string& relative) const
 {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path);
-    return path;
+    scratch_.Dir(relative);
+    return root_ / relative;
 }
 
 fs::path Sandbox::Write(const std::string& relative, const std::string& text) const
 {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return path;
+    scratch_.Write(relative, text);
+    return root_ / relative;
 }
 
 fs::path Sandbox::WriteStartUp(const std::string& text, const fs::path& base) const

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-// A fresh directory tree for one test, removed when the object goes.
+// A fresh scratch directory for one test, removed when the object goes.
 class Sandbox {
 public:
     Sandbox();
-    ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -29,6 +30,7 @@ public:
     fs::path WriteStartUp(const std::string& text, const fs::path& base = {}) const;
 
 private:
+    ScratchDir scratch_;
     fs::path root_;
 };
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "engine/game_engine.h"
 #include "foundation/message_manager.h"
 #include "platform/win32/registry.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/windowed_device.h"
 
 namespace engine_test {
@@ -22,26 +22,21 @@ class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device random;
-        std::ostringstream name;
-        name << "quorvex-engine-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-" << std::hex
-             << random() << random();
-        root_ = fs::temp_directory_path() / name.str();
-        fs::create_directories(root_ / "config");
-        root_ = fs::canonical(root_);
+        ASSERT_TRUE(scratch_.Made());
+        std::error_code error;
+        root_ = fs::canonical(scratch_.Path(), error);
+        ASSERT_FALSE(error);
+        scratch_.Dir("config");
         setenv("QUORVEX_CONFIG_DIR", (root_ / "config").c_str(), 1);
         setenv("QUORVEX_HOST", "headless", 1);
         PlatformResetRegistryForTesting();  // the store is read once per process
-        previous_ = fs::current_path();
-        fs::current_path(root_);
+        ASSERT_TRUE(scratch_.Enter());
     }
 
     void TearDown() override
     {
         DestroyEngine();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        scratch_.Leave();
     }
 
     GameEngine* MakeEngine(const char* name = "Velnor", HINSTANCE instance = reinterpret_cast<HINSTANCE>(1))
@@ -85,10 +80,7 @@ protected:
         if (g_messageManager != nullptr) {
             g_messageManager->Flush();
         }
-        std::ifstream in(root_ / "SystemLog.txt", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return scratch_.Read("SystemLog.txt");
     }
 
     int CountLogLines(const std::string& text) const
@@ -105,8 +97,11 @@ protected:
 
     static std::string Cwd() { return fs::current_path().string(); }
 
+    // Made with the fixture, so that a test's SetUp may name files in it before this SetUp
+    // runs; removed when the fixture goes.
+    ScratchDir scratch_{std::string("quorvex-engine-") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     fs::path root_;
-    fs::path previous_;
     GameEngine* engine_ = nullptr;
 };
 

@@ -13,9 +13,15 @@
 
 class ScratchDir {
 public:
-    // prefix names the tests in the directory's name, so that one left by a crash is told apart.
-    explicit ScratchDir(const std::string& prefix = "quorvex")
+    // prefix names the tests in the directory's name, so that one left by a crash is told apart;
+    // a '/' in it (a parameterised test's name) stands as '-', so the directory is one level.
+    explicit ScratchDir(std::string prefix = "quorvex")
     {
+        for (char& c : prefix) {
+            if (c == '/') {
+                c = '-';
+            }
+        }
         std::error_code error;
         std::string pattern = (std::filesystem::temp_directory_path(error) / (prefix + "-XXXXXX")).string();
         if (error) pattern = "/tmp/" + prefix + "-XXXXXX";
@@ -54,17 +60,23 @@ public:
         previous_.clear();
     }
 
-    // A subdirectory (and its parents), made where missing; its path.
+    // A subdirectory (and its parents), made where missing; its path. Neither this nor Write
+    // makes anything when the directory itself could not be made.
     std::string Dir(const std::string& name) const
     {
         std::error_code ignored;
-        std::filesystem::create_directories(File(name), ignored);
+        if (Made()) {
+            std::filesystem::create_directories(File(name), ignored);
+        }
         return File(name);
     }
 
     // The whole of a file inside, written with any missing parent directories.
     void Write(const std::string& name, const std::string& bytes) const
     {
+        if (!Made()) {
+            return;
+        }
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path(), ignored);
         std::ofstream out(File(name), std::ios::binary);
