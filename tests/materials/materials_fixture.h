@@ -136,13 +136,9 @@ protected:
     // A windowed device on the engine, as the graphics start-up leaves it.
     void GiveDevice(D3DFORMAT backBuffer = D3DFMT_X8R8G8B8)
     {
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(64, 64, false);
+        IDirect3D8* d3d = nullptr;
         IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                    &pp, &device),
-                  D3D_OK);
+        ASSERT_TRUE(d3d8_test::CreateWindowedDevice(64, 64, false, &d3d, &device));
         engine_->direct3D = d3d;
         engine_->device = device;
         engine_->backBufferFormat = backBuffer;

@@ -58,13 +58,9 @@ protected:
     // interface, the device and its caps, the back buffer's size and the view's scales.
     void GiveWindowedDevice(UINT width, UINT height)
     {
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(width, height);
+        IDirect3D8* d3d = nullptr;
         IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                    &pp, &device),
-                  D3D_OK);
+        ASSERT_TRUE(d3d8_test::CreateWindowedDevice(width, height, true, &d3d, &device));
         engine_->direct3D = d3d;
         engine_->device = device;
         device->GetDeviceCaps(&engine_->deviceCaps);

@@ -31,4 +31,24 @@ inline HWND FakeWindow()
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10));
 }
 
+// A new Direct3D object and a windowed software device on it, as the graphics start-up makes
+// them; false, with both null, when either cannot be made.
+inline bool CreateWindowedDevice(UINT width, UINT height, bool depthBuffer, IDirect3D8** d3d, IDirect3DDevice8** device)
+{
+    *device = nullptr;
+    *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    if (*d3d == nullptr) {
+        return false;
+    }
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(width, height, depthBuffer);
+    if ((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device) !=
+        D3D_OK) {
+        (*d3d)->Release();
+        *d3d = nullptr;
+        *device = nullptr;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace d3d8_test
