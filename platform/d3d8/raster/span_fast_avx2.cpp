@@ -452,25 +452,44 @@ bool StartRow(const SpanJob& job, RowWalk* w)
     return true;
 }
 
-// Shades the row's next eight pixels. `colour` holds the pixel pairs (0, 2), (1, 3), (4, 6),
-// (5, 7); `s` the eight u, v, q, z values when `withS` (perspective or depth).
-template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, const __m256* colour, __m128* s, bool withS)
+// The u, v, q and z of eight stepped pixels (one [u, v, q, z] vector each) into the group:
+// all four with perspective, z alone for affine spans, which take their texel positions
+// from the fixed-point steps.
+template <bool kPerspective>
+RASTER_INLINE void TakeSteps(__m128* s, Group* g)
 {
-    Group g;
-    g.colour[0] = colour[0];
-    g.colour[1] = colour[1];
-    g.colour[2] = colour[2];
-    g.colour[3] = colour[3];
-    g.u = g.v = g.q = g.z = _mm256_setzero_ps();
-    if (withS) {
+    if constexpr (kPerspective) {
         _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
         _MM_TRANSPOSE4_PS(s[4], s[5], s[6], s[7]);
-        g.u = Halves(s[0], s[4]);
-        g.v = Halves(s[1], s[5]);
-        g.q = Halves(s[2], s[6]);
-        g.z = Halves(s[3], s[7]);
+        g->u = Halves(s[0], s[4]);
+        g->v = Halves(s[1], s[5]);
+        g->q = Halves(s[2], s[6]);
+        g->z = Halves(s[3], s[7]);
+    } else {
+        // unpackhi gives [q, q, z, z] of two pixels; movehl joins the z pairs.
+        const __m128 z03 = _mm_movehl_ps(_mm_unpackhi_ps(s[2], s[3]), _mm_unpackhi_ps(s[0], s[1]));
+        const __m128 z47 = _mm_movehl_ps(_mm_unpackhi_ps(s[6], s[7]), _mm_unpackhi_ps(s[4], s[5]));
+        g->z = Halves(z03, z47);
     }
+}
+
+// The z of eight stepped pixels of two rows at once ([u, v, q, z] of the first row in the
+// low half of each vector, of the second in the high half), for affine spans.
+RASTER_INLINE void TakeDepthPair(const __m256* s, Group* a, Group* b)
+{
+    const __m256 z03 =
+        _mm256_shuffle_ps(_mm256_unpackhi_ps(s[0], s[1]), _mm256_unpackhi_ps(s[2], s[3]), _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 z47 =
+        _mm256_shuffle_ps(_mm256_unpackhi_ps(s[4], s[5]), _mm256_unpackhi_ps(s[6], s[7]), _MM_SHUFFLE(3, 2, 3, 2));
+    a->z = _mm256_permute2f128_ps(z03, z47, 0x20);
+    b->z = _mm256_permute2f128_ps(z03, z47, 0x31);
+}
+
+// Shades the row's next eight pixels: `g` holds their colours (the pixel pairs (0, 2),
+// (1, 3), (4, 6), (5, 7)) and what TakeSteps gives; the texel positions are added here.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, Group& g)
+{
     if constexpr (!kPerspective && kTex != kNoTexture) {
         const __m256i half = _mm256_set1_epi32(1 << (kStepBits - 1));
         if constexpr (IsClamp(kTex)) {  // whole positions, sign included
@@ -528,15 +547,21 @@ __attribute__((noinline)) void FinishRow(const SpanConstants& k, RowWalk& w, boo
             c[i] = w.colour;
             w.colour = _mm_add_ps(w.colour, w.colourDx);
         }
-        const __m256 colour[4] = {Halves(c[0], c[2]), Halves(c[1], c[3]), Halves(c[4], c[6]), Halves(c[5], c[7])};
-        __m128 s[kLanes];
+        Group g;
+        g.colour[0] = Halves(c[0], c[2]);
+        g.colour[1] = Halves(c[1], c[3]);
+        g.colour[2] = Halves(c[4], c[6]);
+        g.colour[3] = Halves(c[5], c[7]);
+        g.u = g.v = g.q = g.z = _mm256_setzero_ps();
         if (withS) {
+            __m128 s[kLanes];
             for (int i = 0; i < kLanes; ++i) {
                 s[i] = w.uvqz;
                 w.uvqz = _mm_add_ps(w.uvqz, w.uvqzDx);
             }
+            TakeSteps<kPerspective>(s, &g);
         }
-        ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, w, colour, s, withS);
+        ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, w, g);
     }
 }
 
@@ -580,20 +605,34 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
                 c[i] = colour;
                 colour = _mm256_add_ps(colour, colourDx);
             }
-            __m128 sa[kLanes], sb[kLanes];
+            Group ga, gb;
+            ga.u = ga.v = ga.q = ga.z = _mm256_setzero_ps();
+            gb.u = gb.v = gb.q = gb.z = _mm256_setzero_ps();
             if (withS) {
+                __m256 s[kLanes];
                 for (int i = 0; i < kLanes; ++i) {
-                    sa[i] = _mm256_castps256_ps128(uvqz);
-                    sb[i] = _mm256_extractf128_ps(uvqz, 1);
+                    s[i] = uvqz;
                     uvqz = _mm256_add_ps(uvqz, uvqzDx);
                 }
+                if constexpr (kPerspective) {
+                    __m128 sa[kLanes], sb[kLanes];
+                    for (int i = 0; i < kLanes; ++i) {
+                        sa[i] = _mm256_castps256_ps128(s[i]);
+                        sb[i] = _mm256_extractf128_ps(s[i], 1);
+                    }
+                    TakeSteps<kPerspective>(sa, &ga);
+                    TakeSteps<kPerspective>(sb, &gb);
+                } else {
+                    TakeDepthPair(s, &ga, &gb);
+                }
             }
-            const __m256 ca[4] = {_mm256_permute2f128_ps(c[0], c[2], 0x20), _mm256_permute2f128_ps(c[1], c[3], 0x20),
-                                  _mm256_permute2f128_ps(c[4], c[6], 0x20), _mm256_permute2f128_ps(c[5], c[7], 0x20)};
-            const __m256 cb[4] = {_mm256_permute2f128_ps(c[0], c[2], 0x31), _mm256_permute2f128_ps(c[1], c[3], 0x31),
-                                  _mm256_permute2f128_ps(c[4], c[6], 0x31), _mm256_permute2f128_ps(c[5], c[7], 0x31)};
-            ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, a, ca, sa, withS);
-            ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, b, cb, sb, withS);
+            for (int i = 0; i < 4; ++i) {
+                const int p = i < 2 ? i : i + 2;  // pairs (0, 2), (1, 3), (4, 6), (5, 7)
+                ga.colour[i] = _mm256_permute2f128_ps(c[p], c[p + 2], 0x20);
+                gb.colour[i] = _mm256_permute2f128_ps(c[p], c[p + 2], 0x31);
+            }
+            ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, a, ga);
+            ShadeNext<kPerspective, kTex, kBlend, kAlpha>(k, b, gb);
         }
         a.colour = _mm256_castps256_ps128(colour);
         b.colour = _mm256_extractf128_ps(colour, 1);
