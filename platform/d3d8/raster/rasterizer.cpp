@@ -29,11 +29,46 @@ int64_t CeilDiv(int64_t num, int64_t den)
     return q;
 }
 
-// The first pixel column at or right of where the edge a->b (a above b) crosses row ys.
-int64_t EdgeCross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys)
+// floor(num / den) for den > 0.
+int64_t FloorDiv(int64_t num, int64_t den)
 {
-    int64_t dy = by - ay;
-    return CeilDiv(ax * dy + (ys - ay) * (bx - ax), dy * kSubPixels);
+    int64_t q = num / den;
+    if (num % den != 0 && num < 0) --q;
+    return q;
+}
+
+// The edge a->b (a above b) walked down the rows: x is the first pixel column at or right of
+// where it crosses the current row, ceil(num / den), kept with its remainder so that the
+// next row's is found with adds alone, exactly as the division would give it.
+struct EdgeWalk {
+    int64_t x;
+    int64_t rest;  // x * den - num, in [0, den)
+    int64_t den;
+    int64_t stepX;     // floor of a row's step in num over den
+    int64_t stepRest;  // and what is left of it, in [0, den)
+};
+
+// Starts the walk at sub-pixel row ys; b must lie below a.
+void StartEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys, EdgeWalk* e)
+{
+    const int64_t dy = by - ay;
+    const int64_t num = ax * dy + (ys - ay) * (bx - ax);
+    e->den = dy * kSubPixels;
+    e->x = CeilDiv(num, e->den);
+    e->rest = e->x * e->den - num;
+    const int64_t step = kSubPixels * (bx - ax);  // num's growth from one row to the next
+    e->stepX = FloorDiv(step, e->den);
+    e->stepRest = step - e->stepX * e->den;
+}
+
+void StepEdge(EdgeWalk* e)
+{
+    e->x += e->stepX;
+    e->rest -= e->stepRest;
+    if (e->rest < 0) {
+        e->rest += e->den;
+        ++e->x;
+    }
 }
 
 uint32_t* ColourRow(const RasterContext& ctx, int y)
@@ -180,14 +215,10 @@ void StartTriangleJob(const RasterContext& ctx, const TrianglePlanes& p, SpanJob
     }
 }
 
-// Row y's span of the triangle into `job`; false when the row has no pixel inside the clip.
-bool RowSpan(const RasterContext& ctx, const TrianglePlanes& p, const TriangleEdges& e, int64_t y, SpanJob* job)
+// Row y's span [left, right) of the triangle into `job`; false when it has no pixel inside
+// the clip.
+bool RowSpan(const RasterContext& ctx, const TrianglePlanes& p, int64_t left, int64_t right, int64_t y, SpanJob* job)
 {
-    int64_t ys = y * kSubPixels;
-    int64_t longX = EdgeCross(e.tx, e.ty, e.bx, e.by, ys);
-    int64_t shortX = ys < e.my ? EdgeCross(e.tx, e.ty, e.mx, e.my, ys) : EdgeCross(e.mx, e.my, e.bx, e.by, ys);
-    int64_t left = e.middleRight ? longX : shortX;
-    int64_t right = e.middleRight ? shortX : longX;
     if (left < ctx.clipX0) left = ctx.clipX0;
     if (right > ctx.clipX1) right = ctx.clipX1;
     if (left >= right) return false;
@@ -224,6 +255,7 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     int64_t rowEnd = CeilDiv(edges.by, kSubPixels);  // exclusive
     if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
     if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
+    if (rowStart >= rowEnd) return;
 
     // Two jobs, so that with a pair routine a row waits for the next and both are shaded together.
     SpanJob jobs[2];
@@ -232,9 +264,28 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     SpanFunction span = planes.perspective ? ctx.perspectiveSpan : ctx.affineSpan;
     SpanPairFunction pair = planes.perspective ? ctx.perspectivePair : ctx.affinePair;
     bool waiting = false;  // jobs[0] holds a row not yet shaded
+    const TriangleEdges& e = edges;
+    // The long edge runs top to bottom; the short side is the top edge above the middle
+    // vertex and the bottom edge from there on.
+    EdgeWalk longEdge, shortEdge;
+    StartEdge(e.tx, e.ty, e.bx, e.by, rowStart * kSubPixels, &longEdge);
+    bool onTop = rowStart * kSubPixels < e.my;
+    if (onTop) {
+        StartEdge(e.tx, e.ty, e.mx, e.my, rowStart * kSubPixels, &shortEdge);
+    } else {
+        StartEdge(e.mx, e.my, e.bx, e.by, rowStart * kSubPixels, &shortEdge);
+    }
     for (int64_t y = rowStart; y < rowEnd; ++y) {
+        if (onTop && y * kSubPixels >= e.my) {
+            onTop = false;
+            StartEdge(e.mx, e.my, e.bx, e.by, y * kSubPixels, &shortEdge);
+        }
         SpanJob& job = jobs[waiting ? 1 : 0];
-        if (!RowSpan(ctx, planes, edges, y, &job)) continue;
+        const int64_t left = e.middleRight ? longEdge.x : shortEdge.x;
+        const int64_t right = e.middleRight ? shortEdge.x : longEdge.x;
+        StepEdge(&longEdge);
+        StepEdge(&shortEdge);
+        if (!RowSpan(ctx, planes, left, right, y, &job)) continue;
         if (pair == nullptr) {
             span(job);
         } else if (waiting) {
