@@ -8,56 +8,34 @@ namespace raster {
 namespace {
 
 // Beyond this many queued floats (256 MB) the queue asks to be drawn first.
-constexpr size_t kMaxQueuedFloats = size_t{64} << 20;
+constexpr uint64_t kMaxQueuedFloats = uint64_t{64} << 20;
+// Primitive and draw indices are 32-bit.
+constexpr uint64_t kMaxQueuedPrimitives = 0xFFFFFFF0u;
 constexpr float kMaxCoordinate = 4194304.0f;  // the rasterizer drops primitives past this
+constexpr size_t kMinRunFloats = 4096;        // a run's first allocation
+
+enum Kind : uint8_t {
+    kTriangle,
+    kLine,
+    kPoint
+};
 
 }  // namespace
 
-bool DrawQueue::Full() const
+void BinRun::Append(const ClipVertex& v, int floats)
 {
-    return floats_.size() >= kMaxQueuedFloats || primitives_.size() >= 0xFFFFFFF0u || drawCount_ >= 0xFFFFFFF0u;
+    float* out = floats_.data() + floatCount_;
+    for (int k = 0; k < 4; ++k) {
+        out[k] = v.pos[k];
+    }
+    for (int k = 0; k < floats - 4; ++k) {
+        out[4 + k] = v.attr[k];
+    }
+    floatCount_ += static_cast<size_t>(floats);
 }
 
-bool DrawQueue::BeginDraw(const RasterContext& context, const PixelSetup& setup, int targetHeight)
-{
-    if (Empty()) {
-        activeBandRows_ = bandRows_;
-        targetBits_ = context.colourBase;
-        depthBits_ = context.depthBase;
-    }
-    if (drawCount_ == draws_.size()) {
-        QueuedDraw* fresh = new (std::nothrow) QueuedDraw;
-        if (fresh == nullptr) return false;
-        draws_.emplace_back(fresh);
-    }
-    QueuedDraw& draw = *draws_[drawCount_];
-    draw.setup = setup;
-    for (int s = 0; s < setup.stageCount; ++s) {
-        Sampler& sampler = draw.setup.stages[s].sampler;
-        if (sampler.texture != nullptr) {
-            draw.textures[s] = *sampler.texture;
-            sampler.texture = &draw.textures[s];
-        }
-    }
-    draw.context = context;
-    draw.context.setup = &draw.setup;
-    ++drawCount_;
-    vertexFloats_ = 4 + context.attrCount;
-    const size_t bands = static_cast<size_t>((targetHeight + activeBandRows_ - 1) / activeBandRows_);
-    if (bands > bandCount_) {
-        if (bands > bands_.size()) bands_.resize(bands);
-        bandCount_ = bands;
-    }
-    return true;
-}
-
-void DrawQueue::Append(const ClipVertex& v)
-{
-    floats_.insert(floats_.end(), v.pos, v.pos + 4);
-    floats_.insert(floats_.end(), v.attr, v.attr + (vertexFloats_ - 4));
-}
-
-void DrawQueue::Bin(Kind kind, const ClipVertex* const* vertices, int count, const ClipVertex* flat)
+void BinRun::Add(const BinTarget& target, uint8_t kind, const ClipVertex* const* vertices, int count,
+                 const ClipVertex* flat)
 {
     float minX = vertices[0]->pos[0], maxX = minX, minY = vertices[0]->pos[1], maxY = minY;
     for (int i = 0; i < count; ++i) {
@@ -69,7 +47,7 @@ void DrawQueue::Bin(Kind kind, const ClipVertex* const* vertices, int count, con
         minY = y < minY ? y : minY;
         maxY = y > maxY ? y : maxY;
     }
-    const RasterContext& context = draws_[drawCount_ - 1]->context;
+    const RasterContext& context = *target.context;
     // Every pixel a primitive shades lies within a pixel of its vertices' bounds.
     int64_t y0 = static_cast<int64_t>(std::floor(minY)) - 1;
     int64_t y1 = static_cast<int64_t>(std::floor(maxY)) + 2;  // exclusive
@@ -81,44 +59,34 @@ void DrawQueue::Bin(Kind kind, const ClipVertex* const* vertices, int count, con
     x1 = x1 < context.clipX1 ? x1 : context.clipX1;
     if (y0 >= y1 || x0 >= x1) return;
 
-    const uint32_t index = static_cast<uint32_t>(primitives_.size());
-    primitives_.push_back(
-        Primitive{static_cast<uint32_t>(drawCount_ - 1), static_cast<uint32_t>(floats_.size()), kind, flat != nullptr});
-    for (int i = 0; i < count; ++i) {
-        Append(*vertices[i]);
+    const int vertexCount = count + (flat != nullptr ? 1 : 0);
+    const size_t needed = floatCount_ + static_cast<size_t>(vertexCount * target.vertexFloats);
+    if (needed > floats_.size()) {
+        size_t grown = floats_.size() * 2;
+        grown = grown > kMinRunFloats ? grown : kMinRunFloats;
+        floats_.resize(grown > needed ? grown : needed);
     }
-    if (flat != nullptr) Append(*flat);
-    const int64_t firstBand = y0 / activeBandRows_;
-    const int64_t lastBand = (y1 - 1) / activeBandRows_;
-    for (int64_t b = firstBand; b <= lastBand && b < static_cast<int64_t>(bandCount_); ++b) {
+    const uint32_t index = static_cast<uint32_t>(primitives_.size());
+    primitives_.push_back(Primitive{target.draw, static_cast<uint32_t>(floatCount_), kind, flat != nullptr});
+    for (int i = 0; i < count; ++i) {
+        Append(*vertices[i], target.vertexFloats);
+    }
+    if (flat != nullptr) Append(*flat, target.vertexFloats);
+    if (bands_.size() < target.bandCount) bands_.resize(target.bandCount);
+    bandsUsed_ = bandsUsed_ > target.bandCount ? bandsUsed_ : target.bandCount;
+    const int64_t firstBand = y0 / target.bandRows;
+    const int64_t lastBand = (y1 - 1) / target.bandRows;
+    for (int64_t b = firstBand; b <= lastBand && b < static_cast<int64_t>(target.bandCount); ++b) {
         bands_[static_cast<size_t>(b)].push_back(index);
     }
     pendingPixels_ += static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
 }
 
-void DrawQueue::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat)
+void BinRun::RunBand(const std::vector<std::unique_ptr<QueuedDraw>>& draws, int band, int bandY0, int rows) const
 {
-    const ClipVertex* v[3] = {&a, &b, &c};
-    Bin(kTriangle, v, 3, draws_[drawCount_ - 1]->context.flatShade ? &flat : nullptr);
-}
-
-void DrawQueue::AddLine(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
-{
-    const ClipVertex* v[2] = {&a, &b};
-    Bin(kLine, v, 2, flat);
-}
-
-void DrawQueue::AddPoint(const ClipVertex& p, const ClipVertex* flat)
-{
-    const ClipVertex* v[1] = {&p};
-    Bin(kPoint, v, 1, flat);
-}
-
-void DrawQueue::RunBand(int band) const
-{
+    if (static_cast<size_t>(band) >= bandsUsed_) return;
     const std::vector<uint32_t>& list = bands_[static_cast<size_t>(band)];
-    const int bandY0 = band * activeBandRows_;
-    const int bandY1 = bandY0 + activeBandRows_;
+    const int bandY1 = bandY0 + rows;
     uint32_t current = 0xFFFFFFFFu;
     RasterContext context{};
     int floats = 0;
@@ -127,7 +95,7 @@ void DrawQueue::RunBand(int band) const
         const Primitive& p = primitives_[index];
         if (p.draw != current) {
             current = p.draw;
-            context = draws_[p.draw]->context;
+            context = draws[p.draw]->context;
             context.clipY0 = context.clipY0 > bandY0 ? context.clipY0 : bandY0;
             context.clipY1 = context.clipY1 < bandY1 ? context.clipY1 : bandY1;
             floats = 4 + context.attrCount;
@@ -156,16 +124,179 @@ void DrawQueue::RunBand(int band) const
     }
 }
 
-void DrawQueue::Reset()
+void BinRun::Reset()
 {
-    for (size_t b = 0; b < bandCount_; ++b) {
+    for (size_t b = 0; b < bandsUsed_; ++b) {
         bands_[b].clear();
     }
-    bandCount_ = 0;
-    drawCount_ = 0;
-    floats_.clear();
+    bandsUsed_ = 0;
+    floatCount_ = 0;
     primitives_.clear();
     pendingPixels_ = 0;
+}
+
+bool DrawQueue::HasPrimitives() const
+{
+    return closedPrimitives_ > 0 || (lastRunOpen_ && runs_[runCount_ - 1]->Primitives() > 0);
+}
+
+uint64_t DrawQueue::PendingPixels() const
+{
+    uint64_t pixels = 0;
+    for (size_t r = 0; r < runCount_; ++r) {
+        pixels += runs_[r]->PendingPixels();
+    }
+    return pixels;
+}
+
+bool DrawQueue::HasRoomFor(uint64_t floats, uint64_t primitives) const
+{
+    uint64_t queuedFloats = closedFloats_, queuedPrimitives = closedPrimitives_;
+    if (lastRunOpen_) {
+        queuedFloats += runs_[runCount_ - 1]->Floats();
+        queuedPrimitives += runs_[runCount_ - 1]->Primitives();
+    }
+    return queuedFloats + floats < kMaxQueuedFloats && queuedPrimitives + primitives < kMaxQueuedPrimitives &&
+           drawCount_ < kMaxQueuedPrimitives;
+}
+
+bool DrawQueue::Full() const
+{
+    return !HasRoomFor(0, 0);
+}
+
+BinRun* DrawQueue::OpenRun()
+{
+    if (lastRunOpen_) return runs_[runCount_ - 1].get();
+    if (runCount_ == runs_.size()) {
+        BinRun* fresh = new (std::nothrow) BinRun;
+        if (fresh == nullptr) return nullptr;
+        runs_.emplace_back(fresh);
+    }
+    ++runCount_;
+    lastRunOpen_ = true;
+    return runs_[runCount_ - 1].get();
+}
+
+bool DrawQueue::BeginDraw(const RasterContext& context, const PixelSetup& setup, int targetHeight)
+{
+    if (Empty()) {
+        activeBandRows_ = bandRows_;
+        targetBits_ = context.colourBase;
+        depthBits_ = context.depthBase;
+    }
+    if (OpenRun() == nullptr) return false;
+    if (drawCount_ == draws_.size()) {
+        QueuedDraw* fresh = new (std::nothrow) QueuedDraw;
+        if (fresh == nullptr) return false;
+        draws_.emplace_back(fresh);
+    }
+    QueuedDraw& draw = *draws_[drawCount_];
+    draw.setup = setup;
+    for (int s = 0; s < setup.stageCount; ++s) {
+        Sampler& sampler = draw.setup.stages[s].sampler;
+        if (sampler.texture != nullptr) {
+            draw.textures[s] = *sampler.texture;
+            sampler.texture = &draw.textures[s];
+        }
+    }
+    draw.context = context;
+    draw.context.setup = &draw.setup;
+    const size_t bands = static_cast<size_t>((targetHeight + activeBandRows_ - 1) / activeBandRows_);
+    bandCount_ = bands > bandCount_ ? bands : bandCount_;
+    current_.draw = static_cast<uint32_t>(drawCount_);
+    current_.vertexFloats = 4 + context.attrCount;
+    current_.context = &draw.context;
+    current_.bandRows = activeBandRows_;
+    current_.bandCount = bandCount_;
+    ++drawCount_;
+    return true;
+}
+
+void DrawQueue::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat)
+{
+    AddTriangleTo(-1, a, b, c, flat);
+}
+
+void DrawQueue::AddLine(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
+{
+    AddLineTo(-1, a, b, flat);
+}
+
+void DrawQueue::AddPoint(const ClipVertex& p, const ClipVertex* flat)
+{
+    AddPointTo(-1, p, flat);
+}
+
+bool DrawQueue::BeginParts(int count)
+{
+    if (count < 1) return false;
+    const size_t first = runCount_;
+    while (runs_.size() < first + static_cast<size_t>(count)) {
+        BinRun* fresh = new (std::nothrow) BinRun;
+        if (fresh == nullptr) return false;
+        runs_.emplace_back(fresh);
+    }
+    if (lastRunOpen_) {
+        closedFloats_ += runs_[runCount_ - 1]->Floats();
+        closedPrimitives_ += runs_[runCount_ - 1]->Primitives();
+    }
+    lastRunOpen_ = false;
+    firstPart_ = first;
+    runCount_ = first + static_cast<size_t>(count);
+    return true;
+}
+
+// Part -1 is the open run, which BeginDraw made sure of.
+void DrawQueue::AddTriangleTo(int part, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                              const ClipVertex& flat)
+{
+    const ClipVertex* v[3] = {&a, &b, &c};
+    BinRun* run = part < 0 ? runs_[runCount_ - 1].get() : PartRun(part);
+    run->Add(current_, kTriangle, v, 3, current_.context->flatShade ? &flat : nullptr);
+}
+
+void DrawQueue::AddLineTo(int part, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
+{
+    const ClipVertex* v[2] = {&a, &b};
+    BinRun* run = part < 0 ? runs_[runCount_ - 1].get() : PartRun(part);
+    run->Add(current_, kLine, v, 2, flat);
+}
+
+void DrawQueue::AddPointTo(int part, const ClipVertex& p, const ClipVertex* flat)
+{
+    const ClipVertex* v[1] = {&p};
+    BinRun* run = part < 0 ? runs_[runCount_ - 1].get() : PartRun(part);
+    run->Add(current_, kPoint, v, 1, flat);
+}
+
+void DrawQueue::EndParts()
+{
+    for (size_t r = firstPart_; r < runCount_; ++r) {
+        closedFloats_ += runs_[r]->Floats();
+        closedPrimitives_ += runs_[r]->Primitives();
+    }
+}
+
+void DrawQueue::RunBand(int band) const
+{
+    const int bandY0 = band * activeBandRows_;
+    for (size_t r = 0; r < runCount_; ++r) {
+        runs_[r]->RunBand(draws_, band, bandY0, activeBandRows_);
+    }
+}
+
+void DrawQueue::Reset()
+{
+    for (size_t r = 0; r < runCount_; ++r) {
+        runs_[r]->Reset();
+    }
+    runCount_ = 0;
+    lastRunOpen_ = false;
+    closedFloats_ = 0;
+    closedPrimitives_ = 0;
+    bandCount_ = 0;
+    drawCount_ = 0;
     targetBits_ = nullptr;
     depthBits_ = nullptr;
 }

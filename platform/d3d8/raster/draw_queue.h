@@ -6,6 +6,11 @@
 // thread, with its primitives in the order they were queued and the clip narrowed to the
 // band. A band spans the whole width, so every span starts where the one-thread path
 // starts it and the pixels are the same bit for bit.
+//
+// Primitives are kept in runs of bins, drawn in turn: the queue's own run takes the
+// primitives handed to it one at a time, and a large draw can bin its primitives on several
+// threads at once, each part of the draw into a run of its own that lies after the runs of
+// the parts before it, so the order within every band stays that of the draw.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +25,46 @@ struct QueuedDraw {
     RasterContext context;  // context.setup points at setup
 };
 
+// What binning needs of the draw begun last; fixed while its primitives are binned.
+struct BinTarget {
+    uint32_t draw = 0;
+    int vertexFloats = 0;  // floats a vertex of the draw takes
+    const RasterContext* context = nullptr;
+    int bandRows = 16;
+    size_t bandCount = 0;
+};
+
+// One run of binned primitives: their vertices, and per band the primitives that may touch it.
+class BinRun {
+public:
+    void Add(const BinTarget& target, uint8_t kind, const ClipVertex* const* vertices, int count,
+             const ClipVertex* flat);
+    // Draws the run's primitives of band `band` (rows [bandY0, bandY0 + rows)).
+    void RunBand(const std::vector<std::unique_ptr<QueuedDraw>>& draws, int band, int bandY0, int rows) const;
+    void Reset();
+
+    size_t Floats() const { return floatCount_; }
+    size_t Primitives() const { return primitives_.size(); }
+    uint64_t PendingPixels() const { return pendingPixels_; }
+
+private:
+    struct Primitive {
+        uint32_t draw;
+        uint32_t offset;  // first float of its vertices
+        uint8_t kind;
+        bool hasFlat;  // a flat-shading vertex follows the others
+    };
+
+    void Append(const ClipVertex& v, int floats);
+
+    std::vector<float> floats_;  // floats_[0..floatCount_) are live; grown, never shrunk
+    size_t floatCount_ = 0;
+    std::vector<Primitive> primitives_;
+    std::vector<std::vector<uint32_t>> bands_;  // primitive indices per band, in order
+    size_t bandsUsed_ = 0;
+    uint64_t pendingPixels_ = 0;
+};
+
 class DrawQueue {
 public:
     DrawQueue() = default;
@@ -30,12 +75,14 @@ public:
     void SetBandRows(int rows) { bandRows_ = rows < 1 ? 1 : rows; }
 
     bool Empty() const { return drawCount_ == 0; }
-    bool HasPrimitives() const { return !primitives_.empty(); }
+    bool HasPrimitives() const;
     // Pixels the queued primitives may touch (their clipped bounding boxes), to tell whether
     // waking the workers is worth it.
-    uint64_t PendingPixels() const { return pendingPixels_; }
+    uint64_t PendingPixels() const;
     // True once the queue holds so much that it should be drawn before taking more.
     bool Full() const;
+    // True when `floats` more floats and `primitives` more primitives leave it short of full.
+    bool HasRoomFor(uint64_t floats, uint64_t primitives) const;
     // The target and depth buffer the queued draws write.
     const void* TargetBits() const { return targetBits_; }
     const void* DepthBits() const { return depthBits_; }
@@ -44,10 +91,22 @@ public:
     // `targetHeight` is the height of the target the context writes. False when memory for
     // it cannot be had.
     bool BeginDraw(const RasterContext& context, const PixelSetup& setup, int targetHeight);
+    // Floats a vertex of the draw begun last takes in the queue.
+    int VertexFloats() const { return current_.vertexFloats; }
     // Primitives of the draw begun last, in screen space, as the rasterizer takes them.
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat);
     void AddLine(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat);
     void AddPoint(const ClipVertex& p, const ClipVertex* flat);
+
+    // Splits the draw begun last into `count` parts binned apart, each in its own run after
+    // everything queued so far; false when memory for them cannot be had. Part i's
+    // primitives go through AddTriangleTo and the others with `part` i, from any thread
+    // (one thread per part at a time), then EndParts closes them; later primitives go after.
+    bool BeginParts(int count);
+    void AddTriangleTo(int part, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat);
+    void AddLineTo(int part, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat);
+    void AddPointTo(int part, const ClipVertex& p, const ClipVertex* flat);
+    void EndParts();
 
     int BandCount() const { return static_cast<int>(bandCount_); }
     // Draws everything queued that falls in band `band`. Bands may be drawn concurrently.
@@ -56,31 +115,22 @@ public:
     void Reset();
 
 private:
-    enum Kind : uint8_t {
-        kTriangle,
-        kLine,
-        kPoint
-    };
-    struct Primitive {
-        uint32_t draw;
-        uint32_t offset;  // first float of its vertices
-        Kind kind;
-        bool hasFlat;  // a flat-shading vertex follows the others
-    };
-
-    void Append(const ClipVertex& v);
-    void Bin(Kind kind, const ClipVertex* const* vertices, int count, const ClipVertex* flat);
+    BinRun* OpenRun();  // the run that primitives handed one at a time go to
+    BinRun* PartRun(int part) const { return runs_[firstPart_ + static_cast<size_t>(part)].get(); }
 
     int bandRows_ = 16;
     int activeBandRows_ = 16;
     size_t bandCount_ = 0;
     std::vector<std::unique_ptr<QueuedDraw>> draws_;  // reused: draws_[0..drawCount_) are live
     size_t drawCount_ = 0;
-    int vertexFloats_ = 0;  // floats a vertex of the current draw takes
-    std::vector<float> floats_;
-    std::vector<Primitive> primitives_;
-    std::vector<std::vector<uint32_t>> bands_;  // primitive indices per band, in order
-    uint64_t pendingPixels_ = 0;
+    BinTarget current_;
+    std::vector<std::unique_ptr<BinRun>> runs_;  // reused: runs_[0..runCount_) are live
+    size_t runCount_ = 0;
+    bool lastRunOpen_ = false;  // runs_[runCount_ - 1] still takes primitives one at a time
+    size_t firstPart_ = 0;      // the runs of the parts being binned
+    // Floats and primitives in every live run but the open one.
+    uint64_t closedFloats_ = 0;
+    uint64_t closedPrimitives_ = 0;
     const void* targetBits_ = nullptr;
     const void* depthBits_ = nullptr;
 };

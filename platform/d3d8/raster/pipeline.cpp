@@ -26,6 +26,14 @@ namespace {
 // of kVerticesPerTask; below it waking the workers costs more than it saves.
 constexpr size_t kParallelVertices = 4096;
 constexpr size_t kVerticesPerTask = 1024;
+// Queued draws of this many primitives or more are set up and binned on every drawing thread,
+// in parts of about kPrimitivesPerPart, at most kMaxParts of them.
+constexpr uint64_t kParallelPrimitives = 2048;
+constexpr uint64_t kPrimitivesPerPart = 1024;
+constexpr uint64_t kMaxParts = 256;
+// Screen-space primitives one primitive of a draw can become: a clipped triangle is a
+// polygon of up to kMaxClipVertices corners, outlined or dotted as many lines or points.
+constexpr uint64_t kMostPiecesPerPrimitive = kMaxClipVertices;
 
 // The vertices of one draw, transformed by the worker pool in tasks of kVerticesPerTask;
 // each task writes its own part of `out`.
@@ -162,6 +170,25 @@ private:
     bool direct_ = false;
 };
 
+// Bins one part of a large draw into its own run of the queue, on a drawing thread.
+class PartSink {
+public:
+    PartSink(DrawQueue* queue, int part) : queue_(queue), part_(part) {}
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat)
+    {
+        queue_->AddTriangleTo(part_, a, b, c, flat);
+    }
+    void Line(const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
+    {
+        queue_->AddLineTo(part_, a, b, flat);
+    }
+    void Point(const ClipVertex& p, const ClipVertex* flat) { queue_->AddPointTo(part_, p, flat); }
+
+private:
+    DrawQueue* queue_;
+    int part_;
+};
+
 template <typename Sink>
 class DrawContext {
 public:
@@ -273,11 +300,11 @@ private:
     DWORD fill_;
 };
 
-// Hands each primitive of a draw to `draw`, in order; `vertices` holds the processed
-// vertices first..last (inclusive).
+// Hands primitives [begin, end) of a draw to `draw`, in order; `vertices` holds the
+// processed vertices first..last (inclusive).
 template <typename Sink>
-void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t primitives, const ClipVertex* vertices,
-                    UINT first, UINT last)
+void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t begin, uint64_t end,
+                    const ClipVertex* vertices, UINT first, UINT last)
 {
     // Element i of the draw, or null when its index is out of range.
     auto vertexAt = [&](uint64_t i) -> const ClipVertex* {
@@ -285,7 +312,7 @@ void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t prim
         if (index >= call.vertexCount || index < first || index > last) return nullptr;
         return &vertices[index - first];
     };
-    for (uint64_t p = 0; p < primitives; ++p) {
+    for (uint64_t p = begin; p < end; ++p) {
         const ClipVertex* a;
         const ClipVertex* b;
         const ClipVertex* c;
@@ -325,6 +352,31 @@ void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t prim
             break;
         }
     }
+}
+
+// A large queued draw whose primitives are set up and binned on the drawing threads, each
+// part of `perPart` primitives into its own run of the queue.
+struct PartBatch {
+    const PipelineState* state;
+    const RasterContext* raster;
+    bool pretransformed;
+    DrawQueue* queue;
+    const DrawCall* call;
+    uint64_t primitives;
+    uint64_t perPart;
+    const ClipVertex* vertices;
+    UINT first;
+    UINT last;
+};
+
+void BinPart(void* context, int part)
+{
+    const PartBatch& batch = *static_cast<const PartBatch*>(context);
+    const uint64_t begin = static_cast<uint64_t>(part) * batch.perPart;
+    const uint64_t end = begin + batch.perPart < batch.primitives ? begin + batch.perPart : batch.primitives;
+    PartSink sink(batch.queue, part);
+    DrawContext<PartSink> draw(*batch.state, *batch.raster, batch.pretransformed, sink);
+    DrawPrimitives(draw, *batch.call, begin, end, batch.vertices, batch.first, batch.last);
 }
 
 // An upper bound on the pixels a draw may touch: the bounds of its vertices on screen,
@@ -573,16 +625,37 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
                         (!queue.Empty() ||
                          EstimatePixels(vertices.data(), span, pretransformed, state, clip) >= options.inlinePixels) &&
                         queue.BeginDraw(raster, pixel, static_cast<int>(target.height));
+    if (queued && primitives >= kParallelPrimitives &&
+        queue.HasRoomFor(primitives * kMostPiecesPerPrimitive * 4 * static_cast<uint64_t>(queue.VertexFloats()),
+                         primitives * kMostPiecesPerPrimitive)) {
+        uint64_t parts = (primitives + kPrimitivesPerPart - 1) / kPrimitivesPerPart;
+        parts = parts < kMaxParts ? parts : kMaxParts;
+        if (queue.BeginParts(static_cast<int>(parts))) {
+            PartBatch batch{&state,
+                            &raster,
+                            pretransformed,
+                            &queue,
+                            &call,
+                            primitives,
+                            (primitives + parts - 1) / parts,
+                            vertices.data(),
+                            first,
+                            last};
+            SharedWorkerPool(options.threads)->Run(static_cast<int>(parts), &BinPart, &batch);
+            queue.EndParts();
+            return D3D_OK;
+        }
+    }
     if (queued) {
         QueueSink sink(this, &queue, raster, pixel, static_cast<int>(target.height));
         DrawContext<QueueSink> draw(state, raster, pretransformed, sink);
-        DrawPrimitives(draw, call, primitives, vertices.data(), first, last);
+        DrawPrimitives(draw, call, 0, primitives, vertices.data(), first, last);
     } else {
         // Nothing queued may be drawn over after this one (a failed queue draws it here).
         Flush();
         ImmediateSink sink(raster);
         DrawContext<ImmediateSink> draw(state, raster, pretransformed, sink);
-        DrawPrimitives(draw, call, primitives, vertices.data(), first, last);
+        DrawPrimitives(draw, call, 0, primitives, vertices.data(), first, last);
     }
     return D3D_OK;
 }

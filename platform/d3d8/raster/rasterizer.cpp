@@ -29,11 +29,46 @@ int64_t CeilDiv(int64_t num, int64_t den)
     return q;
 }
 
-// The first pixel column at or right of where the edge a->b (a above b) crosses row ys.
-int64_t EdgeCross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys)
+// floor(num / den) for den > 0.
+int64_t FloorDiv(int64_t num, int64_t den)
 {
-    int64_t dy = by - ay;
-    return CeilDiv(ax * dy + (ys - ay) * (bx - ax), dy * kSubPixels);
+    int64_t q = num / den;
+    if (num % den != 0 && num < 0) --q;
+    return q;
+}
+
+// The edge a->b (a above b) walked down the rows: x is the first pixel column at or right of
+// where it crosses the current row, ceil(num / den), kept with its remainder so that the
+// next row's is found with adds alone, exactly as the division would give it.
+struct EdgeWalk {
+    int64_t x;
+    int64_t rest;  // x * den - num, in [0, den)
+    int64_t den;
+    int64_t stepX;     // floor of a row's step in num over den
+    int64_t stepRest;  // and what is left of it, in [0, den)
+};
+
+// Starts the walk at sub-pixel row ys; b must lie below a.
+void StartEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t ys, EdgeWalk* e)
+{
+    const int64_t dy = by - ay;
+    const int64_t num = ax * dy + (ys - ay) * (bx - ax);
+    e->den = dy * kSubPixels;
+    e->x = CeilDiv(num, e->den);
+    e->rest = e->x * e->den - num;
+    const int64_t step = kSubPixels * (bx - ax);  // num's growth from one row to the next
+    e->stepX = FloorDiv(step, e->den);
+    e->stepRest = step - e->stepX * e->den;
+}
+
+void StepEdge(EdgeWalk* e)
+{
+    e->x += e->stepX;
+    e->rest -= e->stepRest;
+    if (e->rest < 0) {
+        e->rest += e->den;
+        ++e->x;
+    }
 }
 
 uint32_t* ColourRow(const RasterContext& ctx, int y)
@@ -77,20 +112,36 @@ void ShadeSinglePixel(const RasterContext& ctx, SpanJob& job, int x, int y, floa
 
 }  // namespace
 
-void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2,
-                       const ClipVertex& flat)
-{
-    const ClipVertex* v[3] = {&v0, &v1, &v2};
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!Snap(v[i]->pos[0], &X[i]) || !Snap(v[i]->pos[1], &Y[i])) return;
-    }
-    int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area2 == 0) return;
+namespace {
 
-    // Attribute planes over the snapped positions: a(x, y) = c + dx * x + dy * y.
+// A triangle's attributes as planes over its snapped positions: a(x, y) = c + dx * x + dy * y.
+struct TrianglePlanes {
+    bool perspective;  // q differs between the vertices
+    double ac[kMaxAttrs], ax[kMaxAttrs], ay[kMaxAttrs];
+    double qc, qx, qy;
+    double zc, zx, zy;
+};
+
+// The triangle's vertices top to bottom, in snapped units.
+struct TriangleEdges {
+    int64_t tx, ty, mx, my, bx, by;
+    bool middleRight;  // the middle vertex lies right of the long edge
+};
+
+// Snaps the vertices to the sub-pixel grid; false when one lies too far out (or is NaN).
+bool SnapTriangle(const ClipVertex* const* v, int64_t* X, int64_t* Y)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!Snap(v[i]->pos[0], &X[i]) || !Snap(v[i]->pos[1], &Y[i])) return false;
+    }
+    return true;
+}
+
+void BuildPlanes(const RasterContext& ctx, const ClipVertex* const* v, const int64_t* X, const int64_t* Y,
+                 const ClipVertex& flat, TrianglePlanes* p)
+{
     const int n = ctx.attrCount;
-    bool perspective = !(v0.pos[3] == v1.pos[3] && v1.pos[3] == v2.pos[3]);
+    p->perspective = !(v[0]->pos[3] == v[1]->pos[3] && v[1]->pos[3] == v[2]->pos[3]);
     double px[3], py[3];
     for (int i = 0; i < 3; ++i) {
         px[i] = static_cast<double>(X[i]) / kSubPixelsD;
@@ -104,88 +155,137 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
         *gy = ((a2 - a0) * dx1 - (a1 - a0) * dx2) / area;
         *c = a0 - *gx * px[0] - *gy * py[0];
     };
-    double ac[kMaxAttrs], ax[kMaxAttrs], ay[kMaxAttrs];
-    double qc, qx, qy, zc, zx, zy;
-    if (perspective) {
-        plane(v0.pos[3], v1.pos[3], v2.pos[3], &qc, &qx, &qy);
+    if (p->perspective) {
+        plane(v[0]->pos[3], v[1]->pos[3], v[2]->pos[3], &p->qc, &p->qx, &p->qy);
     } else {
-        qc = 1.0;
-        qx = qy = 0.0;
+        p->qc = 1.0;
+        p->qx = p->qy = 0.0;
     }
     for (int k = 0; k < n; ++k) {
         if (ctx.colourOnly && k >= kAttrSpecular && k < kAttrTex) {  // specular and fog unread
-            ac[k] = ax[k] = ay[k] = 0.0;
+            p->ac[k] = p->ax[k] = p->ay[k] = 0.0;
             continue;
         }
         if (ctx.flatShade && k < kColourAttrs) {
             // Flat colours: constant, so with perspective their plane is colour * q.
-            ac[k] = flat.attr[k] * qc;
-            ax[k] = flat.attr[k] * qx;
-            ay[k] = flat.attr[k] * qy;
+            p->ac[k] = flat.attr[k] * p->qc;
+            p->ax[k] = flat.attr[k] * p->qx;
+            p->ay[k] = flat.attr[k] * p->qy;
             continue;
         }
         double a[3];
         for (int i = 0; i < 3; ++i) {
-            a[i] = perspective ? static_cast<double>(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
+            a[i] = p->perspective ? static_cast<double>(v[i]->attr[k]) * v[i]->pos[3] : v[i]->attr[k];
         }
-        plane(a[0], a[1], a[2], &ac[k], &ax[k], &ay[k]);
+        plane(a[0], a[1], a[2], &p->ac[k], &p->ax[k], &p->ay[k]);
     }
-    plane(v0.pos[2], v1.pos[2], v2.pos[2], &zc, &zx, &zy);
+    plane(v[0]->pos[2], v[1]->pos[2], v[2]->pos[2], &p->zc, &p->zx, &p->zy);
+}
 
-    // Sort by y (top first) for the scan.
+// False when the triangle has no height.
+bool SortEdges(const int64_t* X, const int64_t* Y, TriangleEdges* e)
+{
     int order[3] = {0, 1, 2};
     if (Y[order[1]] < Y[order[0]]) std::swap(order[0], order[1]);
     if (Y[order[2]] < Y[order[1]]) std::swap(order[1], order[2]);
     if (Y[order[1]] < Y[order[0]]) std::swap(order[0], order[1]);
-    int64_t tx = X[order[0]], ty = Y[order[0]];
-    int64_t mx = X[order[1]], my = Y[order[1]];
-    int64_t bx = X[order[2]], by = Y[order[2]];
-    if (by == ty) return;
-    bool middleRight = (mx - tx) * (by - ty) - (bx - tx) * (my - ty) > 0;
+    e->tx = X[order[0]];
+    e->ty = Y[order[0]];
+    e->mx = X[order[1]];
+    e->my = Y[order[1]];
+    e->bx = X[order[2]];
+    e->by = Y[order[2]];
+    if (e->by == e->ty) return false;
+    e->middleRight = (e->mx - e->tx) * (e->by - e->ty) - (e->bx - e->tx) * (e->my - e->ty) > 0;
+    return true;
+}
 
-    int64_t rowStart = CeilDiv(ty, kSubPixels);
-    int64_t rowEnd = CeilDiv(by, kSubPixels);  // exclusive
+// What every row's span job of the triangle shares: the steps across and down.
+void StartTriangleJob(const RasterContext& ctx, const TrianglePlanes& p, SpanJob* job)
+{
+    job->setup = ctx.setup;
+    job->attrCount = ctx.attrCount;
+    job->perspective = p.perspective;
+    job->qDx = static_cast<float>(p.qx);
+    job->qDy = static_cast<float>(p.qy);
+    job->zDx = static_cast<float>(p.zx);
+    for (int k = 0; k < ctx.attrCount; ++k) {
+        job->attrDx[k] = static_cast<float>(p.ax[k]);
+        job->attrDy[k] = static_cast<float>(p.ay[k]);
+    }
+}
+
+// Row y's span [left, right) of the triangle into `job`; false when it has no pixel inside
+// the clip.
+bool RowSpan(const RasterContext& ctx, const TrianglePlanes& p, int64_t left, int64_t right, int64_t y, SpanJob* job)
+{
+    if (left < ctx.clipX0) left = ctx.clipX0;
+    if (right > ctx.clipX1) right = ctx.clipX1;
+    if (left >= right) return false;
+    double fx = static_cast<double>(left);
+    double fy = static_cast<double>(y);
+    job->x0 = static_cast<int>(left);
+    job->x1 = static_cast<int>(right);
+    job->colourRow = ColourRow(ctx, static_cast<int>(y));
+    job->depthRow = DepthRow(ctx, static_cast<int>(y));
+    job->q = static_cast<float>(p.qc + p.qx * fx + p.qy * fy);
+    job->z = static_cast<float>(p.zc + p.zx * fx + p.zy * fy);
+    for (int k = 0; k < ctx.attrCount; ++k) {
+        job->attr[k] = static_cast<float>(p.ac[k] + p.ax[k] * fx + p.ay[k] * fy);
+    }
+    return true;
+}
+
+}  // namespace
+
+void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2,
+                       const ClipVertex& flat)
+{
+    const ClipVertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    if (!SnapTriangle(v, X, Y)) return;
+    int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area2 == 0) return;
+    TrianglePlanes planes;
+    BuildPlanes(ctx, v, X, Y, flat, &planes);
+    TriangleEdges edges;
+    if (!SortEdges(X, Y, &edges)) return;
+
+    int64_t rowStart = CeilDiv(edges.ty, kSubPixels);
+    int64_t rowEnd = CeilDiv(edges.by, kSubPixels);  // exclusive
     if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
     if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
+    if (rowStart >= rowEnd) return;
 
     // Two jobs, so that with a pair routine a row waits for the next and both are shaded together.
     SpanJob jobs[2];
-    for (SpanJob& job : jobs) {
-        job.setup = ctx.setup;
-        job.attrCount = n;
-        job.perspective = perspective;
-        job.qDx = static_cast<float>(qx);
-        job.qDy = static_cast<float>(qy);
-        job.zDx = static_cast<float>(zx);
-        for (int k = 0; k < n; ++k) {
-            job.attrDx[k] = static_cast<float>(ax[k]);
-            job.attrDy[k] = static_cast<float>(ay[k]);
-        }
-    }
-    SpanFunction span = perspective ? ctx.perspectiveSpan : ctx.affineSpan;
-    SpanPairFunction pair = perspective ? ctx.perspectivePair : ctx.affinePair;
+    StartTriangleJob(ctx, planes, &jobs[0]);
+    StartTriangleJob(ctx, planes, &jobs[1]);
+    SpanFunction span = planes.perspective ? ctx.perspectiveSpan : ctx.affineSpan;
+    SpanPairFunction pair = planes.perspective ? ctx.perspectivePair : ctx.affinePair;
     bool waiting = false;  // jobs[0] holds a row not yet shaded
+    const TriangleEdges& e = edges;
+    // The long edge runs top to bottom; the short side is the top edge above the middle
+    // vertex and the bottom edge from there on.
+    EdgeWalk longEdge, shortEdge;
+    StartEdge(e.tx, e.ty, e.bx, e.by, rowStart * kSubPixels, &longEdge);
+    bool onTop = rowStart * kSubPixels < e.my;
+    if (onTop) {
+        StartEdge(e.tx, e.ty, e.mx, e.my, rowStart * kSubPixels, &shortEdge);
+    } else {
+        StartEdge(e.mx, e.my, e.bx, e.by, rowStart * kSubPixels, &shortEdge);
+    }
     for (int64_t y = rowStart; y < rowEnd; ++y) {
-        SpanJob& job = jobs[waiting ? 1 : 0];
-        int64_t ys = y * kSubPixels;
-        int64_t longX = EdgeCross(tx, ty, bx, by, ys);
-        int64_t shortX = ys < my ? EdgeCross(tx, ty, mx, my, ys) : EdgeCross(mx, my, bx, by, ys);
-        int64_t left = middleRight ? longX : shortX;
-        int64_t right = middleRight ? shortX : longX;
-        if (left < ctx.clipX0) left = ctx.clipX0;
-        if (right > ctx.clipX1) right = ctx.clipX1;
-        if (left >= right) continue;
-        double fx = static_cast<double>(left);
-        double fy = static_cast<double>(y);
-        job.x0 = static_cast<int>(left);
-        job.x1 = static_cast<int>(right);
-        job.colourRow = ColourRow(ctx, static_cast<int>(y));
-        job.depthRow = DepthRow(ctx, static_cast<int>(y));
-        job.q = static_cast<float>(qc + qx * fx + qy * fy);
-        job.z = static_cast<float>(zc + zx * fx + zy * fy);
-        for (int k = 0; k < n; ++k) {
-            job.attr[k] = static_cast<float>(ac[k] + ax[k] * fx + ay[k] * fy);
+        if (onTop && y * kSubPixels >= e.my) {
+            onTop = false;
+            StartEdge(e.mx, e.my, e.bx, e.by, y * kSubPixels, &shortEdge);
         }
+        SpanJob& job = jobs[waiting ? 1 : 0];
+        const int64_t left = e.middleRight ? longEdge.x : shortEdge.x;
+        const int64_t right = e.middleRight ? shortEdge.x : longEdge.x;
+        StepEdge(&longEdge);
+        StepEdge(&shortEdge);
+        if (!RowSpan(ctx, planes, left, right, y, &job)) continue;
         if (pair == nullptr) {
             span(job);
         } else if (waiting) {

@@ -428,66 +428,74 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     }
 }
 
-template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
-void FastSpan(const SpanJob& job)
+template <TexMode kTex>
+void MakeConstants(const PixelSetup& ps, SpanConstants* k)
 {
-    const PixelSetup& ps = *job.setup;
-    __m128i posX = _mm_setzero_si128(), posY = _mm_setzero_si128();
-    __m128i stepX = _mm_setzero_si128(), stepY = _mm_setzero_si128();
-    if constexpr (!kPerspective && kTex != kNoTexture) {
-        const Sampler& s = ps.stages[0].sampler;
-        const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        if (!StepsFitLanes(job, level, IsClamp(kTex))) {
-            GeneralSpanFunction(false)(job);
-            return;
-        }
-        auto lanes = [](int64_t start, int64_t step, __m128i* pos, __m128i* step4) {
-            const uint64_t s0 = static_cast<uint64_t>(start), d = static_cast<uint64_t>(step);
-            *pos = _mm_setr_epi32(static_cast<int>(static_cast<uint32_t>(s0)),
-                                  static_cast<int>(static_cast<uint32_t>(s0 + d)),
-                                  static_cast<int>(static_cast<uint32_t>(s0 + 2 * d)),
-                                  static_cast<int>(static_cast<uint32_t>(s0 + 3 * d)));
-            *step4 = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(4 * d)));
-        };
-        lanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width), &posX,
-              &stepX);
-        lanes(ToStepFixed(job.attr[kAttrTex + 1], level.height), ToStepFixed(job.attrDx[kAttrTex + 1], level.height),
-              &posY, &stepY);
-    }
-    SpanConstants k{};
     if constexpr (kTex != kNoTexture) {
         const Sampler& s = ps.stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
         const bool texels16 = level.format == D3DFMT_A4R4G4B4;
-        k.tex.texels = texels16 ? nullptr : static_cast<const uint32_t*>(level.bits);
-        k.tex.texels16 = texels16 ? static_cast<const uint16_t*>(level.bits) : nullptr;
-        k.tex.width256 = _mm_set1_ps(static_cast<float>(level.width) * 256.0f);
-        k.tex.height256 = _mm_set1_ps(static_cast<float>(level.height) * 256.0f);
-        k.tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
-        k.tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
+        k->tex.texels = texels16 ? nullptr : static_cast<const uint32_t*>(level.bits);
+        k->tex.texels16 = texels16 ? static_cast<const uint16_t*>(level.bits) : nullptr;
+        k->tex.width256 = _mm_set1_ps(static_cast<float>(level.width) * 256.0f);
+        k->tex.height256 = _mm_set1_ps(static_cast<float>(level.height) * 256.0f);
+        k->tex.maskX = _mm_set1_epi32(static_cast<int>(level.width - 1));
+        k->tex.maskY = _mm_set1_epi32(static_cast<int>(level.height - 1));
         const uint32_t pitch = static_cast<uint32_t>(level.pitch / (texels16 ? 2 : 4));
-        k.tex.pitch = _mm_set1_epi32(static_cast<int>(pitch));
-        k.tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
+        k->tex.pitch = _mm_set1_epi32(static_cast<int>(pitch));
+        k->tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
         int shift = 0;
         while (shift < 31 && (1u << shift) < pitch) {
             ++shift;
         }
-        k.tex.pitchShift = _mm_cvtsi32_si128(shift);
+        k->tex.pitchShift = _mm_cvtsi32_si128(shift);
         const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
-        k.tex.texelAlphaOr = _mm_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
-        k.tex.texelAlphaOr16 = noAlpha ? _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0) : _mm_setzero_si128();
+        k->tex.texelAlphaOr = _mm_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
+        k->tex.texelAlphaOr16 = noAlpha ? _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0) : _mm_setzero_si128();
     }
-    k.depthTest = ps.depthTest;
-    k.depthWrite = ps.depthWrite;
-    k.depthFunc = ps.depthFunc;
-    k.alphaTest = ps.alphaTest;
-    k.alphaFunc = ps.alphaFunc;
-    k.alphaRef = _mm_set1_epi32(ps.alphaRef);
-    k.alphaOr = _mm_set1_epi32(ps.targetHasAlpha ? 0 : static_cast<int>(0xFF000000u));
+    k->depthTest = ps.depthTest;
+    k->depthWrite = ps.depthWrite;
+    k->depthFunc = ps.depthFunc;
+    k->alphaTest = ps.alphaTest;
+    k->alphaFunc = ps.alphaFunc;
+    k->alphaRef = _mm_set1_epi32(ps.alphaRef);
+    k->alphaOr = _mm_set1_epi32(ps.targetHasAlpha ? 0 : static_cast<int>(0xFF000000u));
+}
 
+// A span's walk: the values stepped from pixel to pixel, four pixels at a time.
+struct QuadWalk {
+    __m128 colour, colourDx;  // b, g, r, a
+    __m128 uvqz, uvqzDx;
+    __m128i posX, posY, stepX, stepY;  // affine textured spans: texel positions, four lanes
+};
+
+// Positions s0 + i * d (i = 0..3) modulo 2^32, and the step of a whole quad.
+void StartLanes(int64_t start, int64_t step, __m128i* pos, __m128i* step4)
+{
+    const uint64_t s0 = static_cast<uint64_t>(start), d = static_cast<uint64_t>(step);
+    *pos = _mm_setr_epi32(static_cast<int>(static_cast<uint32_t>(s0)), static_cast<int>(static_cast<uint32_t>(s0 + d)),
+                          static_cast<int>(static_cast<uint32_t>(s0 + 2 * d)),
+                          static_cast<int>(static_cast<uint32_t>(s0 + 3 * d)));
+    *step4 = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(4 * d)));
+}
+
+// False when the span's texel steps do not fit the lanes: it takes the general routine.
+template <bool kPerspective, TexMode kTex>
+bool StartWalk(const SpanJob& job, QuadWalk* w)
+{
+    w->posX = w->posY = w->stepX = w->stepY = _mm_setzero_si128();
+    if constexpr (!kPerspective && kTex != kNoTexture) {
+        const Sampler& s = job.setup->stages[0].sampler;
+        const TextureLevelView& level = s.texture->levels[s.firstLevel];
+        if (!StepsFitLanes(job, level, IsClamp(kTex))) return false;
+        StartLanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width),
+                   &w->posX, &w->stepX);
+        StartLanes(ToStepFixed(job.attr[kAttrTex + 1], level.height),
+                   ToStepFixed(job.attrDx[kAttrTex + 1], level.height), &w->posY, &w->stepY);
+    }
     // Stepped exactly as the general routine steps them: one add per pixel, in order.
-    __m128 colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
-    const __m128 colourDx = _mm_setr_ps(job.attrDx[2], job.attrDx[1], job.attrDx[0], job.attrDx[3]);
+    w->colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
+    w->colourDx = _mm_setr_ps(job.attrDx[2], job.attrDx[1], job.attrDx[0], job.attrDx[3]);
     float u = 0.0f, v = 0.0f, du = 0.0f, dv = 0.0f;
     if constexpr (kTex != kNoTexture) {
         u = job.attr[kAttrTex];
@@ -495,65 +503,91 @@ void FastSpan(const SpanJob& job)
         du = job.attrDx[kAttrTex];
         dv = job.attrDx[kAttrTex + 1];
     }
-    __m128 uvqz = _mm_setr_ps(u, v, job.q, job.z);
-    const __m128 uvqzDx = _mm_setr_ps(du, dv, job.qDx, job.zDx);
+    w->uvqz = _mm_setr_ps(u, v, job.q, job.z);
+    w->uvqzDx = _mm_setr_ps(du, dv, job.qDx, job.zDx);
+    return true;
+}
 
+// The next four pixels' values, stepping the walk past them.
+template <bool kPerspective, TexMode kTex>
+RASTER_INLINE void NextQuad(QuadWalk& w, Quad* quad)
+{
+    __m128 s[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+        quad->colour[i] = w.colour;
+        s[i] = w.uvqz;
+        w.colour = _mm_add_ps(w.colour, w.colourDx);
+        w.uvqz = _mm_add_ps(w.uvqz, w.uvqzDx);
+    }
+    _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+    quad->u = s[0];
+    quad->v = s[1];
+    quad->q = s[2];
+    quad->z = s[3];
+    if constexpr (!kPerspective && kTex != kNoTexture) {
+        const __m128i half = _mm_set1_epi32(1 << (kStepBits - 1));
+        if constexpr (IsClamp(kTex)) {  // whole positions, sign included
+            quad->posX = _mm_srai_epi32(_mm_add_epi32(w.posX, half), kStepBits);
+            quad->posY = _mm_srai_epi32(_mm_add_epi32(w.posY, half), kStepBits);
+        } else {
+            quad->posX = _mm_srli_epi32(_mm_add_epi32(w.posX, half), kStepBits);
+            quad->posY = _mm_srli_epi32(_mm_add_epi32(w.posY, half), kStepBits);
+        }
+        w.posX = _mm_add_epi32(w.posX, w.stepX);
+        w.posY = _mm_add_epi32(w.posY, w.stepY);
+    }
+}
+
+// The span's last `count` (< 4) pixels: shaded into a copy so nothing past x1 is touched.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+RASTER_INLINE void ShadeLastPixels(const SpanConstants& k, const Quad& quad, int count, uint32_t* colour, float* depth)
+{
+    alignas(16) uint32_t colourTail[kLanes] = {};
+    alignas(16) float depthTail[kLanes] = {};
+    for (int i = 0; i < count; ++i) {
+        colourTail[i] = colour[i];
+    }
+    if (depth) {
+        for (int i = 0; i < count; ++i) {
+            depthTail[i] = depth[i];
+        }
+    }
+    __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i valid = _mm_cmplt_epi32(lane, _mm_set1_epi32(count));
+    ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, valid, colourTail, depthTail);
+    for (int i = 0; i < count; ++i) {
+        colour[i] = colourTail[i];
+    }
+    if (depth) {
+        for (int i = 0; i < count; ++i) {
+            depth[i] = depthTail[i];
+        }
+    }
+}
+
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+void FastSpan(const SpanJob& job)
+{
+    QuadWalk w;
+    if (!StartWalk<kPerspective, kTex>(job, &w)) {
+        GeneralSpanFunction(kPerspective)(job);
+        return;
+    }
+    SpanConstants k{};
+    MakeConstants<kTex>(*job.setup, &k);
     uint32_t* row = job.colourRow;
     float* depthRow = job.depthRow;
     const __m128i allValid = _mm_set1_epi32(-1);
     for (int x = job.x0; x < job.x1; x += kLanes) {
         Quad quad;
-        __m128 s[kLanes];
-        for (int i = 0; i < kLanes; ++i) {
-            quad.colour[i] = colour;
-            s[i] = uvqz;
-            colour = _mm_add_ps(colour, colourDx);
-            uvqz = _mm_add_ps(uvqz, uvqzDx);
-        }
-        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-        quad.u = s[0];
-        quad.v = s[1];
-        quad.q = s[2];
-        quad.z = s[3];
-        if constexpr (!kPerspective && kTex != kNoTexture) {
-            const __m128i half = _mm_set1_epi32(1 << (kStepBits - 1));
-            if constexpr (IsClamp(kTex)) {  // whole positions, sign included
-                quad.posX = _mm_srai_epi32(_mm_add_epi32(posX, half), kStepBits);
-                quad.posY = _mm_srai_epi32(_mm_add_epi32(posY, half), kStepBits);
-            } else {
-                quad.posX = _mm_srli_epi32(_mm_add_epi32(posX, half), kStepBits);
-                quad.posY = _mm_srli_epi32(_mm_add_epi32(posY, half), kStepBits);
-            }
-            posX = _mm_add_epi32(posX, stepX);
-            posY = _mm_add_epi32(posY, stepY);
-        }
+        NextQuad<kPerspective, kTex>(w, &quad);
         const int count = job.x1 - x;
         if (count >= kLanes) {
             ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, allValid, row + x,
                                                           depthRow ? depthRow + x : nullptr);
         } else {
-            // The span's last pixels: shade into a copy so nothing past x1 is touched.
-            alignas(16) uint32_t colourTail[kLanes] = {};
-            alignas(16) float depthTail[kLanes] = {};
-            for (int i = 0; i < count; ++i) {
-                colourTail[i] = row[x + i];
-            }
-            if (depthRow) {
-                for (int i = 0; i < count; ++i) {
-                    depthTail[i] = depthRow[x + i];
-                }
-            }
-            __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-            __m128i valid = _mm_cmplt_epi32(lane, _mm_set1_epi32(count));
-            ShadeQuad<kPerspective, kTex, kBlend, kAlpha>(k, quad, valid, colourTail, depthTail);
-            for (int i = 0; i < count; ++i) {
-                row[x + i] = colourTail[i];
-            }
-            if (depthRow) {
-                for (int i = 0; i < count; ++i) {
-                    depthRow[x + i] = depthTail[i];
-                }
-            }
+            ShadeLastPixels<kPerspective, kTex, kBlend, kAlpha>(k, quad, count, row + x,
+                                                                depthRow ? depthRow + x : nullptr);
         }
     }
 }

@@ -186,6 +186,133 @@ void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, in
     }
 }
 
+namespace {
+
+// The light one light gives a vertex, summed into the three totals.
+struct LightSums {
+    float ambient[3];
+    float diffuse[3];
+    float specular[3];
+};
+
+void AddLight(const VertexSetup& s, const PreparedLight& l, const Vec3& eye, const Vec3& normal, const Vec3& toViewer,
+              LightSums* sums)
+{
+    Vec3 toLight;
+    float atten = 1.0f;
+    if (l.type == D3DLIGHT_DIRECTIONAL) {
+        toLight = l.direction;
+    } else {
+        Vec3 d{l.position.x - eye.x, l.position.y - eye.y, l.position.z - eye.z};
+        float dist = std::sqrt(Dot(d, d));
+        if (dist > l.range) return;  // beyond its range a light gives nothing, ambient included
+        toLight = dist > 0.0f ? Vec3{d.x / dist, d.y / dist, d.z / dist} : Vec3{0.0f, 0.0f, 0.0f};
+        float denom = l.attenuation[0] + l.attenuation[1] * dist + l.attenuation[2] * dist * dist;
+        atten = denom > 0.0f ? 1.0f / denom : 1.0f;
+        if (l.type == D3DLIGHT_SPOT) {
+            float rho = Dot(l.direction, toLight);
+            if (rho <= l.cosHalfPhi) {
+                atten = 0.0f;
+            } else if (rho <= l.cosHalfTheta) {
+                float span = l.cosHalfTheta - l.cosHalfPhi;
+                float t = span > 0.0f ? (rho - l.cosHalfPhi) / span : 1.0f;
+                atten *= (l.falloff == 1.0f) ? t : std::pow(t, l.falloff);
+            }
+        }
+    }
+    sums->ambient[0] += l.ambient.r * atten;
+    sums->ambient[1] += l.ambient.g * atten;
+    sums->ambient[2] += l.ambient.b * atten;
+    float ndotl = Dot(normal, toLight);
+    if (ndotl <= 0.0f) return;
+    sums->diffuse[0] += l.diffuse.r * ndotl * atten;
+    sums->diffuse[1] += l.diffuse.g * ndotl * atten;
+    sums->diffuse[2] += l.diffuse.b * ndotl * atten;
+    if (s.specular) {
+        Vec3 h = Normalized(Vec3{toViewer.x + toLight.x, toViewer.y + toLight.y, toViewer.z + toLight.z});
+        float ndoth = Dot(normal, h);
+        if (ndoth > 0.0f) {
+            float p = s.material.Power > 0.0f ? std::pow(ndoth, s.material.Power) : 1.0f;
+            sums->specular[0] += l.specular.r * p * atten;
+            sums->specular[1] += l.specular.g * p * atten;
+            sums->specular[2] += l.specular.b * p * atten;
+        }
+    }
+}
+
+// The vertex normal in camera space (zero without one).
+Vec3 CameraNormal(const VertexSetup& s, const uint8_t* v)
+{
+    if (s.layout.normalOffset < 0) return Vec3{0.0f, 0.0f, 0.0f};
+    const uint8_t* np = v + s.layout.normalOffset;
+    Vec3 n{ReadFloat(np), ReadFloat(np + 4), ReadFloat(np + 8)};
+    const float(*nm)[3] = s.normalMatrix;
+    Vec3 normal{n.x * nm[0][0] + n.y * nm[1][0] + n.z * nm[2][0], n.x * nm[0][1] + n.y * nm[1][1] + n.z * nm[2][1],
+                n.x * nm[0][2] + n.y * nm[1][2] + n.z * nm[2][2]};
+    return s.normalize ? Normalized(normal) : normal;
+}
+
+// Lit diffuse and specular colours of a vertex at `eye` (camera space), from the lights and
+// the material sources.
+void LightVertex(const VertexSetup& s, const uint8_t* v, const Vec3& eye, DWORD diffuse, DWORD specular,
+                 ClipVertex* out)
+{
+    const Vec3 normal = CameraNormal(s, v);
+    D3DCOLORVALUE vd = ToColourValue(diffuse);
+    D3DCOLORVALUE vs = ToColourValue(specular);
+    auto pick = [&](DWORD src, const D3DCOLORVALUE& mat) -> D3DCOLORVALUE {
+        return src == D3DMCS_COLOR1 ? vd : (src == D3DMCS_COLOR2 ? vs : mat);
+    };
+    D3DCOLORVALUE cd = pick(s.diffuseSource, s.material.Diffuse);
+    D3DCOLORVALUE cs = pick(s.specularSource, s.material.Specular);
+    D3DCOLORVALUE ca = pick(s.ambientSource, s.material.Ambient);
+    D3DCOLORVALUE ce = pick(s.emissiveSource, s.material.Emissive);
+    LightSums sums{{s.globalAmbient.r, s.globalAmbient.g, s.globalAmbient.b}, {0, 0, 0}, {0, 0, 0}};
+    Vec3 toViewer = s.localViewer ? Normalized(Vec3{-eye.x, -eye.y, -eye.z}) : Vec3{0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < s.lightCount; ++i) {
+        AddLight(s, s.lights[i], eye, normal, toViewer, &sums);
+    }
+    out->attr[kAttrDiffuse + 0] = Clamp01(ce.r + ca.r * sums.ambient[0] + cd.r * sums.diffuse[0]) * 255.0f;
+    out->attr[kAttrDiffuse + 1] = Clamp01(ce.g + ca.g * sums.ambient[1] + cd.g * sums.diffuse[1]) * 255.0f;
+    out->attr[kAttrDiffuse + 2] = Clamp01(ce.b + ca.b * sums.ambient[2] + cd.b * sums.diffuse[2]) * 255.0f;
+    out->attr[kAttrDiffuse + 3] = Clamp01(cd.a) * 255.0f;
+    out->attr[kAttrSpecular + 0] = Clamp01(cs.r * sums.specular[0]) * 255.0f;
+    out->attr[kAttrSpecular + 1] = Clamp01(cs.g * sums.specular[1]) * 255.0f;
+    out->attr[kAttrSpecular + 2] = Clamp01(cs.b * sums.specular[2]) * 255.0f;
+}
+
+// The vertex's own colours, unlit.
+void CopyColours(DWORD diffuse, DWORD specular, ClipVertex* out)
+{
+    out->attr[kAttrDiffuse + 0] = static_cast<float>((diffuse >> 16) & 0xFF);
+    out->attr[kAttrDiffuse + 1] = static_cast<float>((diffuse >> 8) & 0xFF);
+    out->attr[kAttrDiffuse + 2] = static_cast<float>(diffuse & 0xFF);
+    out->attr[kAttrDiffuse + 3] = static_cast<float>(diffuse >> 24);
+    out->attr[kAttrSpecular + 0] = static_cast<float>((specular >> 16) & 0xFF);
+    out->attr[kAttrSpecular + 1] = static_cast<float>((specular >> 8) & 0xFF);
+    out->attr[kAttrSpecular + 2] = static_cast<float>(specular & 0xFF);
+}
+
+// Each stage's coordinates, from the set it reads (zero when the vertex lacks it).
+void CopyTexCoords(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
+{
+    const VertexLayout& layout = s.layout;
+    for (int st = 0; st < s.stageCount; ++st) {
+        int set = s.texSet[st];
+        float u = 0.0f;
+        float w = 0.0f;
+        if (set < layout.texCount) {
+            const uint8_t* tp = v + layout.texOffset[set];
+            u = ReadFloat(tp);
+            if (layout.texComponents[set] >= 2) w = ReadFloat(tp + 4);
+        }
+        out->attr[kAttrTex + 2 * st] = u;
+        out->attr[kAttrTex + 2 * st + 1] = w;
+    }
+}
+
+}  // namespace
+
 void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
 {
     const VertexLayout& layout = s.layout;
@@ -210,109 +337,15 @@ void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
         out->pos[3] = position.x * m[0][3] + position.y * m[1][3] + position.z * m[2][3] + m[3][3];
         bool needCamera = s.lighting || s.fogMode != D3DFOG_NONE;
         Vec3 eye = needCamera ? TransformPoint(s.worldView, position) : Vec3{0, 0, 0};
-        if (s.lighting) {
-            Vec3 normal{0.0f, 0.0f, 0.0f};
-            if (layout.normalOffset >= 0) {
-                const uint8_t* np = v + layout.normalOffset;
-                Vec3 n{ReadFloat(np), ReadFloat(np + 4), ReadFloat(np + 8)};
-                const float(*nm)[3] = s.normalMatrix;
-                normal = Vec3{n.x * nm[0][0] + n.y * nm[1][0] + n.z * nm[2][0],
-                              n.x * nm[0][1] + n.y * nm[1][1] + n.z * nm[2][1],
-                              n.x * nm[0][2] + n.y * nm[1][2] + n.z * nm[2][2]};
-                if (s.normalize) normal = Normalized(normal);
-            }
-            D3DCOLORVALUE vd = ToColourValue(diffuse);
-            D3DCOLORVALUE vs = ToColourValue(specular);
-            auto pick = [&](DWORD src, const D3DCOLORVALUE& mat) -> D3DCOLORVALUE {
-                return src == D3DMCS_COLOR1 ? vd : (src == D3DMCS_COLOR2 ? vs : mat);
-            };
-            D3DCOLORVALUE cd = pick(s.diffuseSource, s.material.Diffuse);
-            D3DCOLORVALUE cs = pick(s.specularSource, s.material.Specular);
-            D3DCOLORVALUE ca = pick(s.ambientSource, s.material.Ambient);
-            D3DCOLORVALUE ce = pick(s.emissiveSource, s.material.Emissive);
-            float ambient[3] = {s.globalAmbient.r, s.globalAmbient.g, s.globalAmbient.b};
-            float diff[3] = {0, 0, 0};
-            float specularSum[3] = {0, 0, 0};
-            Vec3 toViewer = s.localViewer ? Normalized(Vec3{-eye.x, -eye.y, -eye.z}) : Vec3{0.0f, 0.0f, 1.0f};
-            for (int i = 0; i < s.lightCount; ++i) {
-                const PreparedLight& l = s.lights[i];
-                Vec3 toLight;
-                float atten = 1.0f;
-                if (l.type == D3DLIGHT_DIRECTIONAL) {
-                    toLight = l.direction;
-                } else {
-                    Vec3 d{l.position.x - eye.x, l.position.y - eye.y, l.position.z - eye.z};
-                    float dist = std::sqrt(Dot(d, d));
-                    if (dist > l.range) continue;  // beyond its range a light gives nothing, ambient included
-                    toLight = dist > 0.0f ? Vec3{d.x / dist, d.y / dist, d.z / dist} : Vec3{0.0f, 0.0f, 0.0f};
-                    float denom = l.attenuation[0] + l.attenuation[1] * dist + l.attenuation[2] * dist * dist;
-                    atten = denom > 0.0f ? 1.0f / denom : 1.0f;
-                    if (l.type == D3DLIGHT_SPOT) {
-                        float rho = Dot(l.direction, toLight);
-                        if (rho <= l.cosHalfPhi) {
-                            atten = 0.0f;
-                        } else if (rho <= l.cosHalfTheta) {
-                            float span = l.cosHalfTheta - l.cosHalfPhi;
-                            float t = span > 0.0f ? (rho - l.cosHalfPhi) / span : 1.0f;
-                            atten *= (l.falloff == 1.0f) ? t : std::pow(t, l.falloff);
-                        }
-                    }
-                }
-                ambient[0] += l.ambient.r * atten;
-                ambient[1] += l.ambient.g * atten;
-                ambient[2] += l.ambient.b * atten;
-                float ndotl = Dot(normal, toLight);
-                if (ndotl <= 0.0f) continue;
-                diff[0] += l.diffuse.r * ndotl * atten;
-                diff[1] += l.diffuse.g * ndotl * atten;
-                diff[2] += l.diffuse.b * ndotl * atten;
-                if (s.specular) {
-                    Vec3 h = Normalized(Vec3{toViewer.x + toLight.x, toViewer.y + toLight.y, toViewer.z + toLight.z});
-                    float ndoth = Dot(normal, h);
-                    if (ndoth > 0.0f) {
-                        float p = s.material.Power > 0.0f ? std::pow(ndoth, s.material.Power) : 1.0f;
-                        specularSum[0] += l.specular.r * p * atten;
-                        specularSum[1] += l.specular.g * p * atten;
-                        specularSum[2] += l.specular.b * p * atten;
-                    }
-                }
-            }
-            out->attr[kAttrDiffuse + 0] = Clamp01(ce.r + ca.r * ambient[0] + cd.r * diff[0]) * 255.0f;
-            out->attr[kAttrDiffuse + 1] = Clamp01(ce.g + ca.g * ambient[1] + cd.g * diff[1]) * 255.0f;
-            out->attr[kAttrDiffuse + 2] = Clamp01(ce.b + ca.b * ambient[2] + cd.b * diff[2]) * 255.0f;
-            out->attr[kAttrDiffuse + 3] = Clamp01(cd.a) * 255.0f;
-            out->attr[kAttrSpecular + 0] = Clamp01(cs.r * specularSum[0]) * 255.0f;
-            out->attr[kAttrSpecular + 1] = Clamp01(cs.g * specularSum[1]) * 255.0f;
-            out->attr[kAttrSpecular + 2] = Clamp01(cs.b * specularSum[2]) * 255.0f;
-            diffuse = 0;  // colours already written
-        }
+        if (s.lighting) LightVertex(s, v, eye, diffuse, specular, out);
         if (s.fogMode != D3DFOG_NONE) {
             float distance = s.rangeFog ? std::sqrt(Dot(eye, eye)) : std::fabs(eye.z);
             fog = FogFactor(s, distance);
         }
     }
-    if (!s.lighting) {
-        out->attr[kAttrDiffuse + 0] = static_cast<float>((diffuse >> 16) & 0xFF);
-        out->attr[kAttrDiffuse + 1] = static_cast<float>((diffuse >> 8) & 0xFF);
-        out->attr[kAttrDiffuse + 2] = static_cast<float>(diffuse & 0xFF);
-        out->attr[kAttrDiffuse + 3] = static_cast<float>(diffuse >> 24);
-        out->attr[kAttrSpecular + 0] = static_cast<float>((specular >> 16) & 0xFF);
-        out->attr[kAttrSpecular + 1] = static_cast<float>((specular >> 8) & 0xFF);
-        out->attr[kAttrSpecular + 2] = static_cast<float>(specular & 0xFF);
-    }
+    if (!s.lighting) CopyColours(diffuse, specular, out);
     out->attr[kAttrFog] = fog;
-    for (int st = 0; st < s.stageCount; ++st) {
-        int set = s.texSet[st];
-        float u = 0.0f;
-        float w = 0.0f;
-        if (set < layout.texCount) {
-            const uint8_t* tp = v + layout.texOffset[set];
-            u = ReadFloat(tp);
-            if (layout.texComponents[set] >= 2) w = ReadFloat(tp + 4);
-        }
-        out->attr[kAttrTex + 2 * st] = u;
-        out->attr[kAttrTex + 2 * st + 1] = w;
-    }
+    CopyTexCoords(s, v, out);
 }
 
 }  // namespace raster

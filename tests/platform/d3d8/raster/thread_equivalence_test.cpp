@@ -203,8 +203,10 @@ TEST(RasterThreads, ScenesMatchOneThreadWithTheDeviceSettings)
     }
 }
 
-// Draws of thousands of vertices transform them on every drawing thread; the vertices, and
-// so the pixels, must be those of one thread.
+// Draws of thousands of vertices transform them on every drawing thread, and draws of
+// thousands of primitives are set up and binned there, in parts; the vertices, and so the
+// pixels, must be those of one thread, with every part's primitives between the draws queued
+// before and after it, in their order.
 Picture DrawManyVertices(const raster::ThreadingOptions& threading)
 {
     constexpr UINT kWidth = 96, kHeight = 64;
@@ -215,6 +217,12 @@ Picture DrawManyVertices(const raster::ThreadingOptions& threading)
     Target t(kWidth, kHeight);
     t.pipeline.SetThreading(threading);
     t.state.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+    DWORD* rs = t.state.renderStates;
+    // Blended, so the order of overlapping primitives shows.
+    rs[D3DRS_ALPHABLENDENABLE] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+    t.Quad(0, 0, kWidth, kHeight, 0x80406080, 0.9f);  // queued before the large draws
     t.state.projection._11 = 1.0f;
     t.state.projection._22 = 1.5f;
     t.state.projection._33 = 1.0f;
@@ -225,13 +233,25 @@ Picture DrawManyVertices(const raster::ThreadingOptions& threading)
     for (WorldVertex& p : v) {
         p = {real(-3, 3), real(-3, 3), real(0.5f, 6), static_cast<DWORD>(rng()), real(-2, 2), real(-2, 2)};
     }
-    t.Draw(D3DPT_TRIANGLELIST, 3000, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()));
+    const UINT count = static_cast<UINT>(v.size());
+    t.Draw(D3DPT_TRIANGLELIST, 3000, kWorldFvf, v.data(), sizeof(WorldVertex), count);
     std::vector<WORD> indices(3 * 2000);
     for (WORD& i : indices) {
         i = static_cast<WORD>(rng() % v.size() % 65536);
     }
-    t.Draw(D3DPT_TRIANGLELIST, 2000, kWorldFvf, v.data(), sizeof(WorldVertex), static_cast<UINT>(v.size()),
-           indices.data(), static_cast<UINT>(indices.size()));
+    t.Draw(D3DPT_TRIANGLELIST, 2000, kWorldFvf, v.data(), sizeof(WorldVertex), count, indices.data(),
+           static_cast<UINT>(indices.size()));
+    // Strips and fans share vertices across the parts; outlines and dots make several
+    // primitives of one.
+    rs[D3DRS_FILLMODE] = D3DFILL_WIREFRAME;
+    t.Draw(D3DPT_TRIANGLESTRIP, 2500, kWorldFvf, v.data(), sizeof(WorldVertex), count);
+    rs[D3DRS_FILLMODE] = D3DFILL_POINT;
+    t.Draw(D3DPT_TRIANGLEFAN, 2500, kWorldFvf, v.data() + 3000, sizeof(WorldVertex), count - 3000);
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    t.Draw(D3DPT_LINELIST, 2200, kWorldFvf, v.data(), sizeof(WorldVertex), count);
+    rs[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
+    t.state.projection = t.state.world;        // identity: the quad below is in screen space anyway
+    t.Quad(10, 10, 60, 50, 0x60FF2010, 0.1f);  // queued after them
     Picture picture;
     for (UINT y = 0; y < kHeight; ++y) {
         for (UINT x = 0; x < kWidth; ++x) {
@@ -254,6 +274,10 @@ TEST(RasterThreads, LargeDrawsTransformOnEveryThreadAndMatchOneThread)
     for (int threads : {2, 8}) {
         options.threads = threads;
         ExpectSamePicture(one, DrawManyVertices(options), 96, threads == 2 ? "2 threads" : "8 threads");
+        // Tiny bands and every draw queued: each part spreads over many bands.
+        raster::ThreadingOptions tiny = raster_test::TestThreading(threads);
+        ExpectSamePicture(one, DrawManyVertices(tiny), 96,
+                          threads == 2 ? "2 threads, tiny bands" : "8 threads, tiny bands");
     }
 }
 
