@@ -5,12 +5,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "platform/d3d8/raster/span_avx2_target_push.h"
 
 #include "platform/d3d8/raster/span_avx2_kernels.h"
 
@@ -58,11 +53,7 @@ SpanPairFunction ChooseAvx2SpanPair(bool perspective, TexMode tex, BlendMode ble
 
 }  // namespace raster
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "platform/d3d8/raster/span_avx2_target_pop.h"
 
 #else  // not x86-64: the SSE2 choice never asks for these
 

@@ -3,12 +3,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "platform/d3d8/raster/span_avx2_target_push.h"
 
 #include "platform/d3d8/raster/span_avx2_kernels.h"
 
@@ -21,10 +16,6 @@ Routines PointRoutines(bool perspective, AlphaSource alpha, BlendMode blend)
 
 }  // namespace raster::avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "platform/d3d8/raster/span_avx2_target_pop.h"
 
 #endif
