@@ -5,9 +5,5 @@
 
 void CreateBenchDevice(GameEngine* engine, UINT width, UINT height, bool depthBuffer)
 {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = d3d8_test::WindowedParameters(width, height, depthBuffer);
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d8_test::FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                      &engine->device);
-    engine->direct3D = d3d;
+    d3d8_test::CreateWindowedDevice(width, height, depthBuffer, &engine->direct3D, &engine->device);
 }
