@@ -11,6 +11,7 @@
 // texture mode, one file each, so that they build side by side.
 #include <immintrin.h>
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/d3d8/raster/span_fast.h"
@@ -123,6 +124,31 @@ RASTER_INLINE __m256 TexelPairs(const uint32_t* t, const uint32_t* i)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1);
 }
 
+// 16-bit texels (i, i + 1) of eight pixels, one pair per 32-bit lane, in the order of `i`.
+RASTER_INLINE __m256i TexelPairs16(const uint16_t* t, __m256i i)
+{
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), i, 2);
+}
+
+// Pairs of A4R4G4B4 texels (pair order) as A8R8G8B8: the first of each pair into `first`,
+// the second into `second`. Each byte of a texel holds two nibbles, the low ones blue and
+// red, the high ones green and alpha: interleaving the two gives b, g, r, a, and each nibble
+// is then repeated into its byte, as Expand4444 does.
+RASTER_INLINE void ExpandPairs4444(__m256i pairs, __m256i* first, __m256i* second)
+{
+    const __m256i nibbles = _mm256_set1_epi16(0x0F0F);
+    const __m256i low = _mm256_and_si256(pairs, nibbles);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(pairs, 4), nibbles);
+    __m256i a = _mm256_unpacklo_epi8(low, high);  // pairs of the lane's first two pixels
+    __m256i b = _mm256_unpackhi_epi8(low, high);  // and of its last two
+    a = _mm256_or_si256(a, _mm256_slli_epi16(a, 4));
+    b = _mm256_or_si256(b, _mm256_slli_epi16(b, 4));
+    *first =
+        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    *second =
+        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 RASTER_INLINE __m256i RowOffset(const Params& p, __m256i y)
 {
     return p.pitchIsPowerOfTwo ? _mm256_sll_epi32(y, p.pitchShift) : _mm256_mullo_epi32(y, p.pitch);
@@ -168,7 +194,8 @@ RASTER_INLINE void FetchFast(const Params& p, __m256i posX, __m256i posY, __m256
         _mm256_store_si256(reinterpret_cast<__m256i*>(i0), rowTop);
         _mm256_store_si256(reinterpret_cast<__m256i*>(i1), rowBottom);
         __m256i c00, c10, c01, c11;  // pair order
-        if (t != nullptr && _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
+        const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1;
+        if (adjacent && t != nullptr) {
             // x1 = x0 + 1 for every pixel: each row pair is one 64-bit load.
             __m256 top03 = TexelPairs(t, i0), top47 = TexelPairs(t, i0 + 4);
             __m256 bot03 = TexelPairs(t, i1), bot47 = TexelPairs(t, i1 + 4);
@@ -176,6 +203,11 @@ RASTER_INLINE void FetchFast(const Params& p, __m256i posX, __m256i posY, __m256
             c10 = _mm256_castps_si256(_mm256_shuffle_ps(top03, top47, _MM_SHUFFLE(3, 1, 3, 1)));
             c01 = _mm256_castps_si256(_mm256_shuffle_ps(bot03, bot47, _MM_SHUFFLE(2, 0, 2, 0)));
             c11 = _mm256_castps_si256(_mm256_shuffle_ps(bot03, bot47, _MM_SHUFFLE(3, 1, 3, 1)));
+        } else if (adjacent) {
+            // The same for 16-bit texels: each row pair is one 32-bit load, both texels inside
+            // the level's row as x0 + 1 is.
+            ExpandPairs4444(TexelPairs16(p.texels16, SwapMiddlePairs(rowTop)), &c00, &c10);
+            ExpandPairs4444(TexelPairs16(p.texels16, SwapMiddlePairs(rowBottom)), &c01, &c11);
         } else {
             alignas(32) uint32_t i0x1[kLanes];  // texel (x1, y0)
             alignas(32) uint32_t i1x1[kLanes];  // texel (x1, y1)
@@ -261,6 +293,8 @@ struct Group {
     __m256 colour[4];    // pixel pairs (0, 2), (1, 3), (4, 6), (5, 7): b, g, r, a each
     __m256 u, v, q, z;   // pixel order
     __m256i posX, posY;  // affine spans: texel positions in ToFixed8's form
+    // Flat rows: the diffuse colour already as 16-bit lanes (pixels 0-3, 4-7), made once.
+    __m256i diffuseLo, diffuseHi;
 };
 
 struct SpanConstants {
@@ -275,7 +309,7 @@ struct SpanConstants {
 };
 
 // Shades eight pixels; `valid` has all-ones lanes for the pixels inside the span.
-template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha, bool kFlat>
 RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i valid, uint32_t* colour, float* depth)
 {
     __m256i pass = valid;
@@ -301,8 +335,14 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
         c46 = _mm256_mul_ps(c46, _mm256_permutevar8x32_ps(w, _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6)));
         c57 = _mm256_mul_ps(c57, _mm256_permutevar8x32_ps(w, _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7)));
     }
-    __m256i lo = _mm256_packs_epi32(ColourToBytes(c02), ColourToBytes(c13));  // pixels 0-3, 16-bit lanes
-    __m256i hi = _mm256_packs_epi32(ColourToBytes(c46), ColourToBytes(c57));  // pixels 4-7
+    __m256i lo, hi;  // pixels 0-3 and 4-7, 16-bit lanes
+    if constexpr (kFlat) {
+        lo = in.diffuseLo;
+        hi = in.diffuseHi;
+    } else {
+        lo = _mm256_packs_epi32(ColourToBytes(c02), ColourToBytes(c13));
+        hi = _mm256_packs_epi32(ColourToBytes(c46), ColourToBytes(c57));
+    }
     if constexpr (kTex != kNoTexture) {
         __m256i tlo, thi;
         if constexpr (kPerspective) {
@@ -389,11 +429,7 @@ void MakeConstants(const PixelSetup& ps, SpanConstants* k)
         const uint32_t pitch = static_cast<uint32_t>(level.pitch / (texels16 ? 2 : 4));
         k->tex.pitch = _mm256_set1_epi32(static_cast<int>(pitch));
         k->tex.pitchIsPowerOfTwo = IsPowerOfTwo(pitch);
-        int shift = 0;
-        while (shift < 31 && (1u << shift) < pitch) {
-            ++shift;
-        }
-        k->tex.pitchShift = _mm_cvtsi32_si128(shift);
+        k->tex.pitchShift = _mm_cvtsi32_si128(k->tex.pitchIsPowerOfTwo ? std::countr_zero(pitch) : 0);
         const bool noAlpha = level.format == D3DFMT_X8R8G8B8;
         k->tex.texelAlphaOr = _mm256_set1_epi32(noAlpha ? static_cast<int>(0xFF000000u) : 0);
         k->tex.texelAlphaOr16 = _mm256_set1_epi64x(noAlpha ? 0x00FF000000000000ll : 0);
@@ -426,11 +462,10 @@ bool StartRow(const SpanJob& job, RowWalk* w)
     if constexpr (!kPerspective && kTex != kNoTexture) {
         const Sampler& s = job.setup->stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        if (!StepsFitLanes(job, level, IsClamp(kTex))) return false;
-        StartLanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width),
-                   &w->posX, &w->stepX);
-        StartLanes(ToStepFixed(job.attr[kAttrTex + 1], level.height),
-                   ToStepFixed(job.attrDx[kAttrTex + 1], level.height), &w->posY, &w->stepY);
+        TexelSteps steps;
+        if (!StepsFitLanes(job, level, IsClamp(kTex), &steps)) return false;
+        StartLanes(steps.startX, steps.stepX, &w->posX, &w->stepX);
+        StartLanes(steps.startY, steps.stepY, &w->posY, &w->stepY);
     }
     // Stepped exactly as the general routine steps them: one add per pixel, in order.
     w->colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);
@@ -481,10 +516,12 @@ RASTER_INLINE void TakeDepthPair(const __m256* s, Group* a, Group* b)
 }
 
 // Shades the row's next eight pixels: `g` holds their colours (the pixel pairs (0, 2),
-// (1, 3), (4, 6), (5, 7)) and what TakeSteps gives; the texel positions are added here.
-template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+// (1, 3), (4, 6), (5, 7)) and what TakeSteps gives, or a flat row's constant values; the
+// texel positions are added here.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha, bool kFlat = false>
 RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, Group& g)
 {
+    static_assert(!(kFlat && kPerspective), "flat rows are affine");
     if constexpr (!kPerspective && kTex != kNoTexture) {
         const __m256i half = _mm256_set1_epi32(1 << (kStepBits - 1));
         if constexpr (IsClamp(kTex)) {  // whole positions, sign included
@@ -504,31 +541,57 @@ RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, Group& g)
     uint32_t* colourOut = job.colourRow + w.x;
     float* depth = job.depthRow != nullptr ? job.depthRow + w.x : nullptr;
     if (count >= kLanes) {
-        ShadeGroup<kPerspective, kTex, kBlend, kAlpha>(k, g, _mm256_set1_epi32(-1), colourOut, depth);
+        ShadeGroup<kPerspective, kTex, kBlend, kAlpha, kFlat>(k, g, _mm256_set1_epi32(-1), colourOut, depth);
     } else {
-        // The row's last pixels: shade into a copy so nothing past x1 is touched.
-        alignas(32) uint32_t colourTail[kLanes] = {};
-        alignas(32) float depthTail[kLanes] = {};
-        for (int i = 0; i < count; ++i) {
-            colourTail[i] = colourOut[i];
-        }
-        if (depth != nullptr) {
-            for (int i = 0; i < count; ++i) {
-                depthTail[i] = depth[i];
-            }
-        }
+        // The row's last pixels: shade into a copy so nothing past x1 is touched (the masked
+        // loads and stores leave the lanes past it alone, even past the buffer's end).
+        alignas(32) uint32_t colourTail[kLanes];
+        alignas(32) float depthTail[kLanes];
         const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        ShadeGroup<kPerspective, kTex, kBlend, kAlpha>(k, g, valid, colourTail, depthTail);
-        for (int i = 0; i < count; ++i) {
-            colourOut[i] = colourTail[i];
-        }
+        int* colourLanes = reinterpret_cast<int*>(colourOut);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colourTail), _mm256_maskload_epi32(colourLanes, valid));
         if (depth != nullptr) {
-            for (int i = 0; i < count; ++i) {
-                depth[i] = depthTail[i];
-            }
+            _mm256_store_ps(depthTail, _mm256_maskload_ps(depth, valid));
+        } else {
+            _mm256_store_ps(depthTail, _mm256_setzero_ps());
+        }
+        ShadeGroup<kPerspective, kTex, kBlend, kAlpha, kFlat>(k, g, valid, colourTail, depthTail);
+        _mm256_maskstore_epi32(colourLanes, valid, _mm256_load_si256(reinterpret_cast<const __m256i*>(colourTail)));
+        if (depth != nullptr) {
+            _mm256_maskstore_ps(depth, valid, _mm256_load_ps(depthTail));
         }
     }
     w.x += kLanes;
+}
+
+// A row whose colour and depth do not change from pixel to pixel (every step zero), as the
+// game's sprites and layers are: the stepped values would all equal the first, so they are
+// made once and only the texel positions step. A zero step may only turn a -0 into +0,
+// which ToByte maps alike; for depth, whose bits are stored, the row is flat only when a
+// step leaves z's bits as they are.
+inline bool IsFlatRow(const SpanJob& job, bool needZ)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (job.attrDx[kAttrDiffuse + i] != 0.0f) return false;
+    }
+    if (!needZ) return true;
+    const float stepped = job.z + job.zDx;
+    return job.zDx == 0.0f && std::bit_cast<uint32_t>(stepped) == std::bit_cast<uint32_t>(job.z);
+}
+
+template <TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+__attribute__((noinline)) void FlatRow(const SpanConstants& k, RowWalk& w)
+{
+    Group g;
+    const __m256 colour = _mm256_broadcast_ps(&w.colour);
+    const __m256i bytes = ColourToBytes(colour);
+    g.diffuseLo = g.diffuseHi = _mm256_packs_epi32(bytes, bytes);
+    g.colour[0] = g.colour[1] = g.colour[2] = g.colour[3] = colour;
+    g.u = g.v = g.q = _mm256_setzero_ps();
+    g.z = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(w.uvqz, w.uvqz, _MM_SHUFFLE(3, 3, 3, 3))));
+    while (w.x < w.job->x1) {
+        ShadeNext<false, kTex, kBlend, kAlpha, true>(k, w, g);
+    }
 }
 
 // The rest of one row on its own; kept out of line, as one copy serves both callers.
@@ -560,6 +623,19 @@ __attribute__((noinline)) void FinishRow(const SpanConstants& k, RowWalk& w, boo
     }
 }
 
+// A row on its own: flat rows take the flat form.
+template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
+void WalkRow(const SpanConstants& k, RowWalk& w, bool needZ)
+{
+    if constexpr (!kPerspective) {
+        if (IsFlatRow(*w.job, needZ)) {
+            FlatRow<kTex, kBlend, kAlpha>(k, w);
+            return;
+        }
+    }
+    FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, w, needZ);
+}
+
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 void FastSpan(const SpanJob& job)
 {
@@ -570,12 +646,13 @@ void FastSpan(const SpanJob& job)
     }
     SpanConstants k{};
     MakeConstants<kTex>(*job.setup, &k);
-    FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, w, job.setup->depthTest || job.setup->depthWrite);
+    WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, w, job.setup->depthTest || job.setup->depthWrite);
 }
 
 // Two rows of one primitive: while both have pixels left, the per-pixel steps of the two run
 // side by side in the halves of 256-bit registers (each half the same float adds as alone),
-// so the two chains of dependent adds overlap; then each row finishes on its own.
+// so the two chains of dependent adds overlap; then each row finishes on its own. Flat rows
+// have no chains to overlap and go on their own from the start.
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 void FastSpanPair(const SpanJob& first, const SpanJob& second)
 {
@@ -588,7 +665,11 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
     SpanConstants k{};
     MakeConstants<kTex>(*first.setup, &k);
     const bool needZ = first.setup->depthTest || first.setup->depthWrite;
-    if (aFits && bFits) {
+    bool paired = aFits && bFits;
+    if constexpr (!kPerspective) {
+        paired = paired && !IsFlatRow(first, needZ) && !IsFlatRow(second, needZ);
+    }
+    if (paired) {
         const bool withS = kPerspective || needZ;
         __m256 colour = Halves(a.colour, b.colour);
         const __m256 colourDx = Halves(a.colourDx, b.colourDx);
@@ -633,9 +714,12 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
         b.colour = _mm256_extractf128_ps(colour, 1);
         a.uvqz = _mm256_castps256_ps128(uvqz);
         b.uvqz = _mm256_extractf128_ps(uvqz, 1);
+        if (aFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
+        if (bFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+        return;
     }
-    if (aFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
-    if (bFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+    if (aFits) WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
+    if (bFits) WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
 }
 
 // The span routine and its pair form for one case.

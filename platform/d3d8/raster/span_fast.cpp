@@ -18,20 +18,6 @@ namespace raster {
 
 #if QUORVEX_RASTER_SSE2
 
-bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, bool whole)
-{
-    if (level.width > 4096 || level.height > 4096) return false;
-    const int64_t limit = whole ? int64_t{1} << 30 : int64_t{1} << 41;
-    const int64_t last = job.x1 - 1 - job.x0;
-    for (int i = 0; i < 2; ++i) {
-        UINT size = i == 0 ? level.width : level.height;
-        int64_t start = ToStepFixed(job.attr[kAttrTex + i], size);
-        int64_t end = start + ToStepFixed(job.attrDx[kAttrTex + i], size) * last;
-        if (start > limit || start < -limit || end > limit || end < -limit) return false;
-    }
-    return true;
-}
-
 namespace {
 
 constexpr int kLanes = 4;  // pixels shaded together
@@ -487,11 +473,10 @@ bool StartWalk(const SpanJob& job, QuadWalk* w)
     if constexpr (!kPerspective && kTex != kNoTexture) {
         const Sampler& s = job.setup->stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
-        if (!StepsFitLanes(job, level, IsClamp(kTex))) return false;
-        StartLanes(ToStepFixed(job.attr[kAttrTex], level.width), ToStepFixed(job.attrDx[kAttrTex], level.width),
-                   &w->posX, &w->stepX);
-        StartLanes(ToStepFixed(job.attr[kAttrTex + 1], level.height),
-                   ToStepFixed(job.attrDx[kAttrTex + 1], level.height), &w->posY, &w->stepY);
+        TexelSteps steps;
+        if (!StepsFitLanes(job, level, IsClamp(kTex), &steps)) return false;
+        StartLanes(steps.startX, steps.stepX, &w->posX, &w->stepX);
+        StartLanes(steps.startY, steps.stepY, &w->posY, &w->stepY);
     }
     // Stepped exactly as the general routine steps them: one add per pixel, in order.
     w->colour = _mm_setr_ps(job.attr[2], job.attr[1], job.attr[0], job.attr[3]);

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d8/raster/pipeline.h"
+#include "platform/d3d8/raster/pixel_pipeline.h"
 #include "platform/d3d8/raster/span_path.h"
 #include "tests/support/raster_fixture.h"
 
@@ -61,6 +63,7 @@ struct Case {
     float scale;  // texture repeats across the quad
     float far;    // rhw of the right-hand vertices: 1 draws affine
     bool smallTriangles;
+    bool flat = false;  // one colour and one depth at every vertex, as the game's sprites
 };
 
 const Case kCases[] = {
@@ -92,6 +95,15 @@ const Case kCases[] = {
      D3DBLEND_ONE, D3DBLEND_ONE, false, true, -1.2f, 1.5f, 0.4f, false},
     {"perspective gouraud", 0, D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTOP_DISABLE, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO,
      false, true, 0.9f, 1.0f, 0.2f, false},
+    // Flat rows: the colour and depth do not step, as in the game's frame.
+    {"flat layer A8 bilinear wrap", D3DTEXF_LINEAR, D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTOP_MODULATE, TRUE,
+     D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, true, true, 0.3f, 2.2f, 1.0f, false, true},
+    {"flat layer A4 bilinear clamp", D3DTEXF_LINEAR, D3DFMT_A4R4G4B4, D3DTADDRESS_CLAMP, D3DTOP_MODULATE, TRUE,
+     D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, true, 0.0f, 1.0f, 1.0f, false, true},
+    {"flat sprite X8 point additive", D3DTEXF_POINT, D3DFMT_X8R8G8B8, D3DTADDRESS_WRAP, D3DTOP_SELECTARG1, TRUE,
+     D3DBLEND_ONE, D3DBLEND_ONE, false, false, -0.8f, 3.0f, 1.0f, false, true},
+    {"flat untextured opaque", 0, D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTOP_DISABLE, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO,
+     false, true, 0.6f, 1.0f, 1.0f, false, true},
 };
 
 void SetUpCase(Target& t, const Case& c, const Texels& texels)
@@ -153,11 +165,13 @@ void DrawCase(Target& t, const Case& c)
             const float px = corners[i][0] * half, py = corners[i][1] * half * 0.8f;
             const float rhw = corners[i][0] > 0 ? c.far : 1.0f;
             const float u = (corners[i][0] + 1) * 0.5f * c.scale + 0.13f, v = (corners[i][1] + 1) * 0.5f * c.scale;
+            float z = pass == 0 ? 0.6f : 0.4f + 0.3f * corners[i][1];
+            if (c.flat) z = pass == 0 ? 0.6f : 0.45f;
             q[i] = {cx + px * ca - py * sa,
                     cy + px * sa + py * ca,
-                    pass == 0 ? 0.6f : 0.4f + 0.3f * corners[i][1],
+                    z,
                     rhw,
-                    colours[(i + pass) % 4],
+                    colours[c.flat ? pass : (i + pass) % 4],
                     u * rhw,
                     v * rhw};
         }
@@ -201,6 +215,67 @@ TEST(SpanPaths, EveryPathDrawsTheSse2PathsPixels)
                                                        << target << ", pixel " << i % kWidth << "," << i / kWidth;
                     ASSERT_EQ(depth[i], referenceDepth[i]) << c.name << " on " << raster::SpanPathName(path)
                                                            << ", depth " << i % kWidth << "," << i / kWidth;
+                }
+            }
+        }
+    }
+}
+
+// A row whose steps are all zero is shaded from its first values; but a -0 depth stepped by
+// +0 is stored as +0 from the second pixel on, so those bits must follow the steps as well.
+TEST(SpanPaths, ZeroStepsStoreTheDepthBitsTheStepsGive)
+{
+    struct Row {
+        float z, zDx;
+    };
+    const Row rows[] = {{-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}, {0.25f, 0.0f}, {0.25f, 1.0e-3f}};
+    raster::PixelSetup setup;
+    setup.depthTest = setup.depthWrite = true;
+    setup.depthFunc = D3DCMP_ALWAYS;
+    constexpr int kRowPixels = 13;  // a whole group and a short one
+    for (SpanPath path : PathsOfThisCpu()) {
+        const raster::SpanFunction span = raster::ChooseSpanFunction(setup, false, path);
+        const raster::SpanPairFunction pair = raster::ChooseSpanPairFunction(setup, false, path);
+        for (const Row& row : rows) {
+            // Two rows: [0] by the general routine, [1] by the path's own (alone, then paired).
+            uint32_t colour[2][2][kRowPixels] = {};
+            float depth[2][2][kRowPixels] = {};
+            for (int fast = 0; fast < 2; ++fast) {
+                raster::SpanJob jobs[2];
+                for (int r = 0; r < 2; ++r) {
+                    raster::SpanJob& job = jobs[r];
+                    job = raster::SpanJob{};
+                    job.setup = &setup;
+                    job.colourRow = colour[fast][r];
+                    job.depthRow = depth[fast][r];
+                    job.x0 = 0;
+                    job.x1 = kRowPixels;
+                    job.attrCount = raster::kAttrTex;
+                    job.q = 1.0f;
+                    job.z = row.z;
+                    job.zDx = row.zDx;
+                    for (int i = 0; i < 4; ++i) {
+                        job.attr[raster::kAttrDiffuse + i] = 40.0f * static_cast<float>(i + 1);
+                    }
+                }
+                if (fast == 0) {
+                    raster::GeneralSpanFunction(false)(jobs[0]);
+                    raster::GeneralSpanFunction(false)(jobs[1]);
+                } else if (pair != nullptr) {
+                    pair(jobs[0], jobs[1]);
+                } else {
+                    span(jobs[0]);
+                    span(jobs[1]);
+                }
+            }
+            for (int r = 0; r < 2; ++r) {
+                for (int x = 0; x < kRowPixels; ++x) {
+                    EXPECT_EQ(colour[1][r][x], colour[0][r][x]) << raster::SpanPathName(path) << " z " << row.z;
+                    uint32_t bits[2];
+                    std::memcpy(&bits[0], &depth[0][r][x], sizeof bits[0]);
+                    std::memcpy(&bits[1], &depth[1][r][x], sizeof bits[1]);
+                    EXPECT_EQ(bits[1], bits[0])
+                        << raster::SpanPathName(path) << " z " << row.z << " step " << row.zDx << " pixel " << x;
                 }
             }
         }

@@ -1,5 +1,5 @@
 // The fast span routines against the general one over random states: depth and alpha
-// functions, z-write, mixed depth contents, texture sizes, padded pitches, every texel format
+// functions, z-write, mixed depth contents, flat and shaded triangles, texture sizes, padded pitches, every texel format
 // the fast paths read, WRAP and CLAMP addressing (CLAMP at any size), perspective and every
 // blend the fast paths take. The seed is fixed, so a failure repeats.
 #include <gtest/gtest.h>
@@ -65,6 +65,11 @@ void CompareRandomDraws(int draws, bool far)
         for (float& z : startDepth) {
             z = integer(0, 9) == 0 ? 0.5f : real(-0.2f, 1.2f);
         }
+        // A third of the triangles are flat, one colour and one depth at every vertex, as the
+        // game's sprites; some of those at a depth of -0, whose steps turn it to +0.
+        const bool flat = integer(0, 2) == 0;
+        const float flatZ = integer(0, 3) == 0 ? -0.0f : real(-0.3f, 1.3f);
+        const DWORD flatColour = static_cast<DWORD>(rng());
         ScreenVertex v[3];
         const float uvSpan = far && integer(0, 1) ? real(1000.0f, 3.0e6f) : real(0.01f, 300.0f);
         for (ScreenVertex& p : v) {
@@ -72,6 +77,10 @@ void CompareRandomDraws(int draws, bool far)
                  real(-0.3f, 1.3f),         perspective ? real(0.05f, 2.0f) : 1.0f,
                  static_cast<DWORD>(rng()), real(-uvSpan, uvSpan),
                  real(-uvSpan, uvSpan)};
+            if (flat) {
+                p.z = flatZ;
+                p.diffuse = flatColour;
+            }
         }
 
         std::vector<uint32_t> colour[2];
