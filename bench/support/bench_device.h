@@ -6,5 +6,6 @@
 
 class GameEngine;
 
-// Fills the engine's direct3D and device; a depth buffer only when asked for.
+// Fills the engine's direct3D and device, and the back buffer's size and format as the engine
+// records them for its own device; a depth buffer only when asked for.
 void CreateBenchDevice(GameEngine* engine, UINT width, UINT height, bool depthBuffer);
