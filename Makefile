@@ -19,9 +19,11 @@ all: build-release
 deps:
 	@./scripts/install-deps.sh
 
+# The release tree builds the benchmarks too (without running them), so that a change that
+# breaks one is seen by `make test`.
 configure-release: deps
-	@if [ -f $(RELEASE)/CMakeCache.txt ]; then cmake -S . -B $(RELEASE) $(QUIET_CMAKE); \
-	else cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release; fi
+	@if [ -f $(RELEASE)/CMakeCache.txt ]; then cmake -S . -B $(RELEASE) -DQUORVEX_BENCH=ON $(QUIET_CMAKE); \
+	else cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON; fi
 
 configure-debug: deps
 	@if [ -f $(DEBUG)/CMakeCache.txt ]; then cmake -S . -B $(DEBUG) $(QUIET_CMAKE); \

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages a fresh machine lacks: with no argument what `make play` and
-# `make test` need (build, tests, their style checks, the sdl host's Xvfb test), with "bench"
-# the benchmark library, with "fuzz" the fuzzing toolchain. Only what is missing is installed.
+# `make test` need (build, tests, the benchmark library the release tree compiles against,
+# their style checks, the sdl host's Xvfb test), with "bench" what running the benchmarks adds
+# (OSMesa for the llvmpipe figures), with "fuzz" the fuzzing toolchain. Only what is missing is installed.
 set -e
 
 case "${1:-}" in
-"") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth \
+"") PACKAGES="cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev xvfb xauth \
 fonts-dejavu-core lame clang-format clang-tidy xdotool" ;;
 bench) PACKAGES="cmake make g++ libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libmpg123-dev libstb-dev libosmesa6-dev \
 libgl-dev" ;;

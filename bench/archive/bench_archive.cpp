@@ -55,8 +55,9 @@ void Save(benchmark::State& state, bool scramble, bool compress)
 {
     Random::Init();
     size_t imageSize = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         imageSize = SaveImage(scramble, compress).size();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
     state.counters["ratio"] = static_cast<double>(imageSize) / kSize;
 }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kTextures = 20;
 constexpr int kSide = 256;
-constexpr double kImageBytes = double(kTextures) * kSide * kSide * 4;
+constexpr double kImageBytes = static_cast<double>(kTextures) * kSide * kSide * 4;
 
 struct PackBench {
     GameEngine* engine = nullptr;

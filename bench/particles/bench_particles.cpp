@@ -47,7 +47,8 @@ ParticleWorld& World()
         def->DirSource = kDirSourceVel;
         Random::ResetSeed(17, 29);
         for (int i = 0; i < kParticles; ++i) {
-            const Vector3 at = {20.0f + (float)(i % 100) * 7.6f, 20.0f + (float)(i / 100) * 5.6f, 0.0f};
+            const Vector3 at = {20.0f + static_cast<float>(i % 100) * 7.6f, 20.0f + static_cast<float>(i / 100) * 5.6f,
+                                0.0f};
             const Vector3 heading = {1.0f, 0.5f, 0.0f};
             def->Emit(&at, &heading, 1.0f, nullptr);
         }
@@ -65,8 +66,8 @@ void UpdateAndQueue(benchmark::State& state)
         w.particles->Update(1.0f / 60.0f);
         benchmark::DoNotOptimize(scene->screenTriangles->count);
     }
-    state.counters["live"] = (double)w.particles->liveParticleCount;
-    state.counters["sprites"] = (double)(scene->screenTriangles->count / 2);
+    state.counters["live"] = static_cast<double>(w.particles->liveParticleCount);
+    state.counters["sprites"] = static_cast<double>(scene->screenTriangles->count / 2);
 }
 
 BENCHMARK(UpdateAndQueue)->Name("particles 10000")->Repetitions(5)->Unit(benchmark::kMicrosecond);

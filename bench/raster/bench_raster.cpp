@@ -32,9 +32,11 @@ public:
     explicit Scene(int threads = 1)
         : colour_(kWidth * kHeight, 0xFF204060), depth_(kWidth * kHeight, 1.0f), texture_(256 * 256)
     {
-        for (UINT y = 0; y < 256; ++y)
-            for (UINT x = 0; x < 256; ++x)
+        for (UINT y = 0; y < 256; ++y) {
+            for (UINT x = 0; x < 256; ++x) {
                 texture_[y * 256 + x] = ((x ^ y) << 24) | (x << 16) | (y << 8) | ((x + y) & 0xFF);
+            }
+        }
         target_ =
             raster::RenderTargetView{colour_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4), D3DFMT_X8R8G8B8};
         depthView_ = raster::DepthBufferView{depth_.data(), kWidth, kHeight, static_cast<INT>(kWidth * 4)};
@@ -122,8 +124,9 @@ void RunFill(benchmark::State& st, Scene& scene, int threads)
 {
     const int layers = threads > 1 ? kLayersPerFrame : 1;
     for (auto _ : st) {
-        for (int i = 0; i < layers; ++i)
+        for (int i = 0; i < layers; ++i) {
             scene.FullScreenQuad();
+        }
         scene.Flush();
         benchmark::ClobberMemory();
     }
@@ -161,13 +164,14 @@ void SmallTriangles(benchmark::State& st, int threads)
     // Right triangles with legs of 5.657 pixels (area 16) tiled over the screen.
     std::vector<ScreenVertex> v;
     const float leg = 5.656854f;
-    for (float y = 0; y + leg <= kHeight; y += leg)
+    for (float y = 0; y + leg <= kHeight; y += leg) {
         for (float x = 0; x + leg <= kWidth; x += leg) {
             DWORD c = 0xFF000000u | (static_cast<DWORD>(x) << 16) | static_cast<DWORD>(y);
             v.push_back({x + 0.3f, y + 0.2f, 0.5f, 1, c, 0, 0});
             v.push_back({x + leg + 0.3f, y + 0.2f, 0.5f, 1, c ^ 0xFF00, 0, 0});
             v.push_back({x + 0.3f, y + leg + 0.2f, 0.5f, 1, c ^ 0xFF, 0, 0});
         }
+    }
     UINT triangles = static_cast<UINT>(v.size() / 3);
     for (auto _ : st) {
         scene.Draw(D3DPT_TRIANGLELIST, triangles, v.data(), static_cast<UINT>(v.size()));

@@ -32,24 +32,25 @@ std::vector<uint8_t> GridModel()
         std::vector<chunks_3ds::ChunkWriter::Uv> coords;
         for (int y = 0; y <= kGridSide; ++y) {
             for (int x = 0; x <= kGridSide; ++x) {
-                vertices.push_back({(float)x, (float)y, (float)((x * y) % 7) * 0.1f});
-                coords.push_back({(float)x / kGridSide, (float)y / kGridSide});
+                vertices.push_back(
+                    {static_cast<float>(x), static_cast<float>(y), static_cast<float>((x * y) % 7) * 0.1f});
+                coords.push_back({static_cast<float>(x) / kGridSide, static_cast<float>(y) / kGridSide});
             }
         }
         std::vector<chunks_3ds::ChunkWriter::Face> faces;
         std::vector<uint16_t> all;
         for (int y = 0; y < kGridSide; ++y) {
             for (int x = 0; x < kGridSide; ++x) {
-                const uint16_t a = (uint16_t)(y * (kGridSide + 1) + x);
-                const uint16_t b = (uint16_t)(a + 1);
-                const uint16_t c = (uint16_t)(a + kGridSide + 1);
-                const uint16_t d = (uint16_t)(c + 1);
+                const uint16_t a = static_cast<uint16_t>(y * (kGridSide + 1) + x);
+                const uint16_t b = static_cast<uint16_t>(a + 1);
+                const uint16_t c = static_cast<uint16_t>(a + kGridSide + 1);
+                const uint16_t d = static_cast<uint16_t>(c + 1);
                 faces.push_back({a, b, d, 7});
                 faces.push_back({a, d, c, 7});
             }
         }
         for (size_t i = 0; i < faces.size(); ++i) {
-            all.push_back((uint16_t)i);
+            all.push_back(static_cast<uint16_t>(i));
         }
         w.VertexList(vertices);
         w.MapCoords(coords);
@@ -74,7 +75,7 @@ ModelBench& Bench()
         const std::vector<uint8_t> bytes = GridModel();
         b.file = (std::filesystem::current_path() / "grid.3ds").string();
         chunks_3ds::WriteFile(b.file, bytes);
-        b.megabytes = (double)bytes.size() / 1e6;
+        b.megabytes = static_cast<double>(bytes.size()) / 1e6;
         return b;
     }();
     return bench;
@@ -104,7 +105,7 @@ void Load3ds(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["MB/s"] = benchmark::Counter(bench.megabytes, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["faces"] = (double)faces;
+    state.counters["faces"] = static_cast<double>(faces);
 }
 
 BENCHMARK(Load3ds)->Name("3ds load")->Repetitions(5)->Unit(benchmark::kMillisecond);

@@ -37,14 +37,15 @@ void OverlayFrame(benchmark::State& state)
     scene->SetFont(w.font);
     for (auto _ : state) {
         for (int line = 0; line < 20; ++line) {
-            scene->DrawTextLiteral(10.0f, 10.0f + (float)line * 18.0f, 16.0f, "Score 0012345 Lives3");
+            scene->DrawTextLiteral(10.0f, 10.0f + static_cast<float>(line) * 18.0f, 16.0f, "Score 0012345 Lives3");
         }
         for (int i = 0; i < 200; ++i) {
-            scene->DrawSprite((float)(i % 20) * 38.0f, 300.0f + (float)(i / 20) * 28.0f, 0.0f, w.sprite, 255, 255, 255,
-                              255, i % 4, -1.0f);
+            scene->DrawSprite(static_cast<float>(i % 20) * 38.0f, 300.0f + static_cast<float>(i / 20) * 28.0f, 0.0f,
+                              w.sprite, 255, 255, 255, 255, i % 4, -1.0f);
         }
         for (int i = 0; i < 100; ++i) {
-            scene->DrawLine(0.0f, (float)i * 6.0f, 800.0f, 600.0f - (float)i * 6.0f, 0, 255, 0, 255);
+            scene->DrawLine(0.0f, static_cast<float>(i) * 6.0f, 800.0f, 600.0f - static_cast<float>(i) * 6.0f, 0, 255,
+                            0, 255);
         }
         w.engine->device->BeginScene();
         scene->Frame();
@@ -61,8 +62,8 @@ void WorldFrame(benchmark::State& state)
         scene->AddPointLight(0.0f, 3.0f, 0.0f, 1.0f, 0.8f, 0.6f, 40.0f);
         scene->AddPointLight(4.0f, 3.0f, 4.0f, 0.2f, 0.4f, 1.0f, 40.0f);
         for (int i = 0; i < 2000; ++i) {
-            const float x = (float)(i % 50) * 0.4f - 10.0f;
-            const float z = (float)(i / 50) * 0.4f - 8.0f;
+            const float x = static_cast<float>(i % 50) * 0.4f - 10.0f;
+            const float z = static_cast<float>(i / 50) * 0.4f - 8.0f;
             WorldVertex a = {x, 0.0f, z, 0, 1, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0};
             WorldVertex b = {x + 0.4f, 0.0f, z + 0.4f, 0, 1, 0, 0xFFFFFFFFu, 0, 1, 1, 0, 0};
             WorldVertex c = {x + 0.4f, 0.0f, z, 0, 1, 0, 0xFFFFFFFFu, 0, 1, 0, 0, 0};

@@ -77,8 +77,9 @@ std::vector<uint8_t> Mp3Tone()
     const uint32_t frames = kRate * 10;
     std::ofstream out(wav, std::ios::binary);
     auto put = [&out](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             out.put(static_cast<char>(v >> (8 * i)));
+        }
     };
     out.write("RIFF", 4);
     put(36 + frames * 4, 4);
