@@ -154,13 +154,19 @@ RASTER_INLINE __m256i RowOffset(const Params& p, __m256i y)
     return p.pitchIsPowerOfTwo ? _mm256_sll_epi32(y, p.pitchShift) : _mm256_mullo_epi32(y, p.pitch);
 }
 
-// An 8-bit weight per pixel (pixel order) repeated over its pixel's four 16-bit lanes:
-// pixels 0-3 in `lo`, 4-7 in `hi`.
+// The low byte of each pixel's 32-bit lane (pixel order), an 8-bit weight, repeated over its
+// pixel's four 16-bit lanes: pixels 0-3 in `lo`, 4-7 in `hi`. In pair order each 128-bit
+// lane holds the pixels its two outputs need, so a byte shuffle spreads them.
 RASTER_INLINE void SpreadPerPixel(__m256i w, __m256i* lo, __m256i* hi)
 {
-    __m256i both = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-    *lo = _mm256_permutevar8x32_epi32(both, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
-    *hi = _mm256_permutevar8x32_epi32(both, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+    const __m256i paired = SwapMiddlePairs(w);
+    constexpr char z = -128;                                                                // a zero byte
+    const __m256i first = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z,  //
+                                           0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z);
+    const __m256i second = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z,  //
+                                            8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z);
+    *lo = _mm256_shuffle_epi8(paired, first);
+    *hi = _mm256_shuffle_epi8(paired, second);
 }
 
 // The texels of eight pixels as 16-bit lanes b, g, r, a: pixels 0-3 in `lo`, 4-7 in `hi`.
@@ -178,7 +184,7 @@ RASTER_INLINE void FetchFast(const Params& p, __m256i posX, __m256i posY, __m256
         *lo = _mm256_unpacklo_epi8(texel, zero);
         *hi = _mm256_unpackhi_epi8(texel, zero);
     } else {
-        const __m256i frac = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
+        const __m256i one = _mm256_set1_epi32(1);
         __m256i fx = _mm256_sub_epi32(posX, _mm256_set1_epi32(128));
         __m256i fy = _mm256_sub_epi32(posY, _mm256_set1_epi32(128));
         __m256i x0Raw = _mm256_srai_epi32(fx, 8);
@@ -220,8 +226,8 @@ RASTER_INLINE void FetchFast(const Params& p, __m256i posX, __m256i posY, __m256
             c11 = GatherTexels(p, i1x1);
         }
         __m256i wxl, wxh, wyl, wyh;
-        SpreadPerPixel(_mm256_and_si256(fx, frac), &wxl, &wxh);
-        SpreadPerPixel(_mm256_and_si256(fy, frac), &wyl, &wyh);
+        SpreadPerPixel(fx, &wxl, &wxh);
+        SpreadPerPixel(fy, &wyl, &wyh);
         __m256i topL = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wxl);
         __m256i botL = Lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wxl);
         __m256i topH = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wxh);
