@@ -650,7 +650,7 @@ void FastSpan(const SpanJob& job)
         GeneralSpanFunction(kPerspective)(job);
         return;
     }
-    SpanConstants k{};
+    SpanConstants k;  // MakeConstants sets what the case reads
     MakeConstants<kTex>(*job.setup, &k);
     WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, w, job.setup->depthTest || job.setup->depthWrite);
 }
@@ -668,7 +668,7 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
     if (!aFits) GeneralSpanFunction(kPerspective)(first);
     if (!bFits) GeneralSpanFunction(kPerspective)(second);
     if (!aFits && !bFits) return;
-    SpanConstants k{};
+    SpanConstants k;  // MakeConstants sets what the case reads
     MakeConstants<kTex>(*first.setup, &k);
     const bool needZ = first.setup->depthTest || first.setup->depthWrite;
     bool paired = aFits && bFits;

@@ -558,7 +558,7 @@ void FastSpan(const SpanJob& job)
         GeneralSpanFunction(kPerspective)(job);
         return;
     }
-    SpanConstants k{};
+    SpanConstants k;  // MakeConstants sets what the case reads
     MakeConstants<kTex>(*job.setup, &k);
     uint32_t* row = job.colourRow;
     float* depthRow = job.depthRow;
