@@ -27,9 +27,10 @@ namespace {
 constexpr size_t kParallelVertices = 4096;
 constexpr size_t kVerticesPerTask = 1024;
 // Queued draws of this many primitives or more are set up and binned on every drawing thread,
-// in parts of about kPrimitivesPerPart, at most kMaxParts of them.
+// in parts of about kPrimitivesPerPart, at most kMaxParts of them: parts small enough that
+// a thread slowed or woken late holds up little of the draw.
 constexpr uint64_t kParallelPrimitives = 2048;
-constexpr uint64_t kPrimitivesPerPart = 1024;
+constexpr uint64_t kPrimitivesPerPart = 256;
 constexpr uint64_t kMaxParts = 256;
 // A part of a draw without indices transforms its own vertices, this many primitives' worth
 // at a time, so they are still in the thread's cache when they are set up and binned.
