@@ -10,7 +10,10 @@
 // Primitives are kept in runs of bins, drawn in turn: the queue's own run takes the
 // primitives handed to it one at a time, and a large draw can bin its primitives on several
 // threads at once, each part of the draw into a run of its own that lies after the runs of
-// the parts before it, so the order within every band stays that of the draw.
+// the parts before it, so the order within every band stays that of the draw. A run is
+// sorted into its bands when it is closed (a part when its thread is done with it, the
+// queue's own run when a part or the flush follows it), so binning a primitive is only
+// appending it, and a triangle goes only to the bands its rows fall in.
 #include <cstdint>
 #include <memory>
 #include <vector>
