@@ -48,9 +48,11 @@ void BinRun::Add(const BinTarget& target, uint8_t kind, const ClipVertex* const*
         maxY = y > maxY ? y : maxY;
     }
     const RasterContext& context = *target.context;
-    // Every pixel a primitive shades lies within a pixel of its vertices' bounds.
+    // Every pixel a primitive shades lies within a pixel of its vertices' bounds; a triangle's
+    // rows are known exactly, so one that ends just short of a band is not drawn there too.
     int64_t y0 = static_cast<int64_t>(std::floor(minY)) - 1;
     int64_t y1 = static_cast<int64_t>(std::floor(maxY)) + 2;  // exclusive
+    if (kind == kTriangle && !TriangleRows(minY, maxY, &y0, &y1)) return;
     int64_t x0 = static_cast<int64_t>(std::floor(minX)) - 1;
     int64_t x1 = static_cast<int64_t>(std::floor(maxX)) + 2;
     y0 = y0 > context.clipY0 ? y0 : context.clipY0;
@@ -66,33 +68,61 @@ void BinRun::Add(const BinTarget& target, uint8_t kind, const ClipVertex* const*
         grown = grown > kMinRunFloats ? grown : kMinRunFloats;
         floats_.resize(grown > needed ? grown : needed);
     }
-    const uint32_t index = static_cast<uint32_t>(primitives_.size());
-    primitives_.push_back(Primitive{target.draw, static_cast<uint32_t>(floatCount_), kind, flat != nullptr});
+    const int64_t bands = static_cast<int64_t>(target.bandCount);
+    const int64_t firstBand = y0 / target.bandRows;
+    int64_t lastBand = (y1 - 1) / target.bandRows;
+    lastBand = lastBand < bands ? lastBand : bands - 1;
+    if (firstBand > lastBand) return;
+    primitives_.push_back(Primitive{target.draw, static_cast<uint32_t>(floatCount_), static_cast<uint32_t>(firstBand),
+                                    static_cast<uint32_t>(lastBand), kind, flat != nullptr});
     for (int i = 0; i < count; ++i) {
         Append(*vertices[i], target.vertexFloats);
     }
     if (flat != nullptr) Append(*flat, target.vertexFloats);
-    if (bands_.size() < target.bandCount) bands_.resize(target.bandCount);
     bandsUsed_ = bandsUsed_ > target.bandCount ? bandsUsed_ : target.bandCount;
-    const int64_t firstBand = y0 / target.bandRows;
-    const int64_t lastBand = (y1 - 1) / target.bandRows;
-    for (int64_t b = firstBand; b <= lastBand && b < static_cast<int64_t>(target.bandCount); ++b) {
-        bands_[static_cast<size_t>(b)].push_back(index);
-    }
+    bandEntries_ += static_cast<uint64_t>(lastBand - firstBand + 1);
     pendingPixels_ += static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
+}
+
+void BinRun::Close()
+{
+    // A counting sort: each band's count, then where each band starts, then the indices.
+    bandStart_.assign(bandsUsed_ + 1, 0);
+    bandList_.resize(static_cast<size_t>(bandEntries_));
+    for (const Primitive& p : primitives_) {
+        for (uint32_t b = p.firstBand; b <= p.lastBand; ++b) {
+            ++bandStart_[b + 1];
+        }
+    }
+    for (size_t b = 1; b <= bandsUsed_; ++b) {
+        bandStart_[b] += bandStart_[b - 1];
+    }
+    // Filling moves each band's start to its end, the next band's start; shifted back after.
+    const uint32_t count = static_cast<uint32_t>(primitives_.size());
+    for (uint32_t index = 0; index < count; ++index) {
+        const Primitive& p = primitives_[index];
+        for (uint32_t b = p.firstBand; b <= p.lastBand; ++b) {
+            bandList_[bandStart_[b]++] = index;
+        }
+    }
+    for (size_t b = bandsUsed_; b > 0; --b) {
+        bandStart_[b] = bandStart_[b - 1];
+    }
+    bandStart_[0] = 0;
 }
 
 void BinRun::RunBand(const std::vector<std::unique_ptr<QueuedDraw>>& draws, int band, int bandY0, int rows) const
 {
     if (static_cast<size_t>(band) >= bandsUsed_) return;
-    const std::vector<uint32_t>& list = bands_[static_cast<size_t>(band)];
+    const uint32_t* list = bandList_.data() + bandStart_[static_cast<size_t>(band)];
+    const uint32_t* listEnd = bandList_.data() + bandStart_[static_cast<size_t>(band) + 1];
     const int bandY1 = bandY0 + rows;
     uint32_t current = 0xFFFFFFFFu;
     RasterContext context{};
     int floats = 0;
     ClipVertex v[4];
-    for (uint32_t index : list) {
-        const Primitive& p = primitives_[index];
+    for (; list != listEnd; ++list) {
+        const Primitive& p = primitives_[*list];
         if (p.draw != current) {
             current = p.draw;
             context = draws[p.draw]->context;
@@ -126,10 +156,9 @@ void BinRun::RunBand(const std::vector<std::unique_ptr<QueuedDraw>>& draws, int 
 
 void BinRun::Reset()
 {
-    for (size_t b = 0; b < bandsUsed_; ++b) {
-        bands_[b].clear();
-    }
     bandsUsed_ = 0;
+    bandEntries_ = 0;
+    bandStart_.clear();
     floatCount_ = 0;
     primitives_.clear();
     pendingPixels_ = 0;
@@ -240,6 +269,7 @@ bool DrawQueue::BeginParts(int count)
     if (lastRunOpen_) {
         closedFloats_ += runs_[runCount_ - 1]->Floats();
         closedPrimitives_ += runs_[runCount_ - 1]->Primitives();
+        runs_[runCount_ - 1]->Close();
     }
     lastRunOpen_ = false;
     firstPart_ = first;
@@ -270,12 +300,26 @@ void DrawQueue::AddPointTo(int part, const ClipVertex& p, const ClipVertex* flat
     run->Add(current_, kPoint, v, 1, flat);
 }
 
+void DrawQueue::EndPart(int part)
+{
+    PartRun(part)->Close();
+}
+
 void DrawQueue::EndParts()
 {
     for (size_t r = firstPart_; r < runCount_; ++r) {
         closedFloats_ += runs_[r]->Floats();
         closedPrimitives_ += runs_[r]->Primitives();
     }
+}
+
+void DrawQueue::EndBinning()
+{
+    if (!lastRunOpen_) return;
+    closedFloats_ += runs_[runCount_ - 1]->Floats();
+    closedPrimitives_ += runs_[runCount_ - 1]->Primitives();
+    runs_[runCount_ - 1]->Close();
+    lastRunOpen_ = false;
 }
 
 void DrawQueue::RunBand(int band) const

@@ -10,7 +10,10 @@
 // Primitives are kept in runs of bins, drawn in turn: the queue's own run takes the
 // primitives handed to it one at a time, and a large draw can bin its primitives on several
 // threads at once, each part of the draw into a run of its own that lies after the runs of
-// the parts before it, so the order within every band stays that of the draw.
+// the parts before it, so the order within every band stays that of the draw. A run is
+// sorted into its bands when it is closed (a part when its thread is done with it, the
+// queue's own run when a part or the flush follows it), so binning a primitive is only
+// appending it, and a triangle goes only to the bands its rows fall in.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,11 +38,16 @@ struct BinTarget {
 };
 
 // One run of binned primitives: their vertices, and per band the primitives that may touch it.
-class BinRun {
+// A run is filled by one thread at a time and then closed, which sorts its primitives into
+// their bands; closed runs are only read, by any number of threads. Runs are aligned to
+// cache lines, so that threads filling neighbouring runs do not share one.
+class alignas(64) BinRun {
 public:
     void Add(const BinTarget& target, uint8_t kind, const ClipVertex* const* vertices, int count,
              const ClipVertex* flat);
-    // Draws the run's primitives of band `band` (rows [bandY0, bandY0 + rows)).
+    // Sorts the primitives added into their bands; nothing may be added after it until Reset.
+    void Close();
+    // Draws the run's primitives of band `band` (rows [bandY0, bandY0 + rows)); the run is closed.
     void RunBand(const std::vector<std::unique_ptr<QueuedDraw>>& draws, int band, int bandY0, int rows) const;
     void Reset();
 
@@ -51,6 +59,8 @@ private:
     struct Primitive {
         uint32_t draw;
         uint32_t offset;  // first float of its vertices
+        uint32_t firstBand;
+        uint32_t lastBand;  // inclusive
         uint8_t kind;
         bool hasFlat;  // a flat-shading vertex follows the others
     };
@@ -60,8 +70,12 @@ private:
     std::vector<float> floats_;  // floats_[0..floatCount_) are live; grown, never shrunk
     size_t floatCount_ = 0;
     std::vector<Primitive> primitives_;
-    std::vector<std::vector<uint32_t>> bands_;  // primitive indices per band, in order
-    size_t bandsUsed_ = 0;
+    size_t bandsUsed_ = 0;      // bands below this may hold primitives of the run
+    uint64_t bandEntries_ = 0;  // primitives summed over the bands they touch
+    // Once closed: band b's primitive indices, in order, are bandList_[bandStart_[b] ..
+    // bandStart_[b + 1]).
+    std::vector<uint32_t> bandStart_;
+    std::vector<uint32_t> bandList_;
     uint64_t pendingPixels_ = 0;
 };
 
@@ -106,9 +120,13 @@ public:
     void AddTriangleTo(int part, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat);
     void AddLineTo(int part, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat);
     void AddPointTo(int part, const ClipVertex& p, const ClipVertex* flat);
+    // Closes part `part` once its last primitive is in (on the thread that binned it).
+    void EndPart(int part);
     void EndParts();
 
     int BandCount() const { return static_cast<int>(bandCount_); }
+    // Sorts the primitives handed one at a time into their bands; before RunBand.
+    void EndBinning();
     // Draws everything queued that falls in band `band`. Bands may be drawn concurrently.
     void RunBand(int band) const;
     // Forgets what was queued (after it was drawn).

@@ -27,10 +27,15 @@ namespace {
 constexpr size_t kParallelVertices = 4096;
 constexpr size_t kVerticesPerTask = 1024;
 // Queued draws of this many primitives or more are set up and binned on every drawing thread,
-// in parts of about kPrimitivesPerPart, at most kMaxParts of them.
+// in parts of about kPrimitivesPerPart, at most kMaxParts of them: parts small enough that
+// a thread slowed or woken late holds up little of the draw.
 constexpr uint64_t kParallelPrimitives = 2048;
-constexpr uint64_t kPrimitivesPerPart = 1024;
+constexpr uint64_t kPrimitivesPerPart = 256;
 constexpr uint64_t kMaxParts = 256;
+// A part of a draw without indices transforms its own vertices, this many primitives' worth
+// at a time, so they are still in the thread's cache when they are set up and binned.
+constexpr uint64_t kPrimitivesPerChunk = 64;
+constexpr uint64_t kChunkVertices = 3 * kPrimitivesPerChunk + 2;  // a strip's two more
 // Screen-space primitives one primitive of a draw can become: a clipped triangle is a
 // polygon of up to kMaxClipVertices corners, outlined or dotted as many lines or points.
 constexpr uint64_t kMostPiecesPerPrimitive = kMaxClipVertices;
@@ -354,8 +359,44 @@ void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t begi
     }
 }
 
+// The vertices [*first, *last] that primitives [begin, end) of a draw without indices read;
+// false for a fan, whose every primitive also reads vertex 0.
+bool VerticesOf(D3DPRIMITIVETYPE type, uint64_t begin, uint64_t end, UINT* first, UINT* last)
+{
+    uint64_t from = 0, to = 0;  // exclusive
+    switch (type) {
+    case D3DPT_POINTLIST:
+        from = begin;
+        to = end;
+        break;
+    case D3DPT_LINELIST:
+        from = 2 * begin;
+        to = 2 * end;
+        break;
+    case D3DPT_LINESTRIP:
+        from = begin;
+        to = end + 1;
+        break;
+    case D3DPT_TRIANGLELIST:
+        from = 3 * begin;
+        to = 3 * end;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        from = begin;
+        to = end + 2;
+        break;
+    default:
+        return false;
+    }
+    *first = static_cast<UINT>(from);
+    *last = static_cast<UINT>(to - 1);
+    return true;
+}
+
 // A large queued draw whose primitives are set up and binned on the drawing threads, each
-// part of `perPart` primitives into its own run of the queue.
+// part of `perPart` primitives into its own run of the queue. With `vertexSetup` set, each
+// part transforms the vertices it reads itself (a draw without indices, not a fan), and
+// `vertices`, `first` and `last` are unused.
 struct PartBatch {
     const PipelineState* state;
     const RasterContext* raster;
@@ -367,6 +408,7 @@ struct PartBatch {
     const ClipVertex* vertices;
     UINT first;
     UINT last;
+    const VertexSetup* vertexSetup;
 };
 
 void BinPart(void* context, int part)
@@ -376,7 +418,43 @@ void BinPart(void* context, int part)
     const uint64_t end = begin + batch.perPart < batch.primitives ? begin + batch.perPart : batch.primitives;
     PartSink sink(batch.queue, part);
     DrawContext<PartSink> draw(*batch.state, *batch.raster, batch.pretransformed, sink);
-    DrawPrimitives(draw, *batch.call, begin, end, batch.vertices, batch.first, batch.last);
+    if (batch.vertexSetup == nullptr) {
+        DrawPrimitives(draw, *batch.call, begin, end, batch.vertices, batch.first, batch.last);
+        batch.queue->EndPart(part);
+        return;
+    }
+    const DrawCall& call = *batch.call;
+    const uint8_t* base = static_cast<const uint8_t*>(call.vertices);
+    ClipVertex vertices[kChunkVertices];
+    for (uint64_t from = begin; from < end; from += kPrimitivesPerChunk) {
+        const uint64_t to = from + kPrimitivesPerChunk < end ? from + kPrimitivesPerChunk : end;
+        UINT first = 0, last = 0;
+        VerticesOf(call.type, from, to, &first, &last);
+        for (UINT i = first; i <= last; ++i) {
+            ProcessVertex(*batch.vertexSetup, base + static_cast<size_t>(i) * call.stride, &vertices[i - first]);
+        }
+        DrawPrimitives(draw, call, from, to, vertices, first, last);
+    }
+    batch.queue->EndPart(part);
+}
+
+// Splits the draw begun last in the queue into parts and sets them up and bins them on the
+// drawing threads; false, with nothing binned, when the queue has no room for them.
+bool BinInParts(PartBatch* batch, int threads)
+{
+    DrawQueue& queue = *batch->queue;
+    const uint64_t primitives = batch->primitives;
+    if (!queue.HasRoomFor(primitives * kMostPiecesPerPrimitive * 4 * static_cast<uint64_t>(queue.VertexFloats()),
+                          primitives * kMostPiecesPerPrimitive)) {
+        return false;
+    }
+    uint64_t parts = (primitives + kPrimitivesPerPart - 1) / kPrimitivesPerPart;
+    parts = parts < kMaxParts ? parts : kMaxParts;
+    if (!queue.BeginParts(static_cast<int>(parts))) return false;
+    batch->perPart = (primitives + parts - 1) / parts;
+    SharedWorkerPool(threads)->Run(static_cast<int>(parts), &BinPart, batch);
+    queue.EndParts();
+    return true;
 }
 
 // An upper bound on the pixels a draw may touch: the bounds of its vertices on screen,
@@ -482,6 +560,7 @@ void Pipeline::Flush()
     DrawQueue& queue = scratch_->queue;
     if (queue.Empty()) return;
     const ThreadingOptions& o = scratch_->options;
+    queue.EndBinning();
     if (queue.HasPrimitives()) {
         auto band = [](void* context, int index) {
             static_cast<const DrawQueue*>(context)->RunBand(index);
@@ -566,7 +645,7 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     VertexSetup vertexSetup;
     BuildVertexSetup(state, layout, pixel.stageCount, &vertexSetup);
 
-    // Transform every vertex the draw reads, once.
+    // The vertices the draw reads, first..last.
     UINT first = 0;
     UINT last = 0;  // inclusive
     if (call.indices) {
@@ -580,21 +659,6 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
         if (first == 0xFFFFFFFFu) return D3D_OK;
     } else {
         last = static_cast<UINT>(elements - 1);
-    }
-    std::vector<ClipVertex>& vertices = scratch_->vertices;
-    size_t span = static_cast<size_t>(last - first) + 1;
-    if (vertices.size() < span) vertices.resize(span);
-    const uint8_t* base = static_cast<const uint8_t*>(call.vertices);
-    const int vertexThreads = scratch_->options.threads;
-    if (vertexThreads > 1 && span >= kParallelVertices) {
-        VertexBatch batch{&vertexSetup, base + static_cast<size_t>(first) * call.stride, call.stride, span,
-                          vertices.data()};
-        const int chunks = static_cast<int>((span + kVerticesPerTask - 1) / kVerticesPerTask);
-        SharedWorkerPool(vertexThreads)->Run(chunks, &ProcessVertexChunk, &batch);
-    } else {
-        for (size_t i = 0; i < span; ++i) {
-            ProcessVertex(vertexSetup, base + (first + i) * static_cast<size_t>(call.stride), &vertices[i]);
-        }
     }
 
     Rect clip = ViewportRect(state, target, hasDepth ? depth : nullptr);
@@ -621,31 +685,42 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     DrawQueue& queue = scratch_->queue;
     const ThreadingOptions& options = scratch_->options;
     if (!queue.Empty() && (queue.TargetBits() != raster.colourBase || queue.DepthBits() != raster.depthBase)) Flush();
-    const bool queued = options.threads > 1 &&
-                        (!queue.Empty() ||
-                         EstimatePixels(vertices.data(), span, pretransformed, state, clip) >= options.inlinePixels) &&
-                        queue.BeginDraw(raster, pixel, static_cast<int>(target.height));
-    if (queued && primitives >= kParallelPrimitives &&
-        queue.HasRoomFor(primitives * kMostPiecesPerPrimitive * 4 * static_cast<uint64_t>(queue.VertexFloats()),
-                         primitives * kMostPiecesPerPrimitive)) {
-        uint64_t parts = (primitives + kPrimitivesPerPart - 1) / kPrimitivesPerPart;
-        parts = parts < kMaxParts ? parts : kMaxParts;
-        if (queue.BeginParts(static_cast<int>(parts))) {
-            PartBatch batch{&state,
-                            &raster,
-                            pretransformed,
-                            &queue,
-                            &call,
-                            primitives,
-                            (primitives + parts - 1) / parts,
-                            vertices.data(),
-                            first,
-                            last};
-            SharedWorkerPool(options.threads)->Run(static_cast<int>(parts), &BinPart, &batch);
-            queue.EndParts();
-            return D3D_OK;
+    const uint8_t* base = static_cast<const uint8_t*>(call.vertices);
+    std::vector<ClipVertex>& vertices = scratch_->vertices;
+    PartBatch batch{&state, &raster, pretransformed, &queue, &call, primitives, 0, nullptr, first, last, nullptr};
+
+    // A large draw without indices is queued whatever it covers, and each part transforms the
+    // vertices it reads: they go from transform to binning in one thread's cache. (A fan's
+    // every primitive reads vertex 0, so it takes the road below.)
+    bool queued = false;
+    if (options.threads > 1 && primitives >= kParallelPrimitives && call.indices == nullptr &&
+        call.type != D3DPT_TRIANGLEFAN) {
+        queued = queue.BeginDraw(raster, pixel, static_cast<int>(target.height));
+        batch.vertexSetup = &vertexSetup;
+        if (queued && BinInParts(&batch, options.threads)) return D3D_OK;
+        batch.vertexSetup = nullptr;
+    }
+
+    // Transform every vertex the draw reads, once.
+    const size_t span = static_cast<size_t>(last - first) + 1;
+    if (vertices.size() < span) vertices.resize(span);
+    if (options.threads > 1 && span >= kParallelVertices) {
+        VertexBatch vertexBatch{&vertexSetup, base + static_cast<size_t>(first) * call.stride, call.stride, span,
+                                vertices.data()};
+        const int chunks = static_cast<int>((span + kVerticesPerTask - 1) / kVerticesPerTask);
+        SharedWorkerPool(options.threads)->Run(chunks, &ProcessVertexChunk, &vertexBatch);
+    } else {
+        for (size_t i = 0; i < span; ++i) {
+            ProcessVertex(vertexSetup, base + (first + i) * static_cast<size_t>(call.stride), &vertices[i]);
         }
     }
+    batch.vertices = vertices.data();
+
+    queued = queued || (options.threads > 1 &&
+                        (!queue.Empty() ||
+                         EstimatePixels(vertices.data(), span, pretransformed, state, clip) >= options.inlinePixels) &&
+                        queue.BeginDraw(raster, pixel, static_cast<int>(target.height)));
+    if (queued && primitives >= kParallelPrimitives && BinInParts(&batch, options.threads)) return D3D_OK;
     if (queued) {
         QueueSink sink(this, &queue, raster, pixel, static_cast<int>(target.height));
         DrawContext<QueueSink> draw(state, raster, pretransformed, sink);

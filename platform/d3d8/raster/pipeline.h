@@ -114,7 +114,8 @@ struct ThreadingOptions {
     int threads = 1;
     int bandRows = 16;  // rows of the target per band
     // A draw that may touch fewer pixels than this, with nothing queued, is drawn at once on
-    // the calling thread; a flush of fewer pixels in all wakes no worker either.
+    // the calling thread (but a large draw without indices is always queued, to be transformed
+    // and set up on every thread); a flush of fewer pixels in all wakes no worker either.
     uint64_t inlinePixels = 16384;
 };
 

@@ -238,6 +238,16 @@ bool RowSpan(const RasterContext& ctx, const TrianglePlanes& p, int64_t left, in
 
 }  // namespace
 
+bool TriangleRows(float minY, float maxY, int64_t* first, int64_t* end)
+{
+    // Snapping keeps the order of coordinates, so the snapped bounds are those of the vertices.
+    int64_t top = 0, bottom = 0;
+    if (!Snap(minY, &top) || !Snap(maxY, &bottom)) return false;
+    *first = CeilDiv(top, kSubPixels);
+    *end = CeilDiv(bottom, kSubPixels);
+    return true;
+}
+
 void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2,
                        const ClipVertex& flat)
 {
@@ -246,8 +256,6 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     if (!SnapTriangle(v, X, Y)) return;
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return;
-    TrianglePlanes planes;
-    BuildPlanes(ctx, v, X, Y, flat, &planes);
     TriangleEdges edges;
     if (!SortEdges(X, Y, &edges)) return;
 
@@ -255,7 +263,9 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
     int64_t rowEnd = CeilDiv(edges.by, kSubPixels);  // exclusive
     if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
     if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
-    if (rowStart >= rowEnd) return;
+    if (rowStart >= rowEnd) return;  // before the planes: a band the triangle misses costs little
+    TrianglePlanes planes;
+    BuildPlanes(ctx, v, X, Y, flat, &planes);
 
     // Two jobs, so that with a pair routine a row waits for the next and both are shaded together.
     SpanJob jobs[2];

@@ -32,6 +32,9 @@ struct RasterContext {
 // `flat` gives the colours for flat shading (the first vertex of the unclipped triangle).
 void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2,
                        const ClipVertex& flat);
+// The rows [*first, *end) that a triangle whose vertices lie between minY and maxY can cover,
+// before any clip: those RasterizeTriangle walks. False when the rasterizer would drop it.
+bool TriangleRows(float minY, float maxY, int64_t* first, int64_t* end);
 // `flat` (null for Gouraud) gives the colours for flat shading.
 void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat);
 void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat);

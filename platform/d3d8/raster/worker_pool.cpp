@@ -6,7 +6,7 @@
 
 namespace raster {
 
-WorkerPool::WorkerPool(int threads) : threads_(threads < 1 ? 1 : threads) {}
+WorkerPool::WorkerPool(int threads) : threads_(threads < 1 ? 1 : threads), lanes_(static_cast<size_t>(threads_)) {}
 
 WorkerPool::~WorkerPool()
 {
@@ -24,26 +24,45 @@ void WorkerPool::Start()
 {
     workers_.reserve(static_cast<size_t>(threads_ - 1));
     for (int i = 1; i < threads_; ++i) {
-        workers_.emplace_back(&WorkerPool::WorkerLoop, this);
+        workers_.emplace_back(&WorkerPool::WorkerLoop, this, i);
     }
 }
 
-bool WorkerPool::RunTasks(const Job& job)
+void WorkerPool::LaneTasks(const Job& job, int lane, uint32_t* begin, uint32_t* end) const
 {
+    const uint64_t count = job.count, lanes = static_cast<uint64_t>(threads_);
+    *begin = static_cast<uint32_t>(count * static_cast<uint64_t>(lane) / lanes);
+    *end = static_cast<uint32_t>(count * static_cast<uint64_t>(lane + 1) / lanes);
+}
+
+bool WorkerPool::RunLane(const Job& job, int lane)
+{
+    uint32_t begin = 0, end = 0;
+    LaneTasks(job, lane, &begin, &end);
+    std::atomic<uint64_t>& next = lanes_[static_cast<size_t>(lane)].next;
     bool last = false;
-    uint64_t claim = next_.load(std::memory_order_acquire);
+    uint64_t claim = next.load(std::memory_order_acquire);
     for (;;) {
-        if (static_cast<uint32_t>(claim >> 32) != job.id || static_cast<uint32_t>(claim) >= job.count) return last;
-        if (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (static_cast<uint32_t>(claim >> 32) != job.id || static_cast<uint32_t>(claim) >= end) return last;
+        if (!next.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
             continue;
         }
         job.task(job.context, static_cast<int>(static_cast<uint32_t>(claim)));
         last = done_.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count;
-        claim = next_.load(std::memory_order_acquire);
+        claim = next.load(std::memory_order_acquire);
     }
 }
 
-void WorkerPool::WorkerLoop()
+bool WorkerPool::RunTasks(const Job& job, int lane)
+{
+    bool last = false;
+    for (int i = 0; i < threads_; ++i) {
+        last = RunLane(job, (lane + i) % threads_) || last;
+    }
+    return last;
+}
+
+void WorkerPool::WorkerLoop(int lane)
 {
     uint32_t seen = 0;
     for (;;) {
@@ -55,7 +74,7 @@ void WorkerPool::WorkerLoop()
             job = job_;
             seen = job.id;
         }
-        if (RunTasks(job)) {
+        if (RunTasks(job, lane)) {
             std::lock_guard<std::mutex> lock(mutex_);
             finished_.notify_all();
         }
@@ -81,11 +100,16 @@ void WorkerPool::Run(int count, Task task, void* context)
         job.count = static_cast<uint32_t>(count);
         job.id = job_.id + 1 == 0 ? 1 : job_.id + 1;
         done_.store(0, std::memory_order_relaxed);
-        next_.store(static_cast<uint64_t>(job.id) << 32, std::memory_order_release);
+        for (int lane = 0; lane < threads_; ++lane) {
+            uint32_t begin = 0, end = 0;
+            LaneTasks(job, lane, &begin, &end);
+            lanes_[static_cast<size_t>(lane)].next.store((static_cast<uint64_t>(job.id) << 32) | begin,
+                                                         std::memory_order_release);
+        }
         job_ = job;
     }
     wake_.notify_all();
-    RunTasks(job);
+    RunTasks(job, 0);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == job.count; });
 }

@@ -1,9 +1,12 @@
 #pragma once
 // A fixed set of worker threads that run the tasks of one job together with the calling
-// thread: Run hands out task indices 0..count-1 from a shared counter and returns when every
-// task is done. The caller never waits for a worker that has not woken yet: it takes tasks
-// itself, so a late worker finds nothing left and goes back to sleep. Threads start on the
-// first job that needs them.
+// thread, and return when every task is done. Each thread has a lane, and a job's tasks are
+// dealt out to the lanes in equal runs of neighbouring indices, so that from one job to the
+// next the same thread takes the same share (the same bands of the target, the same parts of
+// a draw) and finds its memory still in its own cache. A thread whose lane is empty takes
+// what is left in the others, so the caller never waits for a worker that has not woken
+// yet, or that runs slowly: a late worker finds nothing left and goes back to sleep.
+// Threads start on the first job that needs them.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,10 +40,23 @@ private:
         uint32_t id = 0;
     };
 
+    // The next task of a lane to hand out: job id in the high half, task index in the low
+    // half, so that a worker that woke for an earlier job can claim nothing of the current
+    // one. One to a cache line, as every thread claims from its own.
+    struct alignas(64) Lane {
+        std::atomic<uint64_t> next{0};
+    };
+
     void Start();
-    void WorkerLoop();
-    // Claims and runs tasks of `job` until none is left; true when it ran the last one.
-    bool RunTasks(const Job& job);
+    void WorkerLoop(int lane);
+    // Task indices [*begin, *end) dealt to lane `lane` of `job`.
+    void LaneTasks(const Job& job, int lane, uint32_t* begin, uint32_t* end) const;
+    // Claims and runs tasks of lane `lane` of `job` until none is left there; true when it
+    // ran the job's last one.
+    bool RunLane(const Job& job, int lane);
+    // Runs tasks of `job` from lane `lane` on, then from every other lane; true when it ran
+    // the job's last one.
+    bool RunTasks(const Job& job, int lane);
 
     int threads_;
     std::vector<std::thread> workers_;
@@ -51,9 +67,7 @@ private:
     std::condition_variable finished_;
     Job job_;  // the current job, under mutex_
     bool stopping_ = false;
-    // Job id in the high half, the next task index in the low half: a worker that woke for
-    // an earlier job can claim nothing of the current one.
-    std::atomic<uint64_t> next_{0};
+    std::vector<Lane> lanes_;        // lane 0 is the caller's, lane i worker i's
     std::atomic<uint32_t> done_{0};  // tasks of the current job finished
 };
 

@@ -4,8 +4,11 @@
 // and with the device's own band and size settings. The seeds are fixed, so a failure repeats.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d8/raster/pipeline.h"
@@ -281,6 +284,162 @@ TEST(RasterThreads, LargeDrawsTransformOnEveryThreadAndMatchOneThread)
     }
 }
 
+// Large draws of every primitive type, with and without indices, and some so small on screen
+// that one thread would draw them at once: each must give the pixels of one thread, whichever
+// way it is transformed and binned.
+Picture DrawLargeOfEveryType(const raster::ThreadingOptions& threading)
+{
+    constexpr UINT kWidth = 96, kHeight = 64;
+    constexpr UINT kPrimitives = 3000;  // several parts, and a part several chunks of vertices
+    std::mt19937 rng(11);
+    auto real = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    Target t(kWidth, kHeight);
+    t.pipeline.SetThreading(threading);
+    DWORD* rs = t.state.renderStates;
+    rs[D3DRS_ALPHABLENDENABLE] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+    rs[D3DRS_ZENABLE] = D3DZB_FALSE;
+    rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+    const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN,
+                                      D3DPT_LINELIST,     D3DPT_LINESTRIP,     D3DPT_POINTLIST};
+    int draw = 0;
+    for (D3DPRIMITIVETYPE type : types) {
+        for (bool indexed : {false, true}) {
+            for (bool tiny : {false, true}) {
+                rs[D3DRS_SHADEMODE] = draw % 3 == 0 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD;
+                ++draw;
+                uint64_t needed = 0;
+                raster::ElementsFor(type, kPrimitives, &needed);
+                // Neighbouring vertices lie close, so strips and fans make small primitives too.
+                std::vector<ScreenVertex> v(needed);
+                float x = real(0, kWidth), y = real(0, kHeight);
+                const float reach = tiny ? 0.0f : 6.0f;
+                for (ScreenVertex& p : v) {
+                    if (!tiny && rng() % 8 == 0) {
+                        x = real(0, kWidth);
+                        y = real(0, kHeight);
+                    }
+                    p = {tiny ? 40.0f + real(0, 2) : x + real(-reach, reach),
+                         tiny ? 30.0f + real(0, 2) : y + real(-reach, reach),
+                         0.5f,
+                         1.0f,
+                         static_cast<DWORD>(rng()),
+                         0.0f,
+                         0.0f};
+                }
+                if (indexed) {
+                    std::vector<WORD> indices(needed);
+                    for (size_t i = 0; i < indices.size(); ++i) {
+                        indices[i] = static_cast<WORD>(needed - 1 - i);
+                    }
+                    t.Draw(type, kPrimitives, raster_test::kScreenFvf, v.data(), sizeof(ScreenVertex),
+                           static_cast<UINT>(v.size()), indices.data(), static_cast<UINT>(indices.size()));
+                } else {
+                    t.DrawScreen(type, kPrimitives, v.data(), static_cast<UINT>(v.size()));
+                }
+            }
+        }
+    }
+    Picture picture;
+    for (UINT y = 0; y < kHeight; ++y) {
+        for (UINT x = 0; x < kWidth; ++x) {
+            picture.colour.push_back(t.Pixel(x, y));
+            picture.depth.push_back(t.Depth(x, y));
+        }
+    }
+    return picture;
+}
+
+TEST(RasterThreads, LargeDrawsOfEveryTypeMatchOneThread)
+{
+    raster::ThreadingOptions options;
+    const Picture one = DrawLargeOfEveryType(options);
+    for (int threads : {2, 8}) {
+        options.threads = threads;
+        ExpectSamePicture(one, DrawLargeOfEveryType(options), 96, threads == 2 ? "2 threads" : "8 threads");
+        ExpectSamePicture(one, DrawLargeOfEveryType(raster_test::TestThreading(threads)), 96,
+                          threads == 2 ? "2 threads, tiny bands" : "8 threads, tiny bands");
+    }
+}
+
+// Triangles are binned only to the bands their rows fall in, found from their snapped
+// vertices: one whose top or bottom lies a hair either side of a band's first row must keep
+// every row it has, queued alone or in a large draw set up in parts.
+Picture DrawTrianglesAtBandEdges(const raster::ThreadingOptions& threading, bool oneDraw)
+{
+    constexpr UINT kWidth = 120, kHeight = 40;
+    constexpr int kBandRows = 8;
+    // Offsets from a band edge: snapping rounds to 1/256 of a pixel, half-way up.
+    const float offsets[] = {-1.0f / 256, -1.0f / 512 - 1.0f / 4096,
+                             -1.0f / 512, -1.0f / 1024,
+                             0.0f,        1.0f / 1024,
+                             1.0f / 512,  1.0f / 256,
+                             -0.5f,       0.5f};
+    std::vector<ScreenVertex> v;
+    DWORD colour = 0x80204080u;
+    while (v.size() < 3 * 2400) {  // enough for a draw set up in parts
+        for (float top : offsets) {
+            for (float bottom : offsets) {
+                for (int edge = kBandRows; edge < static_cast<int>(kHeight); edge += kBandRows) {
+                    const float x = static_cast<float>((v.size() / 3) % 110) + 0.25f;
+                    colour = colour * 1664525u + 1013904223u;
+                    // One triangle from just around an edge down, one from above down to it.
+                    const float e = static_cast<float>(edge);
+                    v.push_back({x, e + top, 0.5f, 1.0f, colour | 0x80000000u, 0, 0});
+                    v.push_back({x + 4.0f, e + top, 0.5f, 1.0f, colour ^ 0xFF00u, 0, 0});
+                    v.push_back({x + 1.0f, e + 3.0f + bottom, 0.5f, 1.0f, colour ^ 0xFFu, 0, 0});
+                    v.push_back({x + 2.0f, e - 3.0f + top, 0.5f, 1.0f, colour ^ 0xFF0000u, 0, 0});
+                    v.push_back({x + 6.0f, e + bottom, 0.5f, 1.0f, colour, 0, 0});
+                    v.push_back({x, e + bottom, 0.5f, 1.0f, colour ^ 0xF0F0u, 0, 0});
+                }
+            }
+        }
+    }
+    Target t(kWidth, kHeight);
+    t.pipeline.SetThreading(threading);
+    DWORD* rs = t.state.renderStates;
+    rs[D3DRS_ALPHABLENDENABLE] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+    rs[D3DRS_ZENABLE] = D3DZB_FALSE;
+    rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+    const UINT triangles = static_cast<UINT>(v.size() / 3);
+    if (oneDraw) {
+        t.DrawScreen(D3DPT_TRIANGLELIST, triangles, v.data(), static_cast<UINT>(v.size()));
+    } else {
+        for (UINT i = 0; i < triangles; i += 100) {
+            const UINT count = triangles - i < 100 ? triangles - i : 100;
+            t.DrawScreen(D3DPT_TRIANGLELIST, count, v.data() + 3 * i, 3 * count);
+        }
+    }
+    Picture picture;
+    for (UINT y = 0; y < kHeight; ++y) {
+        for (UINT x = 0; x < kWidth; ++x) {
+            picture.colour.push_back(t.Pixel(x, y));
+            picture.depth.push_back(t.Depth(x, y));
+        }
+    }
+    return picture;
+}
+
+TEST(RasterThreads, TrianglesAtBandEdgesKeepEveryRow)
+{
+    for (bool oneDraw : {true, false}) {
+        const Picture one = DrawTrianglesAtBandEdges(raster_test::TestThreading(1), oneDraw);
+        for (int threads : {2, 8}) {
+            for (int bandRows : {1, 8, 16}) {
+                raster::ThreadingOptions options = raster_test::TestThreading(threads);
+                options.bandRows = bandRows;
+                ExpectSamePicture(one, DrawTrianglesAtBandEdges(options, oneDraw), 120,
+                                  oneDraw ? "one large draw" : "many small draws");
+            }
+        }
+    }
+}
+
 TEST(RasterThreads, QueuedDrawsKeepTheirStateAndTexture)
 {
     // State and texture bindings change between draws that are still queued: each draw keeps
@@ -359,6 +518,38 @@ TEST(RasterThreads, PoolRunsEveryTaskOnceWhateverTheCount)
                 ASSERT_EQ(runs[static_cast<size_t>(i)], 1) << threads << " threads, task " << i << " of " << count;
             }
         }
+    }
+}
+
+TEST(RasterThreads, PoolLetsOtherThreadsEmptyAHeldUpLane)
+{
+    // Whichever thread takes task 0 waits there until every other task is done, the rest of
+    // its own lane's too: the other threads must take them.
+    struct Job {
+        std::atomic<int> done{0};
+        int count = 0;
+        bool waitedOut = false;
+    };
+    for (int threads : {2, 4, 8}) {
+        raster::WorkerPool pool(threads);
+        Job job;
+        job.count = 8 * threads;
+        pool.Run(
+            job.count,
+            [](void* context, int task) {
+                Job& j = *static_cast<Job*>(context);
+                if (task == 0) {
+                    // Bounded, so that a pool that never hands the tasks over fails and ends.
+                    for (int i = 0; i < 20000 && j.done.load() < j.count - 1; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    j.waitedOut = j.done.load() < j.count - 1;
+                }
+                j.done.fetch_add(1);
+            },
+            &job);
+        EXPECT_FALSE(job.waitedOut) << threads << " threads";
+        EXPECT_EQ(job.done.load(), job.count) << threads << " threads";
     }
 }
 
