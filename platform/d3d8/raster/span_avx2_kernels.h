@@ -160,7 +160,8 @@ RASTER_INLINE __m256i RowOffset(const Params& p, __m256i y)
 RASTER_INLINE void SpreadPerPixel(__m256i w, __m256i* lo, __m256i* hi)
 {
     const __m256i paired = SwapMiddlePairs(w);
-    constexpr char z = -128;                                                                // a zero byte
+    // An index with its top bit set makes the shuffle write a zero byte.
+    constexpr char z = -128;
     const __m256i first = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z,  //
                                            0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z);
     const __m256i second = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z,  //
