@@ -571,19 +571,25 @@ RASTER_INLINE void ShadeNext(const SpanConstants& k, RowWalk& w, Group& g)
     w.x += kLanes;
 }
 
+// A row whose depth does not change from pixel to pixel, as on every pretransformed quad
+// drawn at one depth: a zero step may still turn a -0 into +0, and depth's bits are stored,
+// so it is flat only when a step leaves z's bits as they are.
+inline bool IsFlatDepth(const SpanJob& job)
+{
+    const float stepped = job.z + job.zDx;
+    return job.zDx == 0.0f && std::bit_cast<uint32_t>(stepped) == std::bit_cast<uint32_t>(job.z);
+}
+
 // A row whose colour and depth do not change from pixel to pixel (every step zero), as the
 // game's sprites and layers are: the stepped values would all equal the first, so they are
-// made once and only the texel positions step. A zero step may only turn a -0 into +0,
-// which ToByte maps alike; for depth, whose bits are stored, the row is flat only when a
-// step leaves z's bits as they are.
+// made once and only the texel positions step. For colour a zero step may only turn a -0
+// into +0, which ToByte maps alike.
 inline bool IsFlatRow(const SpanJob& job, bool needZ)
 {
     for (int i = 0; i < 4; ++i) {
         if (job.attrDx[kAttrDiffuse + i] != 0.0f) return false;
     }
-    if (!needZ) return true;
-    const float stepped = job.z + job.zDx;
-    return job.zDx == 0.0f && std::bit_cast<uint32_t>(stepped) == std::bit_cast<uint32_t>(job.z);
+    return !needZ || IsFlatDepth(job);
 }
 
 template <TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
@@ -605,7 +611,10 @@ __attribute__((noinline)) void FlatRow(const SpanConstants& k, RowWalk& w)
 template <bool kPerspective, TexMode kTex, BlendMode kBlend, AlphaSource kAlpha>
 __attribute__((noinline)) void FinishRow(const SpanConstants& k, RowWalk& w, bool needZ)
 {
-    const bool withS = kPerspective || needZ;
+    // Affine spans step u, v and q only for z, which a flat depth does not need.
+    const bool flatZ = !kPerspective && needZ && IsFlatDepth(*w.job);
+    const bool withS = kPerspective || (needZ && !flatZ);
+    const __m256 z = _mm256_set1_ps(w.job->z);
     while (w.x < w.job->x1) {
         __m128 c[kLanes];
         for (int i = 0; i < kLanes; ++i) {
@@ -617,7 +626,8 @@ __attribute__((noinline)) void FinishRow(const SpanConstants& k, RowWalk& w, boo
         g.colour[1] = Halves(c[1], c[3]);
         g.colour[2] = Halves(c[4], c[6]);
         g.colour[3] = Halves(c[5], c[7]);
-        g.u = g.v = g.q = g.z = _mm256_setzero_ps();
+        g.u = g.v = g.q = _mm256_setzero_ps();
+        g.z = flatZ ? z : _mm256_setzero_ps();
         if (withS) {
             __m128 s[kLanes];
             for (int i = 0; i < kLanes; ++i) {
@@ -677,7 +687,9 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
         paired = paired && !IsFlatRow(first, needZ) && !IsFlatRow(second, needZ);
     }
     if (paired) {
-        const bool withS = kPerspective || needZ;
+        const bool flatZ = !kPerspective && needZ && IsFlatDepth(first) && IsFlatDepth(second);
+        const bool withS = kPerspective || (needZ && !flatZ);
+        const __m256 za = _mm256_set1_ps(first.z), zb = _mm256_set1_ps(second.z);
         __m256 colour = Halves(a.colour, b.colour);
         const __m256 colourDx = Halves(a.colourDx, b.colourDx);
         __m256 uvqz = Halves(a.uvqz, b.uvqz);
@@ -689,8 +701,10 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
                 colour = _mm256_add_ps(colour, colourDx);
             }
             Group ga, gb;
-            ga.u = ga.v = ga.q = ga.z = _mm256_setzero_ps();
-            gb.u = gb.v = gb.q = gb.z = _mm256_setzero_ps();
+            ga.u = ga.v = ga.q = _mm256_setzero_ps();
+            gb.u = gb.v = gb.q = _mm256_setzero_ps();
+            ga.z = flatZ ? za : _mm256_setzero_ps();
+            gb.z = flatZ ? zb : _mm256_setzero_ps();
             if (withS) {
                 __m256 s[kLanes];
                 for (int i = 0; i < kLanes; ++i) {

@@ -221,14 +221,17 @@ TEST(SpanPaths, EveryPathDrawsTheSse2PathsPixels)
     }
 }
 
-// A row whose steps are all zero is shaded from its first values; but a -0 depth stepped by
-// +0 is stored as +0 from the second pixel on, so those bits must follow the steps as well.
+// A row whose depth step is zero is shaded from its first depth, with its colour flat or
+// stepped; but a -0 depth stepped by +0 is stored as +0 from the second pixel on, so those
+// bits must follow the steps as well.
 TEST(SpanPaths, ZeroStepsStoreTheDepthBitsTheStepsGive)
 {
     struct Row {
-        float z, zDx;
+        float z, zDx, colourDx;
     };
-    const Row rows[] = {{-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}, {0.25f, 0.0f}, {0.25f, 1.0e-3f}};
+    const Row rows[] = {{-0.0f, 0.0f, 0.0f},  {0.0f, -0.0f, 0.0f},    {-0.0f, -0.0f, 0.0f},
+                        {0.25f, 0.0f, 0.0f},  {0.25f, 1.0e-3f, 0.0f}, {-0.0f, 0.0f, 0.5f},
+                        {-0.0f, -0.0f, 0.5f}, {0.25f, 0.0f, 0.5f},    {0.25f, 1.0e-3f, 0.5f}};
     raster::PixelSetup setup;
     setup.depthTest = setup.depthWrite = true;
     setup.depthFunc = D3DCMP_ALWAYS;
@@ -256,6 +259,7 @@ TEST(SpanPaths, ZeroStepsStoreTheDepthBitsTheStepsGive)
                     job.zDx = row.zDx;
                     for (int i = 0; i < 4; ++i) {
                         job.attr[raster::kAttrDiffuse + i] = 40.0f * static_cast<float>(i + 1);
+                        job.attrDx[raster::kAttrDiffuse + i] = row.colourDx;
                     }
                 }
                 if (fast == 0) {
@@ -274,8 +278,8 @@ TEST(SpanPaths, ZeroStepsStoreTheDepthBitsTheStepsGive)
                     uint32_t bits[2];
                     std::memcpy(&bits[0], &depth[0][r][x], sizeof bits[0]);
                     std::memcpy(&bits[1], &depth[1][r][x], sizeof bits[1]);
-                    EXPECT_EQ(bits[1], bits[0])
-                        << raster::SpanPathName(path) << " z " << row.z << " step " << row.zDx << " pixel " << x;
+                    EXPECT_EQ(bits[1], bits[0]) << raster::SpanPathName(path) << " z " << row.z << " step " << row.zDx
+                                                << " colour step " << row.colourDx << " pixel " << x;
                 }
             }
         }
