@@ -33,6 +33,19 @@ struct Picture {
     std::vector<float> depth;
 };
 
+// What a width x height target holds, row by row.
+Picture ReadPicture(Target& t, UINT width, UINT height)
+{
+    Picture picture;
+    for (UINT y = 0; y < height; ++y) {
+        for (UINT x = 0; x < width; ++x) {
+            picture.colour.push_back(t.Pixel(x, y));
+            picture.depth.push_back(t.Depth(x, y));
+        }
+    }
+    return picture;
+}
+
 // Draws `draws` random draws into a width x height target and returns what it holds.
 Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raster::ThreadingOptions& threading)
 {
@@ -152,14 +165,7 @@ Picture DrawScene(unsigned seed, int draws, UINT width, UINT height, const raste
             t.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, rng(), real(0, 1), 1, &rect);
         }
     }
-    Picture picture;
-    for (UINT y = 0; y < height; ++y) {
-        for (UINT x = 0; x < width; ++x) {
-            picture.colour.push_back(t.Pixel(x, y));
-            picture.depth.push_back(t.Depth(x, y));
-        }
-    }
-    return picture;
+    return ReadPicture(t, width, height);
 }
 
 void ExpectSamePicture(const Picture& expected, const Picture& actual, UINT width, const char* what)
@@ -255,14 +261,7 @@ Picture DrawManyVertices(const raster::ThreadingOptions& threading)
     rs[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
     t.state.projection = t.state.world;        // identity: the quad below is in screen space anyway
     t.Quad(10, 10, 60, 50, 0x60FF2010, 0.1f);  // queued after them
-    Picture picture;
-    for (UINT y = 0; y < kHeight; ++y) {
-        for (UINT x = 0; x < kWidth; ++x) {
-            picture.colour.push_back(t.Pixel(x, y));
-            picture.depth.push_back(t.Depth(x, y));
-        }
-    }
-    return picture;
+    return ReadPicture(t, kWidth, kHeight);
 }
 
 TEST(RasterThreads, LargeDrawsTransformOnEveryThreadAndMatchOneThread)
@@ -343,14 +342,7 @@ Picture DrawLargeOfEveryType(const raster::ThreadingOptions& threading)
             }
         }
     }
-    Picture picture;
-    for (UINT y = 0; y < kHeight; ++y) {
-        for (UINT x = 0; x < kWidth; ++x) {
-            picture.colour.push_back(t.Pixel(x, y));
-            picture.depth.push_back(t.Depth(x, y));
-        }
-    }
-    return picture;
+    return ReadPicture(t, kWidth, kHeight);
 }
 
 TEST(RasterThreads, LargeDrawsOfEveryTypeMatchOneThread)
@@ -415,14 +407,7 @@ Picture DrawTrianglesAtBandEdges(const raster::ThreadingOptions& threading, bool
             t.DrawScreen(D3DPT_TRIANGLELIST, count, v.data() + 3 * i, 3 * count);
         }
     }
-    Picture picture;
-    for (UINT y = 0; y < kHeight; ++y) {
-        for (UINT x = 0; x < kWidth; ++x) {
-            picture.colour.push_back(t.Pixel(x, y));
-            picture.depth.push_back(t.Depth(x, y));
-        }
-    }
-    return picture;
+    return ReadPicture(t, kWidth, kHeight);
 }
 
 TEST(RasterThreads, TrianglesAtBandEdgesKeepEveryRow)
