@@ -25,6 +25,10 @@ TEST(FirstRunE2e, HelpAndVersionPrintAndEnd)
     for (const char* topic : {"-T FILE", "-A FILE", "QUORVEX_HOST=headless", "README"}) {
         EXPECT_NE(help.output.find(topic), std::string::npos) << topic;
     }
+    // The compiled file goes where the game reads scripts, not beside the text.
+    const size_t compile = help.output.find("-T FILE");
+    const std::string compileLines = help.output.substr(compile, help.output.find("-A FILE") - compile);
+    EXPECT_NE(compileLines.find("Data/System of the base directory"), std::string::npos) << compileLines;
 }
 
 // A switch letter the game does not know is ignored, "h" too: the game runs.
