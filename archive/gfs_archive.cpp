@@ -180,10 +180,16 @@ enum FieldKind {
 
 // The version gate of every field transfer: a field newer than the code is refused, then one
 // with no archive active (with inactiveWarning when it is given), then one newer than the
-// archive's data. The two version refusals name the kind of field in their warnings.
+// archive's data. The two version refusals name the kind of field in their warnings. A version
+// of 0 or less belongs to every archive: gating it by a code version set to 0 or less would
+// drop it from a save while a load under another code version expects it.
 bool PassesVersionGate(float version, FieldKind kind, const char* inactiveWarning)
 {
     const State& s = TheState();
+    if (version <= 0.0f) {
+        if (!IsActive() && inactiveWarning != nullptr) LogWarningLine("%s", inactiveWarning);
+        return IsActive();
+    }
     if (version > s.codeVersion) {
         LogWarningLine(kind == kFieldData ? "GFS : attempting to serialize data newer than code"
                                           : "GFS : attempting to serialize ident newer than code");

@@ -98,8 +98,7 @@ void CoreState::LoadHighScores()
     if (BeginLoadGameFile(kSaveGamePath, kSaveGameFile)) {
         if (GFS::RemainingData() >= kHighScoreTableBytes + kEndIdentBytes) {
             SerializeScores();
-            // The check sum covers the data only: a damaged header (an archive version that
-            // gates the idents away) shows as a table that does not end at the end marker.
+            // A table that does not end exactly at the end marker is not the one written.
             if (EndLoadGameFile()) {
                 // Nothing in the file is trusted: every name ends within its bytes, and an
                 // empty entry ends the table.

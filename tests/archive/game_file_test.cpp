@@ -127,9 +127,9 @@ TEST_F(GameFileTest, MissingOrTruncatedFilesFailToLoad)
     EXPECT_TRUE(Logged("GFS : Archive is to small : -1 byte(s), game file is damaged : Small.Dat"));
 }
 
-// A file whose header version gates the idents away reads the header ident as the fields; the
-// end shows it.
-TEST_F(GameFileTest, AGatedEndMarkerIsNoWholeLoad)
+// Markers and fields of version 0 are never gated: a file whose header version is negative
+// (a script may set "Version -1") still reads whole, its field in place.
+TEST_F(GameFileTest, ANegativeArchiveVersionStillReadsWhole)
 {
     uint32_t field = 5;
     ASSERT_TRUE(BeginSaveGameFile(true, false));
@@ -139,8 +139,10 @@ TEST_F(GameFileTest, AGatedEndMarkerIsNoWholeLoad)
     bytes[7] = static_cast<char>(bytes[7] ^ 0x80);  // the version's sign bit
     WriteFile(environment.scripts + "/Signed.Dat", bytes);
     ASSERT_TRUE(BeginLoadGameFile("Scripts", "Signed.Dat"));
-    GFS::Serialize(&field, 4, 0.0f);
-    EXPECT_FALSE(EndLoadGameFile());
+    uint32_t read = 0;
+    GFS::Serialize(&read, 4, 0.0f);
+    EXPECT_TRUE(EndLoadGameFile());
+    EXPECT_EQ(read, field);
 }
 
 namespace {

@@ -250,6 +250,47 @@ TEST_F(GfsTest, CheckSumFieldAndSkip)
     EXPECT_FALSE(Logged("GFS : Check sum failure"));
 }
 
+// Fields of version 0 belong to every archive: whatever code version a script set (0 or
+// less included), a save writes every such transfer and a load, under that version or the
+// one a later start has, reads them back in place.
+TEST_F(GfsTest, VersionZeroTransfersAgreeUnderEveryCodeVersion)
+{
+    const struct {
+        float saved;
+        float loaded;
+    } cases[] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}, {3.0f, 3.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "saved at " << c.saved << ", loaded at " << c.loaded);
+        GFS::SetCodeVersion(c.saved);
+        ASSERT_EQ(GFS::Prepare(GFS::kModeSave, true, false, false), 1);
+        ASSERT_TRUE(GFS::SerialIdent("HEAD", 0.0f));
+        uint32_t value = 0x01020304;
+        GFS::Serialize(&value, 4, 0.0f);
+        GFS::Skip(4, -2.0f);
+        ASSERT_TRUE(GFS::SerialIdent("END", -1.0f));
+        GFS::SerialCheckSum(0.0f);  // belongs at the end
+        ASSERT_EQ(GFS::Process(), 1);
+        const uint8_t* block = static_cast<const uint8_t*>(GFS::Block());
+        const Bytes image(block, block + GFS::FileSize());
+        GFS::Destroy(true);
+        EXPECT_EQ(image.size(), 20u + 4u + 4u + 4u + 4u + 3u);
+
+        GFS::SetCodeVersion(c.loaded);
+        ASSERT_EQ(Open(image), 1);
+        EXPECT_TRUE(GFS::SerialIdent("HEAD", 0.0f));
+        uint32_t read = 0;
+        GFS::Serialize(&read, 4, 0.0f);
+        GFS::Skip(4, -2.0f);
+        EXPECT_TRUE(GFS::SerialIdent("END", -1.0f));
+        GFS::SerialCheckSum(0.0f);
+        EXPECT_EQ(read, value);
+        EXPECT_EQ(GFS::RemainingData(), 0u);
+        GFS::Destroy(true);
+        EXPECT_FALSE(Logged("GFS : Ident data mis-alignment")) << LogText();
+        EXPECT_FALSE(Logged("GFS : Check sum failure")) << LogText();
+    }
+}
+
 TEST_F(GfsTest, VersionStatementStoresTheRegistryValue)
 {
     GFS::SetVersion(1.5f);

@@ -195,16 +195,18 @@ TEST(DamagedInputE2e, ADamagedTableIsKeptAsideAndTheGameRuns)
     first.WriteStartUp(ProjectStartUp());
     const RunResult made = RunQuorvex(first, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    std::string signedVersion = ReadFile(first.Root() / "Data" / "System" / "SaveGame.Dat");
-    ASSERT_GT(signedVersion.size(), 8u);
-    signedVersion[7] = static_cast<char>(signedVersion[7] ^ 0x80);
+    // A version of infinity: newer than any code. (A negative version is no damage: a script
+    // may set one, and the table written under it reads back.)
+    std::string newerVersion = ReadFile(first.Root() / "Data" / "System" / "SaveGame.Dat");
+    ASSERT_GT(newerVersion.size(), 8u);
+    newerVersion[7] = static_cast<char>(newerVersion[7] ^ 0x40);
     const struct {
         const char* what;
         std::string table;
     } cases[] = {
         {"30 zero bytes", std::string(30, '\0')},
         {"5,000 random bytes", Fixture("savegame_random_5000.Dat")},
-        {"the archive version's sign bit flipped", signedVersion},
+        {"the archive version turned to infinity", newerVersion},
     };
     InParallel(static_cast<int>(std::size(cases)), [&](int index) {
         const auto& c = cases[index];

@@ -128,6 +128,36 @@ TEST_F(HighScoreTest, SaveAndLoadRoundTrip)
     EXPECT_STREQ(loaded.GetScoreEntry(1)->name, "Bob 100%s");
 }
 
+// A script may set any archive version ("GFS { Version -1 }"); the table written under it is
+// read back whole, by a start under that version and by one that has not set it yet.
+TEST_F(HighScoreTest, ATableWrittenUnderAnyVersionIsReadBack)
+{
+    const struct {
+        float saved;
+        float loaded;
+    } cases[] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {0.0f, 1.0f}, {2.0f, 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "saved at " << c.saved << ", loaded at " << c.loaded);
+        fs::remove("SaveGame.Dat");
+        GFS::SetCodeVersion(c.saved);
+        CoreState saving;
+        saving.ClearFields();
+        saving.SetPlayerName("Alice");
+        saving.InsertScore(1234);
+        ASSERT_TRUE(saving.SaveHighScores());
+
+        GFS::SetCodeVersion(c.loaded);
+        CoreState loaded;
+        loaded.ClearFields();
+        loaded.LoadHighScores();
+        GFS::SetCodeVersion(1.0f);
+        EXPECT_EQ(loaded.LastLoadResult(), CoreState::kLoadRead);
+        ASSERT_EQ(loaded.CountScores(), 1);
+        EXPECT_STREQ(loaded.GetScoreEntry(0)->name, "Alice");
+        EXPECT_FALSE(fs::exists("SaveGame.Dat.bad"));
+    }
+}
+
 TEST_F(HighScoreTest, NoFileLeavesTheTableEmptyAndTheFirstGameFlagSet)
 {
     core_->LoadHighScores();
@@ -181,8 +211,9 @@ TEST_F(HighScoreTest, DamagedFileIsKeptAsideNotOverwritten)
         {"truncated", EditedSave(*core_, [](std::string& bytes) { bytes.resize(4000); })},
         {"empty", ""},
         // The check sum covers the data only; the header's damage must show in the reading.
-        {"archive version's sign bit flipped",
-         EditedSave(*core_, [](std::string& bytes) { bytes[7] = static_cast<char>(bytes[7] ^ 0x80); })},
+        // (A version turned to -1 is not damage: such a table is what a script's "Version -1" writes.)
+        {"archive version turned to infinity, newer than the code",
+         EditedSave(*core_, [](std::string& bytes) { bytes[7] = static_cast<char>(bytes[7] ^ 0x40); })},
         {"no header ident", SaveWithoutHeaderIdent()},
         {"trailing data after the end marker", EditedSave(*core_,
                                                           [](std::string& bytes) {
