@@ -1,5 +1,6 @@
 // Program entry: builds the engine, lets the command line turn the program into one of the
 // two script tools or runs "StartUp.dat", and hands the frame loop to the game.
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -122,8 +123,14 @@ Launch StartGame(GameEngine& engine)
     engine.ChangeDirById(kPathScripts);
     // Games started from other directories share the base directory's data (the table, the
     // compiled scripts, "Graphics.cfg"): one game at a time writes them.
-    if (PlatformLockFileForProcess(".") == kLockHeld) {
-        ReportDataHeld(engine);
+    // A lock that cannot be taken guards nothing: such a start is refused like a held one.
+    const PlatformLockResult lock = PlatformLockFileForProcess(".");
+    if (lock != kLockTaken) {
+        if (lock == kLockHeld) {
+            ReportDataHeld(engine);
+        } else {
+            ReportDataUnlockable(engine, errno);
+        }
         launch.failed = true;
         return launch;
     }

@@ -230,16 +230,41 @@ void ReportLogHeld(const char* logName)
     std::fprintf(stderr, "quorvex: another quorvex is running in %s (it holds %s); not started\n", directory, logName);
 }
 
-void ReportDataHeld(GameEngine& engine)
+namespace {
+
+// The directory whose lock guards the base directory's data (the working one), and the base
+// directory, both safe for the terminal.
+struct DataPlaces {
+    char directory[MAX_PATH];
+    char base[MAX_PATH];
+};
+
+DataPlaces ShownDataPlaces(GameEngine& engine)
 {
     char directory[MAX_PATH];
     if (_getcwd(directory, static_cast<int>(sizeof directory)) == nullptr) {
         StrCopyN(directory, ".", sizeof directory);
     }
-    char shownDirectory[MAX_PATH];
-    char shownBase[MAX_PATH];
-    Printable(directory, shownDirectory, sizeof shownDirectory);
-    Printable(engine.appPath != nullptr ? engine.appPath->directory : ".", shownBase, sizeof shownBase);
+    DataPlaces shown{};
+    Printable(directory, shown.directory, sizeof shown.directory);
+    Printable(engine.appPath != nullptr ? engine.appPath->directory : ".", shown.base, sizeof shown.base);
+    return shown;
+}
+
+}  // namespace
+
+void ReportDataHeld(GameEngine& engine)
+{
+    const DataPlaces shown = ShownDataPlaces(engine);
     std::fprintf(stderr, "quorvex: another quorvex is running on the base directory %s (it holds %s); not started\n",
-                 shownBase, shownDirectory);
+                 shown.base, shown.directory);
+}
+
+void ReportDataUnlockable(GameEngine& engine, int error)
+{
+    const DataPlaces shown = ShownDataPlaces(engine);
+    std::fprintf(stderr,
+                 "quorvex: %s cannot be locked (%s), so another quorvex on the base directory %s could "
+                 "overwrite its high scores; not started\n",
+                 shown.directory, std::strerror(error), shown.base);
 }

@@ -38,3 +38,5 @@ void ReportFailedTool(char letter, const char* fileName);
 void ReportLogHeld(const char* logName);
 // Another running instance, started elsewhere, holds the data of the same base directory.
 void ReportDataHeld(GameEngine& engine);
+// The base directory's data cannot be locked against another instance (error: the errno).
+void ReportDataUnlockable(GameEngine& engine, int error);

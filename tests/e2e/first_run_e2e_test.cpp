@@ -2,6 +2,8 @@
 // second instance refused, and a stop signal ending the run like a close.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -228,6 +230,38 @@ TEST(FirstRunE2e, ASecondGameOnTheSameBaseDirectoryIsRefused)
     EXPECT_EQ(ReadFile(elsewhere / "SystemLog.txt").find("GFS : Load {"), std::string::npos);
     const std::string log = ReadFile(game / "SystemLog.txt");
     EXPECT_EQ(CountLines(log, "} End"), 1) << log;
+}
+
+// Runs as an unprivileged user when the tests run as root (whom no mode keeps out): the
+// sandbox becomes that user's.
+void RunWithoutPrivileges(const Sandbox& box, RunOptions* options)
+{
+    if (geteuid() != 0) return;
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chown(box.Root().c_str(), kNobody, kNobody), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(box.Root())) {
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    options->wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// A base directory whose lock cannot be taken (its data directory cannot be opened, mode
+// 0300) would let two games write the same table: the start is refused as when it is held.
+TEST(FirstRunE2e, ABaseDirectoryThatCannotBeLockedIsRefused)
+{
+    Sandbox box;
+    box.WriteStartUp(StartUpScript("        Windowed 1"));
+    box.Dir("config");
+    RunOptions options{.maxFrames = 2};
+    RunWithoutPrivileges(box, &options);
+    const fs::path system = box.Root() / "Data" / "System";
+    fs::permissions(system, fs::perms::owner_write | fs::perms::owner_exec);
+    const RunResult run = RunQuorvex(box, options);
+    fs::permissions(system, fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(Canonical(system) + " cannot be locked"), std::string::npos) << run.output;
+    EXPECT_EQ(CountLines(run.log, "Graphics StartUp {"), 0) << run.log;
+    EXPECT_FALSE(fs::exists(system / "SaveGame.Dat"));
 }
 
 }  // namespace

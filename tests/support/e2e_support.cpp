@@ -119,6 +119,9 @@ RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options)
         if (factor > 1 && factor <= 100) timeout *= factor;
     }
     command.append(" timeout -s KILL ").append(std::to_string(timeout)).append(" ");
+    for (const std::string& word : options.wrapper) {
+        command.append(Quote(word)).append(" ");
+    }
     command.append(Quote(QUORVEX_BINARY));
     for (const std::string& arg : options.args) {
         command.append(" ").append(Quote(arg));

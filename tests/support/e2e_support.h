@@ -47,6 +47,7 @@ struct RunOptions {
     int maxFrames = 10;                        // QUORVEX_MAX_FRAMES; 0 leaves it unset
     std::string input{};                       // scripted input; empty: none
     int timeoutSeconds = 120;                  // a run still going then is killed (exit 124)
+    std::vector<std::string> wrapper{};        // a command the binary runs under (setpriv ...)
 };
 
 RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options);
