@@ -103,9 +103,12 @@ void GameEngine::AddPath(const char* path, uint32_t id, const char* name)
     } else {
         char relative[MAX_PATH];
         StrCopyN(relative, path, static_cast<int32_t>(sizeof relative));
-        // A data directory that does not exist is not made: it would be an empty one in a
-        // wrong place (a base directory that is not the game's), hiding the real fault.
+        // A missing data directory is made, one level only: below a base directory that is
+        // not the game's (no "Data" there) nothing is made, and the fault stays visible.
         bool found = ChangeDirectory(relative);
+        if (!found && _mkdir(relative) == 0) {
+            LogLine("Created data directory %s", relative);
+        }
         if (!found && appPath != nullptr && ChangeDirectory(appPath->directory)) {
             found = ChangeDirectory(relative);
         }

@@ -12,13 +12,11 @@ TEST_F(EnginePaths, RegisteredPathsResolveAndLookupsFallBack)
 
     engine->AddPath("Data\\System", kPathScripts, "Scripts");
     EXPECT_EQ(Cwd(), root_.string());
-    // "Data" exists, "Data\Music" does not: no directory is made and no record kept.
+    // "Data" exists, "Data\Music" does not: that one level is made and recorded.
     engine->AddPath("Data\\Music", kPathMusic, "Music");
     EXPECT_EQ(Cwd(), root_.string());
-    EXPECT_FALSE(fs::exists(root_ / "Data" / "Music"));
-    EXPECT_EQ(engine->FindPathByName("Music"), nullptr);
-    fs::create_directories(root_ / "Data" / "Music");
-    engine->AddPath("Data\\Music", kPathMusic, "Music");
+    EXPECT_TRUE(fs::is_directory(root_ / "Data" / "Music"));
+    EXPECT_EQ(CountLogLines("Created data directory Data\\Music"), 1) << Log();
 
     EXPECT_EQ(std::string(engine->GetPathById(kPathMusic)), (root_ / "Data" / "Music").string());
     EXPECT_EQ(std::string(engine->GetPathById(kPathApp)), root_.string());
