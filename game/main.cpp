@@ -52,11 +52,15 @@ constexpr const char kStartUpScript[] = "StartUp.dat";
 // The rebuilt command line; arguments past it are left out, with a warning in the log.
 constexpr size_t kCommandLineSize = 8192;
 
-// The runs that end before the log is opened: "--help" and "--version", a bad setting, and a
-// log another instance holds. True with the exit code when the run ends here.
+// The runs that end before the log is opened: "--help" and "--version", a start-up directory
+// the engine's paths cannot hold, a bad setting, and a log another instance holds. True with the exit code when the run ends here.
 bool EndsBeforeStart(int argc, char** argv, int* exitCode)
 {
     if (HandleInformationOption(argc, argv, exitCode)) {
+        return true;
+    }
+    if (ReportUnusableStartDirectory()) {
+        *exitCode = 1;
         return true;
     }
     // A bad setting ends the run here, before the log, the store or a compiled script is written.

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "engine/game_engine.h"
 #include "engine/path_record.h"
@@ -111,6 +115,28 @@ bool HandleInformationOption(int argc, char** argv, int* exitCode)
                 "QUORVEX_CAPTURE and the other headless settings are described in README.md.\n",
                 kVersion);
     *exitCode = 0;
+    return true;
+}
+
+bool ReportUnusableStartDirectory()
+{
+    char directory[MAX_PATH];
+    if (_getcwd(directory, static_cast<int>(sizeof directory)) != nullptr) {
+        return false;
+    }
+    std::error_code error;
+    const std::string full = std::filesystem::current_path(error).string();
+    if (error) {
+        std::fprintf(stderr, "quorvex: the start-up directory cannot be read (%s); not started\n",
+                     error.message().c_str());
+        return true;
+    }
+    std::vector<char> shown(full.size() + 1);
+    Printable(full.c_str(), shown.data(), shown.size());
+    std::fprintf(stderr,
+                 "quorvex: the start-up directory %s is %zu characters long, longer than the %d a path may "
+                 "have here; not started\n",
+                 shown.data(), full.size(), MAX_PATH - 1);
     return true;
 }
 

@@ -7,6 +7,11 @@ class GameEngine;
 // switch letter such as "-h" is the command line's, which ignores the letters it does not know.
 bool HandleInformationOption(int argc, char** argv, int* exitCode);
 
+// A start-up directory whose path is longer than the engine's paths hold (or that cannot be
+// read) cannot be returned to after a data path: prints why and gives true. Checked before
+// anything is written, for the game, the tools and "--install" alike.
+bool ReportUnusableStartDirectory();
+
 // "--install" as the only argument: records the working directory as the base directory
 // (the store's "Path"), as an installer does, and gives true with the exit code.
 bool IsInstallOption(int argc, char** argv);

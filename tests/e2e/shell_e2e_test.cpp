@@ -1,6 +1,8 @@
 // The registry store, the shell file types and the two script tools, run as the real binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/e2e_support.h"
 
 namespace e2e {
@@ -110,6 +112,30 @@ TEST(ShellE2e, UnknownSwitchesRunTheGame)
     const RunResult run = RunQuorvex(box, RunOptions{.args = {"-X", "whatever", "/tmp"}, .maxFrames = 1});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountLines(run.log, "} End"), 1) << run.log;
+}
+
+// The engine keeps paths of up to 259 characters; from a deeper start-up directory it could
+// never change back after a data path. The game and the installer both end at once, naming
+// the directory, before the store, the log or any data file is written.
+TEST(ShellE2e, AStartUpDirectoryLongerThanAPathEndsAtOnce)
+{
+    Sandbox box;
+    const fs::path deep = box.Dir(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(40, 'c'));
+    ASSERT_GT(Canonical(deep).size(), 259u);
+    box.WriteStartUp(StartUpScript(kWindowed), deep);
+    const std::vector<std::string> runs[] = {{}, {"--install"}, {"-T", "StartUp"}};
+    for (const std::vector<std::string>& args : runs) {
+        const std::string what = args.empty() ? "game" : args[0];
+        const RunResult run = RunQuorvex(box, RunOptions{.workingDir = deep, .args = args, .maxFrames = 2});
+        EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+        EXPECT_NE(run.output.find("start-up directory " + Canonical(deep) + " is"), std::string::npos) << what << "\n"
+                                                                                                       << run.output;
+        EXPECT_NE(run.output.find("259"), std::string::npos) << what;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << what << "\n" << run.output;
+        EXPECT_FALSE(fs::exists(box.Config() / "registry.txt")) << what;
+        EXPECT_FALSE(fs::exists(deep / "SystemLog.txt")) << what;
+        EXPECT_FALSE(fs::exists(deep / "Data" / "System" / "Graphics.cfg")) << what;
+    }
 }
 
 }  // namespace
