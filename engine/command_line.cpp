@@ -28,7 +28,7 @@ int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
     if (handler == nullptr || commandLine == nullptr) {
         return 0;
     }
-    int dropped = 0;
+    int cut = 0;
     const char* p = commandLine;
 
     // The program name.
@@ -48,11 +48,11 @@ int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
             p = (*p == '"') ? SkipQuoted(p) : p + 1;
         }
         if (*p == '\0') {
-            return dropped;
+            return cut;
         }
         ++p;
         if (*p == '\0') {
-            return dropped;
+            return cut;
         }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         ++p;
@@ -60,40 +60,36 @@ int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
             ++p;
         }
         if (*p == '\0') {
-            return dropped;  // a switch without a word is not reported
+            return cut;  // a switch without a word is not reported
         }
 
+        // A word is cut at kCommandWordMax characters; the search for the next switch goes on
+        // from the first character left out (inside a quoted word, after its closing quote).
         char word[kCommandWordMax + 1];
         size_t length = 0;
-        bool tooLong = false;
         if (*p == '"') {
             ++p;
+            bool longer = false;
             while (*p != '\0' && *p != '"') {
                 if (length < kCommandWordMax) {
                     word[length++] = *p;
                 } else {
-                    tooLong = true;
+                    longer = true;
                 }
                 ++p;
             }
+            cut += longer ? 1 : 0;
             if (*p == '"') {
                 ++p;
             }
         } else {
-            while (*p != '\0' && !IsBlank(*p)) {
-                if (length < kCommandWordMax) {
-                    word[length++] = *p;
-                } else {
-                    tooLong = true;
-                }
+            while (*p != '\0' && !IsBlank(*p) && length < kCommandWordMax) {
+                word[length++] = *p;
                 ++p;
             }
+            cut += (*p != '\0' && !IsBlank(*p)) ? 1 : 0;
         }
         word[length] = '\0';
-        if (tooLong) {
-            ++dropped;
-            continue;
-        }
         handler(letter, word);
     }
 }

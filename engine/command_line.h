@@ -11,13 +11,15 @@ constexpr size_t kCommandWordMax = 255;
 // Splits a whole command line (program name first) into switches and calls the handler for
 // each. A word in double quotes runs to the closing quote, blanks included, and reaches the
 // handler without its quotes; quoted text never starts a switch. A word longer than
-// kCommandWordMax is not reported (a cut file name would name another file). Returns the
-// number of switches dropped that way so that the caller can say so.
+// kCommandWordMax reaches the handler cut to that length, and the search for switches goes on
+// from its first character left out (after the closing quote of a quoted word). Returns the
+// number of words cut so that the caller can say so.
 int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine);
 
 // Rebuilds the one-string command line the grammar expects from a process's arguments:
 // the program name in quotes, then each argument after a blank. Switches ("-x...", "/x")
 // go in as they are; every other argument is quoted so that a path such as "/tmp/a b.Dat"
 // stays one word and never reads as a switch. Arguments holding a double quote cannot be
-// written and are left out. False when something was left out or the line did not fit.
+// written and are left out. False when something was left out or the line did not fit: the
+// caller must not run what the arguments asked for without them.
 bool BuildCommandLine(int argc, const char* const* argv, char* out, size_t outSize);

@@ -101,9 +101,8 @@ void GameEngine::ParseCommandLine(CommandSwitchHandler handler, const char* comm
         startupSettings.launchMode = kLaunchGame;
         return;
     }
-    const int dropped = ParseCommandSwitches(handler, commandLine);
-    if (dropped > 0) {
-        LogWarningLine("%d command-line switch(es) ignored: the file name is longer than %d characters", dropped,
-                       static_cast<int>(kCommandWordMax));
+    const int cut = ParseCommandSwitches(handler, commandLine);
+    if (cut > 0) {
+        LogWarningLine("%d command-line word(s) cut to %d characters", cut, static_cast<int>(kCommandWordMax));
     }
 }

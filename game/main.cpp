@@ -49,17 +49,23 @@ void SaveScoresOnShutdown()
 
 constexpr const char kLogName[] = "SystemLog.txt";
 constexpr const char kStartUpScript[] = "StartUp.dat";
-// The rebuilt command line; arguments past it are left out, with a warning in the log.
+// The rebuilt command line; arguments that do not fit in it end the program.
 constexpr size_t kCommandLineSize = 8192;
 
 // The runs that end before the log is opened: "--help" and "--version", a start-up directory
 // the engine's paths cannot hold, a bad setting, and a log another instance holds. True with the exit code when the run ends here.
-bool EndsBeforeStart(int argc, char** argv, int* exitCode)
+bool EndsBeforeStart(int argc, char** argv, bool argumentsComplete, int* exitCode)
 {
     if (HandleInformationOption(argc, argv, exitCode)) {
         return true;
     }
     if (ReportUnusableStartDirectory()) {
+        *exitCode = 1;
+        return true;
+    }
+    // Without all its arguments a request for a tool would run the game instead.
+    if (!argumentsComplete) {
+        ReportUnpassableArguments(argc, argv, kCommandLineSize);
         *exitCode = 1;
         return true;
     }
@@ -74,11 +80,8 @@ bool EndsBeforeStart(int argc, char** argv, int* exitCode)
     return false;
 }
 
-void ReadCommandLine(GameEngine& engine, const char* commandLine, bool complete)
+void ReadCommandLine(GameEngine& engine, const char* commandLine)
 {
-    if (!complete) {
-        LogWarningLine("Some command-line arguments could not be read and were left out");
-    }
     engine.startupSettings.launchMode = kLaunchGame;
     engine.ParseCommandLine(OnCommandSwitch, commandLine);
 }
@@ -208,14 +211,14 @@ int main(int argc, char** argv)
 {
     // A stop signal sent while the program starts ends the run at its first frame.
     host::CatchStopSignals();
+    static char commandLine[kCommandLineSize];
+    const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
     int exitCode = 0;
-    if (EndsBeforeStart(argc, argv, &exitCode)) {
+    if (EndsBeforeStart(argc, argv, complete, &exitCode)) {
         return exitCode;
     }
 
     InstallManagers();
-    static char commandLine[kCommandLineSize];
-    const bool complete = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
 
     const std::unique_ptr<GameEngine> engine(new GameEngine(GetModuleHandleA(nullptr), true, "Velnor"));
     // An install run only sets up the base directory.
@@ -224,7 +227,7 @@ int main(int argc, char** argv)
         engine->Shutdown();
         return installed;
     }
-    ReadCommandLine(*engine, commandLine, complete);
+    ReadCommandLine(*engine, commandLine);
     RegisterScriptFileTypes(*engine);
     AddDataPaths(*engine);
 

@@ -140,6 +140,23 @@ bool ReportUnusableStartDirectory()
     return true;
 }
 
+void ReportUnpassableArguments(int argc, char** argv, size_t lineSize)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != nullptr && std::strchr(argv[i], '"') != nullptr) {
+            std::vector<char> shown(std::strlen(argv[i]) + 1);
+            Printable(argv[i], shown.data(), shown.size());
+            std::fprintf(stderr,
+                         "quorvex: the argument %s holds a double quote, which cannot be passed on; not started\n",
+                         shown.data());
+            return;
+        }
+    }
+    std::fprintf(stderr,
+                 "quorvex: the arguments are longer than the %zu characters a command line holds; not started\n",
+                 lineSize - 1);
+}
+
 bool IsInstallOption(int argc, char** argv)
 {
     return argc == 2 && std::strcmp(argv[1], "--install") == 0;

@@ -1,6 +1,8 @@
 #pragma once
 // What the program says on the terminal: its usage and version, and one line for a start
 // or a tool that failed (the log holds the details; this says where to look).
+#include <cstddef>
+
 class GameEngine;
 
 // "--help" or "--version" as the only argument: prints and gives true with the exit code. A
@@ -11,6 +13,10 @@ bool HandleInformationOption(int argc, char** argv, int* exitCode);
 // read) cannot be returned to after a data path: prints why and gives true. Checked before
 // anything is written, for the game, the tools and "--install" alike.
 bool ReportUnusableStartDirectory();
+
+// Arguments that cannot be handed to the command line (one holding a double quote, or more
+// than a line of lineSize holds): names the first such argument.
+void ReportUnpassableArguments(int argc, char** argv, size_t lineSize);
 
 // "--install" as the only argument: records the working directory as the base directory
 // (the store's "Path"), as an installer does, and gives true with the exit code.

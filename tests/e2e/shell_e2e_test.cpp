@@ -89,19 +89,34 @@ TEST(ShellE2e, CompileAndViewToolsRunOnAQuotedPathWithBlanks)
     EXPECT_NE(text.find("Windowed"), std::string::npos) << text;
 }
 
+// A tool that fails, or whose argument cannot reach it, ends with a non-zero code and never
+// becomes a game run (the start-up script is there and would run).
 TEST(ShellE2e, FailingToolsEndWithANonZeroCode)
 {
     Sandbox box;
+    box.WriteStartUp(StartUpScript(kWindowed));
     box.Write("broken.Quib", "not a compiled script");
+    const std::string longName(300, 'n');
     const struct {
         const char* option;
-        const char* file;
-    } cases[] = {{"-T", "missing.Dat"}, {"-A", "missing.Quib"}, {"-A", "broken.Quib"}};
+        std::string file;
+        std::string said;  // on the terminal
+    } cases[] = {
+        {"-T", "missing.Dat", "-T missing.Dat failed"},
+        {"-A", "missing.Quib", "-A missing.Quib failed"},
+        {"-A", "broken.Quib", "-A broken.Quib failed"},
+        // Cut to 255 characters, it names no file there.
+        {"-T", longName, "-T " + longName.substr(0, 255) + " failed"},
+        {"-A", longName, "-A " + longName.substr(0, 255) + " failed"},
+        {"-T", "a\"b.Dat", "the argument a\"b.Dat holds a double quote"},
+    };
     for (const auto& c : cases) {
-        RunOptions options{.workingDir = box.Root(), .args = {c.option, c.file}, .maxFrames = 0};
+        RunOptions options{.workingDir = box.Root(), .args = {c.option, c.file}, .maxFrames = 2};
         const RunResult run = RunQuorvex(box, options);
-        EXPECT_NE(run.exitCode, 0) << c.option << " " << c.file << "\n" << run.output;
-        EXPECT_EQ(CountLines(run.log, "Graphics StartUp {"), 0) << run.log;
+        const std::string what = std::string(c.option) + " " + c.file.substr(0, 20);
+        EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << what << "\n" << run.output;
+        EXPECT_EQ(CountLines(run.log, "Graphics StartUp {"), 0) << what << "\n" << run.log;
     }
 }
 

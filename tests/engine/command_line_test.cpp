@@ -14,12 +14,12 @@ void Record(char letter, const char* word)
     g_calls.push_back(std::string(1, letter) + "|" + word);
 }
 
-std::vector<std::string> Parse(const char* line, int* dropped = nullptr)
+std::vector<std::string> Parse(const char* line, int* cut = nullptr)
 {
     g_calls.clear();
     const int n = ParseCommandSwitches(Record, line);
-    if (dropped != nullptr) {
-        *dropped = n;
+    if (cut != nullptr) {
+        *cut = n;
     }
     return g_calls;
 }
@@ -68,17 +68,29 @@ TEST(CommandLine, QuotedTextNeverStartsASwitch)
     EXPECT_EQ(Parse("\"quorvex\" \"/tmp/not-a-switch\""), Calls{});
 }
 
-TEST(CommandLine, OverlongWordIsDroppedNotCut)
+// A word longer than the handler's buffer reaches it cut; the search for switches goes on
+// from the first character left out (a quoted word's rest is still quoted text).
+TEST(CommandLine, OverlongWordIsCutAndTheSearchGoesOn)
 {
-    const std::string longWord(300, 'a');
-    int dropped = 0;
-    EXPECT_EQ(Parse(("q -T " + longWord + " -A ok").c_str(), &dropped), (Calls{"A|ok"}));
-    EXPECT_EQ(dropped, 1);
-    EXPECT_EQ(Parse(("q -T \"" + longWord + "\"").c_str(), &dropped), Calls{});
-    EXPECT_EQ(dropped, 1);
     const std::string fits(kCommandWordMax, 'b');
-    EXPECT_EQ(Parse(("q -T " + fits).c_str(), &dropped), (Calls{"T|" + fits}));
-    EXPECT_EQ(dropped, 0);
+    const std::string cutA(kCommandWordMax, 'a');
+    const struct {
+        std::string line;
+        Calls expected;
+        int cut;
+    } cases[] = {
+        {"q -T " + fits, {"T|" + fits}, 0},
+        {"q -T " + cutA + "aaaa -A ok", {"T|" + cutA, "A|ok"}, 1},
+        // The rest of an unquoted word is searched: a '-' there starts a switch.
+        {"q -T " + cutA + "x-Yz.Dat", {"T|" + cutA, "Y|z.Dat"}, 1},
+        {"q -T \"" + cutA + " -A inside\" -A ok", {"T|" + cutA, "A|ok"}, 1},
+        {"q -T \"" + fits + "\"", {"T|" + fits}, 0},
+    };
+    for (const auto& c : cases) {
+        int cut = -1;
+        EXPECT_EQ(Parse(c.line.c_str(), &cut), c.expected) << c.line.substr(c.line.size() - 20);
+        EXPECT_EQ(cut, c.cut) << c.line.substr(c.line.size() - 20);
+    }
 }
 
 TEST(CommandLine, NullHandlerOrLineIsHarmless)
