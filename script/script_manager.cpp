@@ -51,7 +51,7 @@ private:
 ScriptManager::ScriptManager()
     : ok(false), includes{}, includeDepth(0), scratch{}, defines(nullptr), callbacks{}, activeBlocks{}, blockDepth(0),
       directiveDepth(0), blockLayer(nullptr), depthWarned(false), currentLayer(&rootLayer), savedLayers(nullptr),
-      layerDepth(0), variables(nullptr), errorCount(0), cacheWriteFailed(false), hooks(nullptr)
+      layerDepth(0), variables(nullptr), errorCount(0), cacheWriteFailed(false), recording(nullptr), hooks(nullptr)
 {
     typeId = kTypeIdScriptManager;
     SetName("Script Manager");

@@ -14,7 +14,7 @@
 
 typedef QuibClass* (*ScriptHandler)(void* context, QuibClass* token);
 
-struct SourceStamp;
+struct SourceList;
 
 struct ScriptCallback {
     ScriptHandler handler;
@@ -187,11 +187,12 @@ private:
         NotOfTheText,  // read whole, but compiled from another text than the one there
         Failed,
     };
-    // Loads a ".Quib" into the current layer; with text, only when it was compiled from it.
-    CompiledLoad LoadCompiledInto(const char* fileName, bool append, const SourceStamp* text);
+    // Loads a ".Quib" into the current layer. With textName, only when it was compiled from
+    // that text and the texts it included as they are now in textDirectory.
+    CompiledLoad LoadCompiledInto(const char* fileName, bool append, const char* textName, const char* textDirectory);
     bool CompileText(const char* fileName, const char* compiled, bool isInclude);
-    // The current layer as a ".Quib", with the stamp of the text it came from when given.
-    bool SaveCompiledFile(const char* fileName, SourceStamp* text);
+    // The current layer as a ".Quib", with the texts it was compiled from when given.
+    bool SaveCompiledFile(const char* fileName, SourceList* texts);
     void FreeDefines(ScriptDefine* node);
     void ClearScratch();
 
@@ -229,6 +230,8 @@ private:
     int32_t errorCount;
     // Set when a compiled text's ".Quib" could not be written; the compile tool fails on it.
     bool cacheWriteFailed;
+    // While a top-level text is compiled: every text read for it (itself, then its includes).
+    SourceList* recording;
     class HooksAdapter* hooks;
 };
 

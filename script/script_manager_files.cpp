@@ -1,6 +1,8 @@
 // Loading scripts from text or from their compiled ".Quib" form, and the two tools.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "archive/archive_environment.h"
 #include "archive/game_file.h"
@@ -53,26 +55,26 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
         return false;
     }
     if (CompiledFileExists(compiled)) {
-        // The compiled form is a cache of the text: it serves while the text is absent or is
-        // the one it was compiled from. Loading changes the working directory, so the text is
-        // read first, where the compiled file was found, and a fall-back reads it there too.
-        SourceStamp text{};
-        const bool haveText = StampOfText(fileName, &text);
+        // The compiled form is a cache of the texts: it serves while the text is absent or it
+        // and its includes are the ones it was compiled from. Loading changes the working
+        // directory; the texts are judged, and a fall-back reads them, where it was found.
+        const bool haveText = CompiledFileExists(fileName);
         char directory[MAX_PATH];
         const bool haveDirectory = _getcwd(directory, sizeof directory) != nullptr;
         // An include appends the compiled tokens where it stands.
-        const CompiledLoad loaded = LoadCompiledInto(compiled, isInclude, haveText ? &text : nullptr);
+        const CompiledLoad loaded =
+            LoadCompiledInto(compiled, isInclude, haveText ? fileName : nullptr, haveDirectory ? directory : nullptr);
         if (loaded == CompiledLoad::Loaded && !isInclude) return true;
         if (haveDirectory) _chdir(directory);
         if (loaded == CompiledLoad::Loaded) return true;
-        if (!CompiledFileExists(fileName)) {
+        if (!haveText) {
             Error("Cannot Find File");
             return false;
         }
         if (loaded == CompiledLoad::Failed) {
             LogWarningLine("Compiled script %s cannot be used, compiling the text", compiled);
         } else {
-            LogLine("Compiled script %s is not of its text, compiling the text", compiled);
+            LogLine("Compiled script %s is not of its texts, compiling the text", compiled);
         }
     }
     return CompileText(fileName, compiled, isInclude);
@@ -80,39 +82,70 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
 
 bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool isInclude)
 {
-    SourceStamp text{};
-    const bool stamped = StampOfText(fileName, &text);
-    if (!OpenScript(fileName)) {
+    // A top-level text records what it reads: itself (first), then each include.
+    SourceList* const outer = recording;
+    std::unique_ptr<SourceList> texts;
+    if (!isInclude) {
+        texts.reset(new (std::nothrow) SourceList{});
+        recording = texts.get();
+    }
+    const bool opened = OpenScript(fileName);
+    if (!opened) {
+        recording = outer;
         Error("Cannot Find File");
         return false;
     }
     const int32_t errorsBefore = errorCount;
     Compile(includes[includeDepth - 1].text);
     CloseScript();
+    recording = outer;
     if (isInclude) return true;
     // A script whose compile reported errors is not cached: its ".Quib" would hide the
-    // errors on every later run. One without a stamp would never be trusted.
-    if (errorCount == errorsBefore && (!stamped || !SaveCompiledFile(compiled, &text))) cacheWriteFailed = true;
+    // errors on every later run. One whose texts are not all recorded would be trusted
+    // over an edited include.
+    if (errorCount != errorsBefore) return true;
+    if (texts == nullptr || texts->overflowed) {
+        LogWarningLine("Compiled script %s not written : it includes more than %d texts", compiled,
+                       SourceList::kMaxTexts - 1);
+        cacheWriteFailed = true;
+    } else if (!SaveCompiledFile(compiled, texts.get())) {
+        cacheWriteFailed = true;
+    }
     return true;
 }
 
-ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName, bool append, const SourceStamp* text)
+ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName, bool append, const char* textName,
+                                                            const char* textDirectory)
 {
     if (!BeginLoadGameFile("Scripts", fileName)) return CompiledLoad::Failed;
     // Read into a layer of its own, so a damaged file leaves the current tokens as they were.
     ScriptLayer loaded;
     bool complete = SerializeLayer(&loaded);
-    SourceStamp source{};
-    const bool stamped = complete && SerializeSourceStamp(&source);
+    const std::unique_ptr<SourceList> sources(new (std::nothrow) SourceList{});
+    SourceRecordKind kind = SourceRecordKind::None;
+    complete = complete && sources != nullptr && SerializeSources(sources.get(), &kind);
     complete = EndLoadGameFile() && complete;
     if (!complete) {
         LogWarningLine("Compiled script is damaged : %s", fileName);
         DeleteLayerTokens(&loaded);
         return CompiledLoad::Failed;
     }
-    if (text != nullptr && (!stamped || source.size != text->size || source.hash != text->hash)) {
-        DeleteLayerTokens(&loaded);
-        return CompiledLoad::NotOfTheText;
+    if (textName != nullptr) {
+        // The texts are where the compiled file was found; the archive left us at "Working".
+        if (textDirectory != nullptr) _chdir(textDirectory);
+        const bool same = SourcesMatch(*sources, textName);
+        ArchiveChangeDir("Working");
+        if (!same) {
+            DeleteLayerTokens(&loaded);
+            return CompiledLoad::NotOfTheText;
+        }
+    }
+    // Tokens that stand in an including script's compile bring the texts they came from.
+    if (recording != nullptr && kind != SourceRecordKind::None) {
+        for (int32_t i = 0; i < sources->count; ++i) {
+            AddSource(recording, i == 0 && textName != nullptr ? textName : sources->texts[i].name,
+                      sources->texts[i].stamp);
+        }
     }
     if (!append) DeleteLayerTokens(currentLayer);
     MoveLayerTokens(&loaded, currentLayer);
@@ -121,7 +154,7 @@ ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName
 
 bool ScriptManager::LoadLayerFile(const char* fileName)
 {
-    return fileName != nullptr && LoadCompiledInto(fileName, false, nullptr) == CompiledLoad::Loaded;
+    return fileName != nullptr && LoadCompiledInto(fileName, false, nullptr, nullptr) == CompiledLoad::Loaded;
 }
 
 bool ScriptManager::SaveLayerFile(const char* fileName)
@@ -129,11 +162,12 @@ bool ScriptManager::SaveLayerFile(const char* fileName)
     return SaveCompiledFile(fileName, nullptr);
 }
 
-bool ScriptManager::SaveCompiledFile(const char* fileName, SourceStamp* text)
+bool ScriptManager::SaveCompiledFile(const char* fileName, SourceList* texts)
 {
     if (fileName == nullptr || !BeginSaveGameFile(true, true)) return false;
     SerializeLayer(currentLayer);
-    if (text != nullptr) SerializeSourceStamp(text);
+    SourceRecordKind kind = SourceRecordKind::Texts;
+    if (texts != nullptr) SerializeSources(texts, &kind);
     return EndSaveGameFile("Scripts", fileName);
 }
 
@@ -163,8 +197,10 @@ bool ScriptManager::ViewCompiledFile(const char* fileName)
         } else if (GFS::Process() == 1) {
             GFS::SerialIdent(kGameFileIdent, 0.0f);
             const bool complete = SerializeLayer(&local);
-            SourceStamp source{};
-            if (complete) SerializeSourceStamp(&source);  // what it was compiled from, when recorded
+            // What it was compiled from, when recorded; a damaged record leaves the data unread.
+            const std::unique_ptr<SourceList> sources(new (std::nothrow) SourceList{});
+            SourceRecordKind kind = SourceRecordKind::None;
+            if (complete && sources != nullptr) SerializeSources(sources.get(), &kind);
             EndLoadGameFile();
             done = complete && DumpText(&local, textName);
         }

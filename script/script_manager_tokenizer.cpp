@@ -8,6 +8,7 @@
 #include "foundation/strings.h"
 #include "platform/win32/files.h"
 #include "script/script_manager.h"
+#include "script/source_stamp.h"
 
 int ScriptClassOf(unsigned char c)
 {
@@ -110,6 +111,8 @@ bool ScriptManager::OpenScript(const char* fileName)
     }
     const size_t got = std::fread(raw, 1, static_cast<size_t>(size), file);
     std::fclose(file);
+    // A compiled file records the bytes its tokens came from, includes too.
+    if (recording != nullptr) AddSource(recording, fileName, StampOfBytes(raw, got));
     StripComments(raw, got, text);
     MemFree(raw);
 

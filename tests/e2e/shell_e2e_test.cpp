@@ -129,6 +129,39 @@ TEST(ShellE2e, UnknownSwitchesRunTheGame)
     EXPECT_EQ(CountLines(run.log, "} End"), 1) << run.log;
 }
 
+// A start-up script's include is part of its compiled form: editing the include changes the
+// next run, and the compile tool writes the compiled file anew.
+TEST(ShellE2e, AnEditedIncludeReachesTheNextRunAndTheCompileTool)
+{
+    Sandbox box;
+    box.WriteStartUp(StartUpScript(std::string(kWindowed) + "\n        #include \"Res.dat\""));
+    const fs::path system = box.Root() / "Data" / "System";
+    const fs::path capture = box.Dir("capture");
+    RunOptions game{.env = {{"QUORVEX_CAPTURE", capture.string()}}, .maxFrames = 1};
+    game.env["QUORVEX_CAPTURE_FRAMES"] = "1";
+    const struct {
+        const char* resolution;
+        uint32_t width;
+    } runs[] = {{"1024 768", 1024}, {"640 480", 640}, {"800 600", 800}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.resolution);
+        box.Write("Data/System/Res.dat", std::string("        Resoloution ") + r.resolution + "\n");
+        fs::remove(system / "Graphics.cfg");  // the mode chosen last would be kept
+        const RunResult run = RunQuorvex(box, game);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_TRUE(PngSize(capture / "frame-000001.png", &width, &height)) << run.log;
+        EXPECT_EQ(width, r.width);
+    }
+
+    const std::string before = ReadFile(system / "StartUp.Quib");
+    box.Write("Data/System/Res.dat", "        Resoloution 640 480\n");
+    const RunResult tool = RunQuorvex(box, RunOptions{.workingDir = system, .args = {"-T", "StartUp"}, .maxFrames = 0});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(ReadFile(system / "StartUp.Quib"), before);
+}
+
 // The engine keeps paths of up to 259 characters; from a deeper start-up directory it could
 // never change back after a data path. The game and the installer both end at once, naming
 // the directory, before the store, the log or any data file is written.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/game_file.h"
 #include "archive/gfs.h"
 #include "script/script_manager.h"
 #include "script/script_tools.h"
@@ -40,16 +41,16 @@ TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
     ASSERT_TRUE(manager->LoadScript("Example.dat", false));
     EXPECT_EQ(Cwd(), dir);
     const std::string file = ReadFile(Scripts("Example.Quib"));
-    ASSERT_EQ(file.size(), 223u);
+    ASSERT_EQ(file.size(), 241u);
     EXPECT_EQ(file[12], 1) << "scrambled";
     EXPECT_EQ(file[13], 1) << "compressed";
 
     ASSERT_EQ(GFS::Prepare(GFS::kModeLoad, false, false, false), 1);
     std::memcpy(GFS::Block(), file.data(), file.size());
     ASSERT_EQ(GFS::Process(), 1);
-    ASSERT_EQ(GFS::RemainingData(), 195u);
-    std::string plain(195, '\0');
-    GFS::Serialize(plain.data(), 195, 0.0f);
+    ASSERT_EQ(GFS::RemainingData(), 213u);
+    std::string plain(213, '\0');
+    GFS::Serialize(plain.data(), 213, 0.0f);
     GFS::Destroy(true);
     const unsigned char tokens[] = {
         5,   0,    0,   0,    3, 8,   0, 0,    0, 0x31, 3,    0,    0,    0,    0,    0,    0,    'G', 'r',  'a', 'p',
@@ -60,17 +61,24 @@ TEST_F(QuibTest, CompiledFileMatchesTheDocumentedBytes)
         0,   0,    0,   0x3B, 0, 0,   0, 0,    0, 0,    0,    ';',  0,    0xFF, 0xFF, 0xFF, 0xFF, 8,   0,    0,   0};
     ASSERT_EQ(sizeof tokens, 126u);
     EXPECT_EQ(plain.substr(48, 126), std::string(reinterpret_cast<const char*>(tokens), sizeof tokens));
-    // Then what the tokens were compiled from: the text's size and its FNV-1a hash, then "END".
+    // Then what the tokens were compiled from: the count of texts, and per text its name (its
+    // length first), its size and its FNV-1a hash; then "END".
     const std::string text = "Graphics {\n}\n";
     uint64_t hash = 14695981039346656037ull;
     for (unsigned char byte : text) {
         hash = (hash ^ byte) * 1099511628211ull;
     }
-    std::string stamp = "Source";
+    const uint32_t count = 1;
+    const std::string name = "Example.dat";
+    const uint32_t nameLength = static_cast<uint32_t>(name.size());
     const uint32_t size = static_cast<uint32_t>(text.size());
-    stamp.append(reinterpret_cast<const char*>(&size), 4);
-    stamp.append(reinterpret_cast<const char*>(&hash), 8);
-    EXPECT_EQ(plain.substr(174), stamp + "END");
+    std::string texts = "Texts";
+    texts.append(reinterpret_cast<const char*>(&count), 4);
+    texts.append(reinterpret_cast<const char*>(&nameLength), 4);
+    texts.append(name);
+    texts.append(reinterpret_cast<const char*>(&size), 4);
+    texts.append(reinterpret_cast<const char*>(&hash), 8);
+    EXPECT_EQ(plain.substr(174), texts + "END");
 }
 
 // The compiled form is a cache: it serves while the text is absent or is the text it was
@@ -112,6 +120,106 @@ TEST_F(QuibTest, CompiledFormIsACacheOfTheText)
         EXPECT_EQ(Words(), step.words);
         EXPECT_EQ(ReadFile(Scripts("Cache.Quib")) != before, step.cacheWritten);
     }
+}
+
+// The texts a script includes are part of what its compiled form caches: an edited include,
+// however deep, is compiled again; an include touched but unchanged still lets the cache serve.
+TEST_F(QuibTest, EditedIncludesAreCompiledAgain)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Top.dat", "top\n#include \"Res.dat\"\n");
+    WriteFile("Res.dat", "Resoloution 1024 768\n#include \"Deep.dat\"\n");
+    WriteFile("Deep.dat", "deep");
+    ASSERT_TRUE(manager->LoadScript("Top.dat", false));
+    EXPECT_EQ(Words(), "top ; Resoloution 1024 768 ; deep # ; # ; ");
+
+    struct Step {
+        const char* file;
+        const char* text;
+        const char* words;
+        bool cacheWritten;
+    } steps[] = {
+        {"Res.dat", "Resoloution 640 480\n#include \"Deep.dat\"\n", "top ; Resoloution 640 480 ; deep # ; # ; ", true},
+        {"Res.dat", "Resoloution 640 480\n#include \"Deep.dat\"\n", "top ; Resoloution 640 480 ; deep # ; # ; ", false},
+        {"Deep.dat", "deeper", "top ; Resoloution 640 480 ; deeper # ; # ; ", true},
+        {"Deep.dat", "deeper", "top ; Resoloution 640 480 ; deeper # ; # ; ", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.file) + ": " + step.text);
+        manager->Reset(false);
+        ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+        WriteFile(Scripts(step.file), step.text);
+        fs::last_write_time(Scripts(step.file), fs::last_write_time(Scripts("Top.Quib")) - std::chrono::hours(1));
+        const std::string before = ReadFile(Scripts("Top.Quib"));
+        ASSERT_TRUE(manager->LoadScript("Top.dat", false));
+        EXPECT_EQ(Words(), step.words);
+        EXPECT_EQ(ReadFile(Scripts("Top.Quib")) != before, step.cacheWritten);
+    }
+
+    // An include that is gone is a change: the text is compiled again, and its error shows.
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    fs::remove(Scripts("Deep.dat"));
+    ASSERT_TRUE(manager->LoadScript("Top.dat", false));
+    EXPECT_EQ(Words(), "top ; Resoloution 640 480 ; Deep.dat ; # ; ");
+    EXPECT_TRUE(Logged("Cannot Find File"));
+}
+
+// An include served by a compiled file of its own brings the texts that file was made from:
+// editing the include's own include reaches the including script's cache.
+TEST_F(QuibTest, AnIncludeServedCompiledBringsItsTexts)
+{
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Inner.dat", "inner\n#include \"Leaf.dat\"\n");
+    WriteFile("Leaf.dat", "leaf");
+    ASSERT_TRUE(manager->LoadScript("Inner.dat", false));  // Inner.Quib
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Outer.dat", "outer\n#include \"Inner.dat\"\n");
+    ASSERT_TRUE(manager->LoadScript("Outer.dat", false));
+    EXPECT_EQ(Words(), "outer ; inner ; leaf # ; Inner.dat ; ");  // Inner.Quib served
+
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile("Leaf.dat", "green leaf");
+    ASSERT_TRUE(manager->LoadScript("Outer.dat", false));
+    EXPECT_EQ(Words(), "outer ; inner ; green leaf # ; # ; ");  // Inner.dat compiled again
+}
+
+// A compiled file of an older build recorded only its top-level text's size and hash: it is
+// still read, and serves while that text is the same.
+TEST_F(QuibTest, ACompiledFileWithTheOlderSingleStampStillServes)
+{
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    const std::string text = "older words";
+    WriteFile("Older.dat", text);
+    ASSERT_TRUE(manager->LoadScript("Older.dat", false));
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : text) {
+        hash = (hash ^ byte) * 1099511628211ull;
+    }
+    uint32_t size = static_cast<uint32_t>(text.size());
+    ASSERT_TRUE(BeginSaveGameFile(true, true));
+    ASSERT_TRUE(manager->SerializeLayer(manager->CurrentLayer()));
+    GFS::SerialIdent("Source", 0.0f);
+    GFS::Serialize(&size, 4, 0.0f);
+    GFS::Serialize(&hash, 8, 0.0f);
+    ASSERT_TRUE(EndSaveGameFile("Scripts", "Older.Quib"));
+    const std::string older = ReadFile(Scripts("Older.Quib"));
+
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    ASSERT_TRUE(manager->LoadScript("Older.dat", false));
+    EXPECT_EQ(Words(), "older words ");
+    EXPECT_EQ(ReadFile(Scripts("Older.Quib")), older);
+
+    manager->Reset(false);
+    ASSERT_EQ(chdir(environment.scripts.c_str()), 0);
+    WriteFile(Scripts("Older.dat"), "newer words");
+    ASSERT_TRUE(manager->LoadScript("Older.dat", false));
+    EXPECT_EQ(Words(), "newer words ");
+    EXPECT_NE(ReadFile(Scripts("Older.Quib")), older);
 }
 
 // A compiled file of an older build records no text: its text, when there, is compiled again.
