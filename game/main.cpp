@@ -18,6 +18,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/windows.h"
 #include "script/script_manager.h"
+#include "script/served_compiled.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ Launch StartGame(GameEngine& engine)
     launch.errorAtStart = FirstLoggedError()[0] != '\0';
     if (!launch.runGame) {
         ReportFailedStart(engine, kStartUpScript, StartFailure::ScriptFailed);
+        SetAsideServedCompiledScripts(ReportCompiledSetAside);
         launch.failed = true;
     }
     return launch;
@@ -179,9 +181,11 @@ bool RunGame(GameEngine& engine, bool errorAtStart)
     bool failed = false;
     if (engine.Run() == kGraphicsNotStarted) {
         ReportFailedStart(engine, kStartUpScript, StartFailure::GraphicsNotStarted);
+        SetAsideServedCompiledScripts(ReportCompiledSetAside);
         failed = true;
     } else if (errorAtStart) {
         ReportFailedStart(engine, kStartUpScript, StartFailure::ErrorLogged);
+        SetAsideServedCompiledScripts(ReportCompiledSetAside);
         failed = true;
     } else if (FirstLoggedError()[0] != '\0') {
         // An error closed the log and ended the run: that is a failure, not a finished game.

@@ -233,6 +233,16 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
                  origin, log);
 }
 
+void ReportCompiledSetAside(const char* compiled, const char* kept)
+{
+    char shownCompiled[MAX_PATH * 2];
+    char shownKept[MAX_PATH * 2];
+    Printable(compiled, shownCompiled, sizeof shownCompiled);
+    Printable(kept, shownKept, sizeof shownKept);
+    std::fprintf(stderr, "quorvex: the compiled script %s is set aside as %s; the next start compiles its text\n",
+                 shownCompiled, shownKept);
+}
+
 void ReportRunEndedOnError(GameEngine& engine)
 {
     char error[512];

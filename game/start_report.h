@@ -35,6 +35,9 @@ enum class StartFailure {
 };
 void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure);
 
+// A compiled script that served a failed start, set aside so that the next start compiles its text.
+void ReportCompiledSetAside(const char* compiled, const char* kept);
+
 // A game that started and then ended on an error: names the error and the log.
 void ReportRunEndedOnError(GameEngine& engine);
 

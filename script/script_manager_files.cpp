@@ -12,6 +12,7 @@
 #include "foundation/strings.h"
 #include "platform/win32/files.h"
 #include "script/script_manager.h"
+#include "script/served_compiled.h"
 #include "script/source_stamp.h"
 
 namespace {
@@ -64,6 +65,10 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
         // An include appends the compiled tokens where it stands.
         const CompiledLoad loaded =
             LoadCompiledInto(compiled, isInclude, haveText ? fileName : nullptr, haveDirectory ? directory : nullptr);
+        // A failed start sets aside what served it, so the text gets its turn.
+        if (loaded == CompiledLoad::Loaded && haveText && haveDirectory) {
+            NoteServedCompiledScript(directory, compiled, fileName);
+        }
         if (loaded == CompiledLoad::Loaded && !isInclude) return true;
         if (haveDirectory) _chdir(directory);
         if (loaded == CompiledLoad::Loaded) return true;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,11 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+#include "archive/game_file.h"
+#include "foundation/random.h"
 #include "game/core_state.h"
+#include "script/script_manager.h"
+#include "script/source_stamp.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/saved_scores.h"
 
@@ -275,6 +280,58 @@ TEST(GameE2e, FramesAreTheSameOnAnyNumberOfThreads)
             }
         }
     }
+}
+
+// Compiles dir/StartUp.dat (text) in this process and writes it as dir/StartUp.Quib with every token's code -1
+// and kind 0x7FFFFFFF, while its record of the text it came from still matches that text.
+void WriteDamagedCompiledStartUp(const fs::path& dir, const std::string& text)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    Random::Init();  // the scrambler draws from it
+    {
+        ScriptManager scripts;
+        ScriptLayer layer;
+        scripts.PushLayer(&layer);
+        ASSERT_TRUE(scripts.LoadScript("StartUp.dat", false));
+        for (QuibClass* token = layer.first; token != nullptr; token = token->next) {
+            token->code = -1;
+            token->kind = 0x7FFFFFFF;
+        }
+        ASSERT_TRUE(BeginSaveGameFile(true, true));
+        scripts.SerializeLayer(&layer);
+        const std::unique_ptr<SourceList> texts(new SourceList{});
+        AddSource(texts.get(), "StartUp.dat", StampOfBytes(text.data(), text.size()));
+        SourceRecordKind kind = SourceRecordKind::Texts;
+        SerializeSources(texts.get(), &kind);
+        ASSERT_TRUE(EndSaveGameFile("Scripts", "StartUp.Quib"));
+        scripts.PopLayer(true);
+        scripts.ClearLayer(&layer);
+    }
+    fs::current_path(previous);
+}
+
+// A compiled start-up script whose tokens are damaged, though its record matches the text,
+// fails the start once: it is set aside, and the next start compiles the text and runs.
+TEST(GameE2e, ACompiledScriptThatFailedTheStartIsSetAside)
+{
+    Sandbox box;
+    const std::string text = StartUpScript("        Windowed 1");
+    box.WriteStartUp(text);
+    const fs::path system = box.Root() / "Data" / "System";
+    WriteDamagedCompiledStartUp(system, text);
+    const std::string damaged = ReadFile(system / "StartUp.Quib");
+    ASSERT_FALSE(damaged.empty());
+
+    const RunResult failed = RunQuorvex(box, RunOptions{.maxFrames = 2});
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("is set aside as"), std::string::npos) << failed.output;
+    EXPECT_EQ(ReadFile(system / "StartUp.Quib.bad"), damaged);
+
+    const RunResult next = RunQuorvex(box, RunOptions{.maxFrames = 2});
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(CountLines(next.log, "} End"), 1) << next.log;
+    EXPECT_NE(ReadFile(system / "StartUp.Quib"), damaged);
 }
 
 }  // namespace
