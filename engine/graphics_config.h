@@ -43,8 +43,9 @@ void DecodeGraphicsConfig(const uint8_t in[kGraphicsConfigSize], GraphicsConfig*
 enum class ConfigReadResult {
     Ok,
     Missing,
-    Damaged,        // moved aside, its name in kept
-    DamagedNotKept  // could not be moved aside: it must not be overwritten
+    Damaged,         // moved aside, its name in kept
+    DamagedNotKept,  // could not be moved aside: it must not be overwritten
+    NotARegularFile  // a pipe, a device: never read, moved or overwritten
 };
 
 // Reads the file in the working directory. A file of any other size than 48 bytes is

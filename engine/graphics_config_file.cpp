@@ -11,7 +11,7 @@ ConfigReadResult ReadGraphicsConfig(const char* fileName, GraphicsConfig* config
     RemoveStaleTemporaries(fileName);
     FILE* file = PlatformOpenFile(fileName, "rb");
     if (file == nullptr) {
-        return ConfigReadResult::Missing;
+        return PlatformIsSpecialFile(fileName) ? ConfigReadResult::NotARegularFile : ConfigReadResult::Missing;
     }
     uint8_t bytes[kGraphicsConfigSize + 1];
     const size_t got = std::fread(bytes, 1, sizeof bytes, file);

@@ -214,6 +214,11 @@ bool GraphicsEnumerator::LoadConfig()
         LogWarningLine("%s is damaged; kept as %s and searched afresh", kGraphicsConfigFile, kept);
         return false;
     }
+    if (result == ConfigReadResult::NotARegularFile) {
+        LogWarningLine("%s is not a regular file; it is left as it is and searched afresh", kGraphicsConfigFile);
+        configKeptBack = true;
+        return false;
+    }
     if (result == ConfigReadResult::DamagedNotKept) {
         LogWarningLine("%s is damaged and cannot be kept aside; it is left as it is and searched afresh",
                        kGraphicsConfigFile);

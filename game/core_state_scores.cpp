@@ -126,9 +126,14 @@ void CoreState::LoadHighScores()
             entry = HighScoreEntry{};
         }
     }
-    // A file that is there but does not load is set aside, never overwritten by this run.
+    // A file that is there but does not load is set aside, never overwritten by this run; a
+    // pipe or a device of that name is the user's, and is neither read nor moved.
     ArchiveChangeDir(kSaveGamePath);
-    if (SaveGameExists()) {
+    if (PlatformIsSpecialFile(kSaveGameFile)) {
+        lastLoad = kLoadFailedInPlace;
+        LogWarningLine("High-score table is not a regular file; it is left as it is and will not be replaced : %s",
+                       kSaveGameFile);
+    } else if (SaveGameExists()) {
         char kept[MAX_PATH];
         if (KeepDamagedFile(kSaveGameFile, kept, sizeof kept)) {
             lastLoad = kLoadFailed;

@@ -63,7 +63,8 @@ void SyncDirectory(const char* resolved)
 
 bool SameContent(const char* resolved, const void* bytes, size_t size)
 {
-    const int fd = ::open(resolved, O_RDONLY | O_CLOEXEC);
+    // Whatever stands there is compared, never waited for (a pipe would hold a plain open).
+    const int fd = ::open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
     bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) == size;

@@ -160,6 +160,36 @@ bool IsTextRead(const char* mode)
     return mode[0] == 'r' && std::strchr(mode, 'b') == nullptr && std::strchr(mode, '+') == nullptr;
 }
 
+bool IsReadOnly(const char* mode)
+{
+    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+}
+
+// Opens a file for reading without ever waiting: a pipe or a device would hold the open (a pipe
+// until a writer comes) or the reads. Only a regular file is opened; a directory gives EISDIR,
+// anything else EINVAL.
+FILE* OpenRegularForReading(const std::string& resolved, const std::string& hostMode)
+{
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = S_ISDIR(info.st_mode);
+        ::close(fd);
+        errno = directory ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = ::fdopen(fd, hostMode.c_str());
+    if (file == nullptr) {
+        const int failure = errno;
+        ::close(fd);
+        errno = failure;
+    }
+    return file;
+}
+
 // Drops the run-time's own letters that the host's fopen does not know.
 std::string HostMode(const char* mode)
 {
@@ -259,7 +289,8 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
     }
     const std::string resolved = Resolve(path);
     const std::string hostMode = HostMode(mode);
-    FILE* file = std::fopen(resolved.c_str(), hostMode.c_str());
+    FILE* file =
+        IsReadOnly(mode) ? OpenRegularForReading(resolved, hostMode) : std::fopen(resolved.c_str(), hostMode.c_str());
     if (file == nullptr) return nullptr;
     struct stat info;
     if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -303,6 +334,13 @@ bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds)
     if (::stat(Resolve(path).c_str(), &info) != 0) return false;
     *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return true;
+}
+
+bool PlatformIsSpecialFile(const char* path)
+{
+    if (path == nullptr) return false;
+    struct stat info;
+    return ::stat(Resolve(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 PlatformLockResult PlatformLockFileForProcess(const char* path)

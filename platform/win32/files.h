@@ -10,8 +10,13 @@
 #include "platform/types/win32_types.h"
 
 // fopen through the lookup. A mode without 'b' is text mode. A directory is never opened
-// (errno EISDIR), as a read of one would report a size it does not have.
+// (errno EISDIR), as a read of one would report a size it does not have. For reading only a
+// regular file is opened (errno EINVAL otherwise), and never in a way that waits: a pipe
+// would hold the open until something writes to it.
 FILE* PlatformOpenFile(const char* path, const char* mode);
+// True when the path names something other than a regular file or a directory (a pipe, a
+// device, a socket): a file of that name that exists but is never read.
+bool PlatformIsSpecialFile(const char* path);
 
 // The host path a name resolves to (an existing file, or the path a new file would get,
 // its existing directories matched by case). False when the result would not fit.

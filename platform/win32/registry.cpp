@@ -3,6 +3,7 @@
 #include "platform/types/little_endian.h"
 #include "platform/win32/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,9 +388,23 @@ void Load()
     }
     const std::string path = StorePath();
     RemoveStaleTemporaries(path.c_str());
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // A pipe or a device there is never opened (a pipe would hold the open until something
+    // writes to it), nor moved: it is the user's, and the store stays in memory.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        std::fprintf(stderr,
+                     "quorvex: the registry store \"%s\" is not a regular file; it is left as it is, and changes "
+                     "stay in memory\n",
+                     path.c_str());
+        gStore.writable = false;
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (file == nullptr) {
-        if (errno != ENOENT && errno != ENOTDIR) SetAsideDamaged(path, "cannot be read");
+        const int failure = errno;
+        if (fd >= 0) ::close(fd);
+        if (failure != ENOENT && failure != ENOTDIR) SetAsideDamaged(path, "cannot be read");
         return;
     }
     struct stat info;

@@ -1,5 +1,6 @@
 // The real binary against damaged start-up scripts and compiled files: every run ends within
 // seconds, with no signal, and leaves a log of bounded size.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +219,39 @@ TEST(DamagedInputE2e, ADamagedTableIsKeptAsideAndTheGameRuns)
         EXPECT_EQ(CountLines(run.log, "} End"), 1) << c.what;
         EXPECT_EQ(ReadFile(table.string() + ".bad"), c.table) << c.what;
         EXPECT_TRUE(fs::exists(table)) << c.what << ": the next save makes the file again";
+    });
+}
+
+// A file the game reads that is a pipe is never waited for: it is read as unreadable, with
+// its kind's warning, and left where it is (never renamed, nor replaced by a save).
+TEST(DamagedInputE2e, APipeInPlaceOfAFileIsNeverWaitedFor)
+{
+    const struct {
+        const char* what;
+        const char* file;     // under the sandbox
+        const char* warning;  // a piece of the log line or the message that says so, if any
+    } cases[] = {
+        {"the settings store", "config/registry.txt", "is not a regular file"},
+        {"the texture pack", "Data/Graphics/Textures/Graphics.Pak", "Graphics.Pak"},
+        {"Graphics.cfg", "Data/System/Graphics.cfg", "Graphics.cfg is not a regular file"},
+        {"the high-score table", "Data/System/SaveGame.Dat", "High-score table is not a regular file"},
+        {"a sample", "Data/Sound/Boop.wav", ""},  // a sample that cannot be read is passed over quietly
+    };
+    InParallel(static_cast<int>(std::size(cases)), [&](int index) {
+        const auto& c = cases[index];
+        Sandbox box;
+        box.WriteStartUp(ProjectStartUp());
+        box.Write("Data/System/Main.dat", "Sound {\n    Sample {\n        Name \"Boop.wav\"\n    }\n}\n");
+        box.Dir("Data/Graphics/Textures");
+        box.Dir("Data/Sound");
+        box.Dir("config");
+        const fs::path pipe = box.Root() / c.file;
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 300, .timeoutSeconds = kRunSeconds});
+        ExpectEndedCleanly(run, c.what);
+        EXPECT_NE((run.log + run.output).find(c.warning), std::string::npos) << c.what << "\n" << run.output << run.log;
+        EXPECT_TRUE(fs::is_fifo(pipe)) << c.what << ": moved or replaced";
+        EXPECT_FALSE(fs::exists(pipe.string() + ".bad")) << c.what;
     });
 }
 

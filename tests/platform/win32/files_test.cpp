@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <set>
@@ -51,6 +54,39 @@ TEST_F(FilesTest, ALockOnAFileOrADirectoryIsHeldForTheProcess)
     }
     EXPECT_EQ(PlatformLockFileForProcess("missing/lock.txt"), kLockUnavailable);
     EXPECT_FALSE(access("data/system/system", F_OK) == 0);
+}
+
+// For reading only a regular file is opened, and a pipe never holds the open (it would wait
+// for a writer); writing is left as it was.
+TEST_F(FilesTest, ReadingOpensOnlyRegularFilesAndNeverWaits)
+{
+    ASSERT_EQ(mkfifo("data/system/pipe.dat", 0600), 0);
+    const struct {
+        const char* path;
+        int error;  // 0: opens
+        bool special;
+    } cases[] = {
+        {"Data\\System\\StartUp.dat", 0, false},    {"data/system", EISDIR, false},
+        {"data/system/pipe.dat", EINVAL, true},     {"/dev/null", EINVAL, true},
+        {"data/system/missing.dat", ENOENT, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"rb", "r", "rt"}) {
+            SCOPED_TRACE(std::string(c.path) + " " + mode);
+            errno = 0;
+            FILE* file = PlatformOpenFile(c.path, mode);
+            EXPECT_EQ(file != nullptr, c.error == 0);
+            if (file != nullptr) std::fclose(file);
+            if (c.error != 0) {
+                EXPECT_EQ(errno, c.error);
+            }
+        }
+        EXPECT_EQ(PlatformIsSpecialFile(c.path), c.special) << c.path;
+    }
+    EXPECT_EQ(ReadAll("data/system/startup.dat", "rb"), "startup");
+    FILE* sink = PlatformOpenFile("/dev/null", "wb");
+    EXPECT_NE(sink, nullptr);
+    if (sink != nullptr) std::fclose(sink);
 }
 
 TEST_F(FilesTest, LookupMatchesCaseAndBothSeparators)
