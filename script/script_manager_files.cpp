@@ -145,11 +145,11 @@ ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName
             return CompiledLoad::NotOfTheText;
         }
     }
-    // Tokens that stand in an including script's compile bring the texts they came from.
+    // Tokens that stand in an including script's compile bring the texts they came from (its
+    // own text only when it is there: one never read is no text to judge a cache by).
     if (recording != nullptr && kind != SourceRecordKind::None) {
-        for (int32_t i = 0; i < sources->count; ++i) {
-            AddSource(recording, i == 0 && textName != nullptr ? textName : sources->texts[i].name,
-                      sources->texts[i].stamp);
+        for (int32_t i = textName != nullptr ? 0 : 1; i < sources->count; ++i) {
+            AddSource(recording, i == 0 ? textName : sources->texts[i].name, sources->texts[i].stamp);
         }
     }
     if (!append) DeleteLayerTokens(currentLayer);
