@@ -226,7 +226,9 @@ FILE* MaterialManager::OpenPak(const char* file)
     }
     MaterialsChangeDir(kPathTextures);
     FILE* pack = PlatformOpenFile(file, "rb");
-    if (pack == nullptr) {
+    if (pack == nullptr && PlatformIsSpecialFile(file)) {
+        LogWarningLine("PAK file is not a regular file, nothing loaded : %s", file);
+    } else if (pack == nullptr) {
         LogLine("Failed to find PAK File : %s", file);
     } else {
         LogLine("Loading PAK File : %s", file);

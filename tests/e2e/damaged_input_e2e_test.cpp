@@ -232,7 +232,7 @@ TEST(DamagedInputE2e, APipeInPlaceOfAFileIsNeverWaitedFor)
         const char* warning;  // a piece of the log line or the message that says so, if any
     } cases[] = {
         {"the settings store", "config/registry.txt", "is not a regular file"},
-        {"the texture pack", "Data/Graphics/Textures/Graphics.Pak", "Graphics.Pak"},
+        {"the texture pack", "Data/Graphics/Textures/Graphics.Pak", "PAK file is not a regular file"},
         {"Graphics.cfg", "Data/System/Graphics.cfg", "Graphics.cfg is not a regular file"},
         {"the high-score table", "Data/System/SaveGame.Dat", "High-score table is not a regular file"},
         {"a sample", "Data/Sound/Boop.wav", ""},  // a sample that cannot be read is passed over quietly
@@ -358,7 +358,7 @@ TEST(DamagedInputE2e, DamagedGraphicsPaksLeaveTheStartUpScreenRunning)
          "PAK file is damaged, entry count 0 with 24 bytes of entries after it : Graphics.Pak"},
         {"count -1 with an entry after it", "count_minus_one_with_entry.Pak",
          "PAK file is damaged, entry count -1 with 24 bytes of entries after it : Graphics.Pak"},
-        {"a link to endless zeros", nullptr, "PAK file is shorter than its header, nothing loaded : Graphics.Pak"},
+        {"a link to endless zeros", nullptr, "PAK file is not a regular file, nothing loaded : Graphics.Pak"},
     };
     InParallel(static_cast<int>(std::size(cases)), [&](int index) {
         const Case& c = cases[index];
@@ -376,7 +376,9 @@ TEST(DamagedInputE2e, DamagedGraphicsPaksLeaveTheStartUpScreenRunning)
         const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 300, .timeoutSeconds = 60});
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
         EXPECT_EQ(CountLines(run.log, "} End"), 1) << c.what;
-        EXPECT_NE(run.log.find("Loading PAK File : Graphics.Pak"), std::string::npos) << c.what << "\n" << run.log;
+        if (c.pack != nullptr) {  // a device is never opened
+            EXPECT_NE(run.log.find("Loading PAK File : Graphics.Pak"), std::string::npos) << c.what << "\n" << run.log;
+        }
         if (c.logged != nullptr) {
             EXPECT_NE(run.log.find(c.logged), std::string::npos) << c.what << "\n" << run.log;
         } else {
