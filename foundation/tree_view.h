@@ -21,9 +21,9 @@ public:
     virtual void SetTextColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = 0;
     virtual void DrawText(float x, float y, float size, const char* text) = 0;
     // The Scene Manager's sprite: the material's image with its top-left corner at (x, y),
-    // width wide (the image's own size when width < 0).
-    virtual void DrawSprite(float x, float y, float depth, MaterialClass* material, uint8_t r, uint8_t g, uint8_t b,
-                            uint8_t a, int32_t uvMode, float width) = 0;
+    // stretched to w x h whatever the image's shape.
+    virtual void DrawSpriteRect(float x, float y, float depth, float w, float h, MaterialClass* material, uint8_t r,
+                                uint8_t g, uint8_t b, uint8_t a, int32_t uvMode) = 0;
 };
 
 void SetTreeViewCanvas(TreeViewCanvas* canvas);

@@ -329,8 +329,8 @@ void GameField::CheckCollisions()
         PlayRootSound(kSoundBadhit);
         return;
     }
-    // Collect the pickups the head touches.
-    const float reach = (width + 16.0f) * 0.5f;
+    // Collect the pickups the head touches. The reach follows the width as it is at each
+    // slot, since a Fattener or Thinner taken earlier in this call changes it.
     for (Pickup& p : pickups) {
         if (p.active == 0 || p.collected != 0) {
             continue;
@@ -342,6 +342,7 @@ void GameField::CheckCollisions()
         }
         const float dx = pickupX - headX;
         const float dy = pickupY - headY;
+        const float reach = (width + 16.0f) * 0.5f;
         if (std::sqrt(dx * dx + dy * dy) < reach) {
             ApplyPickupEffect(&p, headX, headY, pickupX, pickupY);
             MarkCollected(&p);

@@ -51,10 +51,10 @@ void InputTreeCanvas::DrawText(float x, float y, float size, const char* text)
     }
 }
 
-void InputTreeCanvas::DrawSprite(float x, float y, float depth, MaterialClass* material, uint8_t r, uint8_t g,
-                                 uint8_t b, uint8_t a, int32_t uvMode, float width)
+void InputTreeCanvas::DrawSpriteRect(float x, float y, float depth, float w, float h, MaterialClass* material,
+                                     uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t uvMode)
 {
     if (InputDrawing* drawing = GetInputDrawing()) {
-        drawing->DrawSprite(x, y, depth, material, r, g, b, a, uvMode, width);
+        drawing->DrawSpriteRect(x, y, depth, w, h, material, r, g, b, a, uvMode);
     }
 }

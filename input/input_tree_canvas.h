@@ -13,6 +13,6 @@ public:
     void SetTextFlags(int32_t flags) override;
     void SetTextColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
     void DrawText(float x, float y, float size, const char* text) override;
-    void DrawSprite(float x, float y, float depth, MaterialClass* material, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                    int32_t uvMode, float width) override;
+    void DrawSpriteRect(float x, float y, float depth, float w, float h, MaterialClass* material, uint8_t r, uint8_t g,
+                        uint8_t b, uint8_t a, int32_t uvMode) override;
 };

@@ -333,7 +333,8 @@ float MaterialClass::DrawTreeRow(float x, float y)
     const float h = static_cast<float>(layerCount * 15 + 70);
     canvas->SetOverlayDepth(3.0f);
     canvas->DrawRect(x + 21.0f, next + 1.0f, 250.0f, h - 2.0f, 0, 0, 48, 255, false);
-    canvas->DrawSprite(x + 22.0f, next + 2.0f, 1.0f, this, 255, 255, 255, 255, 0, kTreeSpriteSide);
+    // Square whatever the image's shape, so the panel's text never lies under it.
+    canvas->DrawSpriteRect(x + 22.0f, next + 2.0f, 1.0f, kTreeSpriteSide, kTreeSpriteSide, this, 255, 255, 255, 255, 0);
     canvas->SetOverlayDepth(1.0f);
     char text[48];
     canvas->SetTextColour(255, 255, 255, 255);

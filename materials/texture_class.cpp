@@ -383,9 +383,12 @@ bool TextureClass::Serialize()
         }
     }
     LogLine("Serialized Texture - %s", fileName);
-    // A loaded name is a file the texture may be decoded from later: it must stay in the data
-    // tree, as every other loader's names do.
-    hasSource = (GFS::IsSaving() || fileName[0] == '\0' || IsDataTreeName(fileName, "Texture file")) ? 1 : 0;
+    // A loaded name without pixels is a file the texture may be decoded from later: it must stay
+    // in the data tree, as every other loader's names do. Pixels the record brought are its
+    // source whatever the name, and are never decoded again.
+    const bool source =
+        GFS::IsSaving() || pixels != nullptr || fileName[0] == '\0' || IsDataTreeName(fileName, "Texture file");
+    hasSource = source ? 1 : 0;
     return usable;
 }
 

@@ -375,14 +375,16 @@ void SkyBoxManager::Recolour()
             }
             if (p > 0.0f) {
                 for (int32_t ch = 0; ch < 3; ++ch) {
-                    const int32_t glow = static_cast<int32_t>(static_cast<float>(sun3[ch]) * p);
+                    // A negative power (haze past its range) makes p far larger than any
+                    // channel near the edge of the glow: held at a full channel.
+                    const int32_t glow = TruncChannel(static_cast<float>(sun3[ch]) * p);
                     rgb[ch] = glow > rgb[ch] ? glow : rgb[ch];
                 }
             }
         } else {
             for (int32_t ch = 0; ch < 3; ++ch) {
-                rgb[ch] = static_cast<int32_t>(static_cast<float>(rgb[ch]) * (p + 1.0f) * 0.2f +
-                                               static_cast<float>(rgb[ch]) * 0.8f);
+                rgb[ch] =
+                    TruncChannel(static_cast<float>(rgb[ch]) * (p + 1.0f) * 0.2f + static_cast<float>(rgb[ch]) * 0.8f);
             }
         }
         for (int32_t& channel : rgb) {

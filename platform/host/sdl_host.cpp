@@ -6,6 +6,7 @@
 
 #include "platform/host/sdl_keymap.h"
 #include "platform/host/sdl_lost_window.h"
+#include "platform/host/sdl_quiet_audio.h"
 
 namespace host {
 
@@ -377,7 +378,10 @@ void SdlHost::SetAudioSource(AudioSource* source)
         std::lock_guard<std::mutex> lock(audioMutex_);
         audio_ = source;
     }
-    if (source == nullptr || audioDevice_ != 0) return;
+    // The device is looked for once: the sound device and the music player each attach the
+    // mix, and a later attach takes the answer of the first look without saying it again.
+    if (source == nullptr || audioProbed_) return;
+    audioProbed_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "quorvex: no audio output (%s); running silent\n", SDL_GetError());
         return;
@@ -389,9 +393,13 @@ void SdlHost::SetAudioSource(AudioSource* source)
     want.samples = 1024;
     want.callback = AudioCallback;
     want.userdata = this;
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    {
+        const QuietSoundLibrary quiet;
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    }
     if (audioDevice_ == 0) {
         std::fprintf(stderr, "quorvex: no audio output (%s); running silent\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     SDL_PauseAudioDevice(audioDevice_, 0);

@@ -79,6 +79,7 @@ private:
     std::mutex audioMutex_;
     AudioSource* audio_ = nullptr;
     SDL_AudioDeviceID audioDevice_ = 0;
+    bool audioProbed_ = false;
     Uint64 silentPumpedAt_ = 0;
 };
 

@@ -302,21 +302,23 @@ uint32_t Reader3ds::ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, 
         input_.Fail("Null name string found");
         return 0;
     }
+    // Every character goes through the same bound, the first too: a destination of one byte
+    // keeps only the terminator.
     int32_t kept = 0;
-    dest[kept++] = static_cast<char>(first);
+    uint8_t c = first;
     uint32_t read = 1;
     for (;;) {
+        if (kept < keep && kept < destSize - 1) {
+            dest[kept++] = static_cast<char>(c);
+        }
         if (Remaining(chunkEnd) == 0) {
             input_.Fail("Unterminated name string");
             return 0;
         }
-        const uint8_t c = input_.U8();
+        c = input_.U8();
         ++read;
         if (c == 0) {
             break;
-        }
-        if (kept < keep && kept < destSize - 1) {
-            dest[kept++] = static_cast<char>(c);
         }
     }
     dest[kept] = '\0';

@@ -32,10 +32,10 @@ public:
     {
         calls.push_back("text " + Num(x) + "," + Num(y) + " " + Num(size) + " " + text);
     }
-    void DrawSprite(float x, float y, float depth, MaterialClass*, uint8_t, uint8_t, uint8_t, uint8_t, int32_t,
-                    float width) override
+    void DrawSpriteRect(float x, float y, float depth, float w, float h, MaterialClass*, uint8_t, uint8_t, uint8_t,
+                        uint8_t, int32_t) override
     {
-        calls.push_back("sprite " + Num(x) + "," + Num(y) + " " + Num(depth) + " " + Num(width));
+        calls.push_back("sprite " + Num(x) + "," + Num(y) + " " + Num(depth) + " " + Num(w) + "x" + Num(h));
     }
     static std::string Num(double v) { return std::to_string(static_cast<int>(v)); }
 

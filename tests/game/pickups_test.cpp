@@ -320,6 +320,41 @@ TEST_F(PickupTest, EffectsOfEachType)
     }
 }
 
+// A width taken earlier in the same call is the width the later slots are reached with.
+TEST_F(PickupTest, TheReachFollowsAWidthChangedEarlierInTheSameCall)
+{
+    const struct {
+        uint32_t first;     // taken on the head, in the earlier slot
+        float distance;     // of the 1000 Points pickup from the head, outward
+        uint8_t collected;  // with the reach of the width after the first
+    } cases[] = {
+        {kPickupFattener, 13.5f, 1},  // width 10 -> 12: reach 13 -> 14
+        {kPickupThinner, 12.5f, 0},   // width 10 -> 8: reach 13 -> 12
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        core_->ClearFields();
+        GameField field;
+        StartGame(field);
+        field.SetRadius(200.0f);  // room for the wider trail
+        for (int32_t slot = 0; slot < kPickupSlots; ++slot) {
+            field.GetPickup(slot)->active = 0;  // none of the start's own in the way
+        }
+        ASSERT_FLOAT_EQ(field.Width(), 10.0f);
+        const int32_t angle = static_cast<int32_t>(field.HeadAngle());
+        Pickup* first = field.AddPickup(c.first, field.Radius(), angle);
+        // Placed apart (pickups keep their distance), then moved beside the head.
+        Pickup* points = field.AddPickup(kPickupPoints, field.Radius() + 60.0f, angle);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(points, nullptr);
+        ASSERT_LT(first, points);
+        points->radius = field.Radius() + c.distance;
+        field.CheckCollisions();
+        EXPECT_EQ(first->collected, 1);
+        EXPECT_EQ(points->collected, c.collected);
+    }
+}
+
 TEST_F(PickupTest, BonusPopupSumsAndPaysPointsTimesCount)
 {
     GameField field;

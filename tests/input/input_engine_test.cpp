@@ -219,12 +219,13 @@ TEST_F(InputEngine, TheTreeCanvasDrawsSpritesOnTheOverlay)
     MakeEngine();
     TreeViewCanvas* canvas = GetTreeViewCanvas();
     ASSERT_NE(canvas, nullptr);
-    canvas->DrawSprite(32.0f, 62.0f, 1.0f, material, 255, 254, 253, 252, 0, 64.0f);
-    ASSERT_EQ(drawing.Calls("sprite").size(), 1u);
-    const DrawCall sprite = drawing.Calls("sprite")[0];
+    canvas->DrawSpriteRect(32.0f, 62.0f, 1.0f, 64.0f, 48.0f, material, 255, 254, 253, 252, 0);
+    ASSERT_EQ(drawing.Calls("spriteRect").size(), 1u);
+    const DrawCall sprite = drawing.Calls("spriteRect")[0];
     EXPECT_FLOAT_EQ(sprite.x, 32.0f);
     EXPECT_FLOAT_EQ(sprite.y, 62.0f);
     EXPECT_FLOAT_EQ(sprite.w, 64.0f);
+    EXPECT_FLOAT_EQ(sprite.h, 48.0f);
     EXPECT_FLOAT_EQ(sprite.depth, 1.0f);
     EXPECT_EQ(sprite.material, material);
     EXPECT_EQ(sprite.r + sprite.g + sprite.b + sprite.a, 255 + 254 + 253 + 252);

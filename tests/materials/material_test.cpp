@@ -341,10 +341,10 @@ public:
     void SetTextFlags(int32_t) override {}
     void SetTextColour(uint8_t, uint8_t, uint8_t, uint8_t) override {}
     void DrawText(float, float, float, const char*) override {}
-    void DrawSprite(float x, float y, float depth, MaterialClass* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                    int32_t uvMode, float width) override
+    void DrawSpriteRect(float x, float y, float depth, float w, float h, MaterialClass* m, uint8_t r, uint8_t g,
+                        uint8_t b, uint8_t a, int32_t uvMode) override
     {
-        calls.push_back("sprite " + Num(x) + "," + Num(y) + " depth " + Num(depth) + " width " + Num(width) + " " +
+        calls.push_back("sprite " + Num(x) + "," + Num(y) + " depth " + Num(depth) + " " + Num(w) + "x" + Num(h) + " " +
                         Num(r) + "/" + Num(g) + "/" + Num(b) + "/" + Num(a) + " mode " + Num(uvMode));
         sprites.push_back(m);
     }
@@ -356,7 +356,8 @@ public:
 
 TEST_F(MaterialTest, ASelectedRowShowsTheMaterialsOwnSpriteOnItsPanel)
 {
-    MaterialClass* m = manager_->CreateMaterial(Solid("row.tga"));
+    // A wide image still shows as a square: its height is not taken from its shape.
+    MaterialClass* m = manager_->CreateMaterial(manager_->CreateSolidTexture(64, 16, "row.tga", 200, 100, 50, 255));
     m->SetLayer(1, Solid("second.tga"));
     PanelCanvas canvas;
     const float plain = m->DrawTreeRow(10.0f, 40.0f);
@@ -373,9 +374,9 @@ TEST_F(MaterialTest, ASelectedRowShowsTheMaterialsOwnSpriteOnItsPanel)
         if (inPanel) panel.push_back(call);
     }
     const std::string spriteY = std::to_string(static_cast<int>(plain) + 2);
-    EXPECT_EQ(panel, (std::vector<std::string>{
-                         "depth 3", "rect 31," + std::to_string(static_cast<int>(plain) + 1) + " 250x98",
-                         "sprite 32," + spriteY + " depth 1 width 64 255/255/255/255 mode 0", "depth 1"}));
+    EXPECT_EQ(panel,
+              (std::vector<std::string>{"depth 3", "rect 31," + std::to_string(static_cast<int>(plain) + 1) + " 250x98",
+                                        "sprite 32," + spriteY + " depth 1 64x64 255/255/255/255 mode 0", "depth 1"}));
     ASSERT_EQ(canvas.sprites.size(), 1u);
     EXPECT_EQ(canvas.sprites[0], m);
 }

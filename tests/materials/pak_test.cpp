@@ -282,11 +282,13 @@ TEST_F(PakTest, UnreadablePacksChangeNothing)
 }
 
 // Names from a pack are file names the loader may open later: one that leaves the data tree
-// is kept as a name alone, never decoded.
+// is kept as a name alone, never decoded. A record that brought its pixels keeps them and
+// comes back after a device reset like any other.
 TEST_F(PakTest, PackTextureNamesOutsideTheDataTreeAreNeverDecoded)
 {
     WriteSolidTga("../outside.tga", 2, 2, kWhite);  // beside "textures", where the name points
-    WritePack("Out.Pak", 2, 0,
+    WriteSolidTga("../carried.tga", 2, 2, kWhite);
+    WritePack("Out.Pak", 3, 0,
               {Entry([] {
                    MaterialHead(1);
                    Layer(Name("../outside.tga").data(), 2, 2, 16, 0);
@@ -294,6 +296,10 @@ TEST_F(PakTest, PackTextureNamesOutsideTheDataTreeAreNeverDecoded)
                Entry([] {
                    MaterialHead(1);
                    Layer(Name("inside.tga").data(), 2, 2, 16, 0);
+               }),
+               Entry([] {
+                   MaterialHead(1);
+                   Layer(Name("../carried.tga").data(), 2, 2, 16, 16);
                })});
     WriteSolidTga("inside.tga", 2, 2, kWhite);
     ASSERT_TRUE(manager_->LoadPak("Out.Pak"));
@@ -303,14 +309,24 @@ TEST_F(PakTest, PackTextureNamesOutsideTheDataTreeAreNeverDecoded)
     EXPECT_EQ(outside->hasSource, 0);
     ASSERT_NE(manager_->FindTexture("inside.tga"), nullptr);
     EXPECT_EQ(manager_->FindTexture("inside.tga")->hasSource, 1);
+    TextureClass* carried = manager_->FindTexture("../carried.tga");
+    ASSERT_NE(carried, nullptr);
+    ASSERT_NE(carried->deviceTexture, nullptr);
     for (int i = 0; i < 3; ++i) {
         manager_->LoadDelayedStep();
     }
+    manager_->ReleaseDeviceTextures();
     manager_->RestoreDeviceTextures();
     EXPECT_EQ(outside->pixels, nullptr);
     EXPECT_EQ(outside->deviceTexture, nullptr);
     EXPECT_NE(manager_->FindTexture("inside.tga")->pixels, nullptr);  // its own name is decoded
     EXPECT_FALSE(LogHas("Loaded Texture - ../outside.tga"));
+    // The carried pixels are the record's (0x7F), not the white file's of that name.
+    ASSERT_NE(carried->pixels, nullptr);
+    EXPECT_EQ(carried->pixels[0], 0x7F);
+    EXPECT_NE(carried->deviceTexture, nullptr);
+    EXPECT_EQ(carried->GetDeviceTexture(), carried->deviceTexture);
+    EXPECT_FALSE(LogHas("Loaded Texture - ../carried.tga"));
 }
 
 TEST_F(PakTest, AGroupPackReplacesOnlyItsGroup)

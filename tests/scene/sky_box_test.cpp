@@ -144,8 +144,10 @@ TEST_F(SkyBoxTest, TheGlowLiesOnlyOnTheSunsSide)
     sky_->Build(16, 100.0f, 50.0f);
     // A low sun towards +x: the glow shows there; opposite, the sky is darkened. Haze 0.25
     // makes the power 4, which would also light the opposite side if the sign were lost;
-    // haze 0.1 makes it 4.6, which would give no number there.
-    const float hazes[] = {0.25f, 0.1f};
+    // haze 0.1 makes it 4.6, which would give no number there. Haze 2 makes it -3: every
+    // cosine on the sun's side then gives a glow of at least the sun's colour, and one just
+    // above zero a value far past any channel, which must still come out as a full channel.
+    const float hazes[] = {0.25f, 0.1f, 2.0f};
     for (float haze : hazes) {
         SCOPED_TRACE(haze);
         sky_->SetTimeOfDay(12.0f, 0.0f, 0.0f, haze);
@@ -164,6 +166,9 @@ TEST_F(SkyBoxTest, TheGlowLiesOnlyOnTheSunsSide)
                 EXPECT_LE(blue, 100u);
             }
             sunSide = sunSide || (vertex.x > 99.0f && red > 200);
+            if (sky_->sunPower < 0.0f && vertex.x > 0.0f) {
+                EXPECT_EQ(red, 255u) << vertex.x << " " << vertex.y << " " << vertex.z;
+            }
         }
         EXPECT_TRUE(sunSide);
         // The horizon record facing away from the sun is the darkened sky colour.

@@ -44,6 +44,27 @@ TEST(SdlHostTest, LargeWindowsFitTheScreenAndADestroyedWindowIsAClose)
     }
 }
 
+// Where no audio device opens (here: a sound device name that none has), the player reads
+// the host's one line, not the sound library's own errors, however often the mix is attached.
+TEST(SdlHostTest, NoAudioDeviceGivesOneLineOfItsOwn)
+{
+    const xvfb::Result run = xvfb::Run(std::string("env QUORVEX_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa "
+                                                   "AUDIODEV=quorvex-no-such-device ASAN_OPTIONS=detect_leaks=0 "
+                                                   "timeout 60 ") +
+                                       QUORVEX_SDL_CHECK + " audio 2>&1");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    int own = 0;
+    size_t at = 0;
+    while ((at = run.output.find("quorvex: no audio output (", at)) != std::string::npos) {
+        ++own;
+        ++at;
+    }
+    EXPECT_EQ(own, 1) << run.output;
+    EXPECT_EQ(run.output.find("ALSA lib"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("sdl window check: passed"), std::string::npos) << run.output;
+}
+
 // Without a display SDL would fall back to a driver that shows nothing; the host refuses it
 // unless it is asked for by name.
 TEST(SdlHostTest, NoDisplayGivesTheMessageInsteadOfAnUnseenGame)

@@ -1,7 +1,8 @@
 // Run under a display (xvfb-run): opens the window through the window calls, presents a
 // cleared frame and reads it back from the window, then closes the window with a real
 // close request from the X server and pumps until the quit message. Exit 0 on success,
-// 3 on a failed check.
+// 3 on a failed check. "audio" needs no display: the host attaches a mix to the audio output
+// as the game's sound device and music player do, and the caller reads what it printed.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -152,8 +153,33 @@ int CheckFitAndLoss(bool destroy)
     return PumpUntilQuit(sdl, frame, width, height);
 }
 
+// A mix of silence, attached as the sound device and the music player attach theirs: twice,
+// then once more after both have let go.
+int CheckAudioAttach()
+{
+    class Silence : public host::AudioSource {
+    public:
+        void Mix(int16_t* interleavedStereo, int frames) override
+        {
+            std::memset(interleavedStereo, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+        }
+    };
+    Silence silence;
+    host::SdlHost sdl;
+    char error[256] = {};
+    if (!sdl.Start(error, sizeof error)) return Fail(error);
+    sdl.SetAudioSource(&silence);
+    sdl.SetAudioSource(&silence);
+    sdl.SetAudioSource(nullptr);
+    sdl.SetAudioSource(&silence);
+    sdl.SetAudioSource(nullptr);
+    std::printf("sdl window check: passed\n");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "audio") == 0) return CheckAudioAttach();
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = Proc;
     windowClass.lpszClassName = "D3D Window";

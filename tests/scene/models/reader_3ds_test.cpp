@@ -516,23 +516,35 @@ TEST_F(Reader3dsTest, AFileOpenedAloneGivesItsLongNames)
     EXPECT_EQ(Problem(), "Failed to open missing.3ds");
 
     ChunkWriter w;
-    w.Name("Short").Name("A_name_longer_than_twelve").Name("Cut_to_seven_here").Name("Tail").U8(0);
+    w.Name("Short").Name("A_name_longer_than_twelve").Name("Cut_to_seven_here").Name("Tail").Name("Ab");
+    w.Name("Tail").U8(0);
     chunks_3ds::WriteFile("names.bin", w.Data());
     g_messageManager->ForgetProblems();
     ASSERT_TRUE(Open3DSFile("names.bin"));
     const struct {
         int32_t size;
-        const char* kept;
-        uint32_t bytes;  // the whole name is read, whatever is kept
-    } reads[] = {{64, "Short", 6}, {64, "A_name_longer_than_twelve", 26}, {8, "Cut_to_", 18}, {64, "Tail", 5}};
-    char name[64];
+        const char* kept;  // null: the destination is not touched
+        uint32_t bytes;    // the whole name is read, whatever is kept
+    } reads[] = {{64, "Short", 6},   {64, "A_name_longer_than_twelve", 26},
+                 {8, "Cut_to_", 18}, {0, nullptr, 0},
+                 {1, "", 5},         {2, "A", 3},
+                 {64, "Tail", 5}};
+    constexpr size_t kGuarded = 64;
     for (const auto& c : reads) {
-        EXPECT_EQ(Read3DSLongName(name, c.size), c.bytes) << c.kept;
-        EXPECT_STREQ(name, c.kept);
-        EXPECT_EQ(CountLogLines(std::string("Read long name : ") + c.kept), 1) << c.kept;
+        // Heap storage, so that a write past the given size shows even without ASan.
+        std::vector<char> name(kGuarded, '#');
+        EXPECT_EQ(Read3DSLongName(name.data(), c.size), c.bytes) << c.size;
+        for (size_t i = static_cast<size_t>(c.size); i < kGuarded; ++i) {
+            EXPECT_EQ(name[i], '#') << "size " << c.size << " wrote at " << i;
+        }
+        if (c.kept != nullptr) {
+            EXPECT_STREQ(name.data(), c.kept);
+            EXPECT_EQ(CountLogLines(std::string("Read long name : ") + c.kept), 1) << c.kept;
+        }
     }
     EXPECT_EQ(Problem(), "");
     // The zero byte at the end starts no name.
+    char name[64];
     EXPECT_EQ(Read3DSLongName(name, 64), 0u);
     EXPECT_STREQ(name, "Default Name");
     EXPECT_EQ(Problem(), "Null name string found");
