@@ -3,12 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/frame_clock.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/manager_lookups.h"
-#include "states/state_clock.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/frame_clock.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
 #include "game/manager_lookups.h"
 #include "scene/scene_manager.h"
 #include "scene/view_scale.h"
-#include "states/state_clock.h"
 
 namespace {
 

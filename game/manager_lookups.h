@@ -1,6 +1,6 @@
 #pragma once
 // What the game's objects take from the engine's managers, in one place (the frame time comes
-// through states/state_clock.h): look-ups of materials and samples by file name, and the music.
+// through foundation/frame_clock.h): look-ups of materials and samples by file name, and the music.
 
 class MaterialClass;
 class SoundSample;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/game_engine.h"
+#include "foundation/frame_clock.h"
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/manager_lookups.h"
@@ -11,7 +12,6 @@
 #include "game/scores_state.h"
 #include "input/input_event.h"
 #include "scene/scene_manager.h"
-#include "states/state_clock.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "foundation/frame_clock.h"
 #include "foundation/memory_hooks.h"
 #include "input/input_drawing.h"
-#include "input/input_screen.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 
@@ -253,7 +253,7 @@ void HotSpotManager::UpdateSpot(HotSpot* spot, bool& done)
     if (leftHeld) {
         spot->tooltipTimer = tooltipDelay;
     } else {
-        spot->tooltipTimer -= CurrentInputScreen().frameTime;
+        spot->tooltipTimer -= CurrentFrameTime();
     }
     spot->hovered = 1;
     spot->OnHover();

@@ -2,9 +2,9 @@
 // Run, SetInternalState, RequestLeave and SpawnState.
 #include "states/base_state.h"
 
+#include "foundation/frame_clock.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
-#include "states/state_clock.h"
 #include "states/state_debug.h"
 
 namespace {
@@ -19,12 +19,12 @@ bool SpawnDebugOn()
 void BaseState::AdvanceTimer()
 {
     if (stateDebug.globalPause && pausable) return;
-    const float* frameTime = GetStateFrameTimeSource();
-    if (frameTime == nullptr) return;
+    // Without an engine no time passes for a state.
+    if (GetFrameTimeSource() == nullptr) return;
     if (timerMode == 0) {
-        stateTimer += *frameTime;
+        stateTimer += CurrentFrameTime();
     } else if (timerMode == 1) {
-        stateTimer -= *frameTime;
+        stateTimer -= CurrentFrameTime();
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "states/state_clock.h"
+#include "foundation/frame_clock.h"
 #include "tests/support/state_test_support.h"
 
 using Tree = EnteredRoot;
@@ -435,7 +435,7 @@ TEST(StateDriver, TimerFollowsItsModeAndThePauseSwitch)
         SCOPED_TRACE(k.what);
         LogCapture log;
         float frameTime = 0.5f;
-        if (k.source) SetStateFrameTimeSource(&frameTime);
+        if (k.source) SetFrameTimeSource(&frameTime);
         TestRoot root;
         root.timerMode = k.mode;
         root.pausable = k.pausable;
