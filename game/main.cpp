@@ -11,6 +11,7 @@
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/install_managers.h"
+#include "game/manager_lookups.h"
 #include "game/score_save_outcome.h"
 #include "game/start_report.h"
 #include "platform/host/host.h"
@@ -141,8 +142,8 @@ Launch LaunchRequested(GameEngine& engine)
 {
     const uint32_t mode = engine.startupSettings.launchMode;
     // The first problem logged after this point is the one a failure report names.
-    if (g_messageManager != nullptr) {
-        g_messageManager->ForgetProblems();
+    if (MessageManager* log = GameLog()) {
+        log->ForgetProblems();
     }
     if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
         return RunScriptTool(engine, mode);

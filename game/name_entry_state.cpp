@@ -62,7 +62,7 @@ int32_t InitState::Main()
 
 void InitState::Draw()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr) {
         return;
     }

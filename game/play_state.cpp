@@ -192,7 +192,8 @@ void PlayState::OnMessage(StateMessage* msg)
 
 void PlayState::Draw()
 {
-    if (HasRunningChild() || field == nullptr || g_sceneManager == nullptr) {
+    SceneManager* scene = GameScene();
+    if (HasRunningChild() || field == nullptr || scene == nullptr) {
         return;
     }
     field->Draw();
@@ -200,7 +201,7 @@ void PlayState::Draw()
         DrawPauseMenu();
     }
     if (helpSlide > 1.0f) {
-        g_sceneManager->DrawRotatedSprite(400.0f, 300.0f, 2.0f, controls, 0.0f, 1.0f, 255, 255, 255, 255, helpSlide);
+        scene->DrawRotatedSprite(400.0f, 300.0f, 2.0f, controls, 0.0f, 1.0f, 255, 255, 255, 255, helpSlide);
     }
     if (helpSlide > 510.0f) {
         DrawHelp();
@@ -209,7 +210,7 @@ void PlayState::Draw()
 
 void PlayState::DrawPauseMenu()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     scene->SetTextFlags(kTextFlagCentre);
     scene->OverlayDepth = 10.0f;
     DrawCentrePulse(centre, &pausePulse);
@@ -218,7 +219,7 @@ void PlayState::DrawPauseMenu()
 
 void PlayState::DrawHelp()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     scene->SetTextColour(32, 32, 32, 128);
     scene->OverlayDepth = 1.0f;
     scene->SetTextFlags(kTextFlagCentre);
@@ -242,12 +243,13 @@ void PlayState::DrawHelp()
         {330.0f, "spawn", "Spawn Pickup", true},
         {350.0f, "cancel", "Toggle Pause", false},
     };
+    const InputManager* input = GameInput();
     for (const auto& row : rows) {
         if (row.separator) {
             scene->SetTextFlags(kTextFlagCentre);
             scene->DrawTextLiteral(300.0f, row.y, 18.0f, "-");
         }
-        const ActionDef* action = g_inputManager != nullptr ? g_inputManager->FindAction(row.action) : nullptr;
+        const ActionDef* action = input != nullptr ? input->FindAction(row.action) : nullptr;
         if (action == nullptr) {
             continue;
         }

@@ -30,7 +30,7 @@ void ScoresState::OnMessage(StateMessage* msg)
 
 void ScoresState::Draw()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr || g_coreState == nullptr) {
         return;
     }
