@@ -25,7 +25,16 @@ const char* SkipQuoted(const char* p)
 
 int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
 {
-    if (handler == nullptr || commandLine == nullptr) {
+    if (handler == nullptr) {
+        return 0;
+    }
+    HandlerSwitchTarget target(handler);
+    return ParseCommandSwitches(target, commandLine);
+}
+
+int ParseCommandSwitches(CommandSwitchTarget& target, const char* commandLine)
+{
+    if (commandLine == nullptr) {
         return 0;
     }
     int dropped = 0;
@@ -94,7 +103,7 @@ int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
             ++dropped;
             continue;
         }
-        handler(letter, word);
+        target.OnSwitch(letter, word);
     }
 }
 

@@ -5,6 +5,25 @@
 // Called once per switch with the upper-cased letter and its word.
 typedef void (*CommandSwitchHandler)(char letter, const char* word);
 
+// The same with the receiver's own state.
+class CommandSwitchTarget {
+public:
+    virtual void OnSwitch(char letter, const char* word) = 0;
+
+protected:
+    ~CommandSwitchTarget() = default;
+};
+
+// A handler function as a target.
+class HandlerSwitchTarget : public CommandSwitchTarget {
+public:
+    explicit HandlerSwitchTarget(CommandSwitchHandler handler) : handler_(handler) {}
+    void OnSwitch(char letter, const char* word) override { handler_(letter, word); }
+
+private:
+    CommandSwitchHandler handler_;
+};
+
 // Longest word handed to a handler (the handler's buffer holds this many plus the terminator).
 constexpr size_t kCommandWordMax = 255;
 
@@ -13,6 +32,7 @@ constexpr size_t kCommandWordMax = 255;
 // handler without its quotes; quoted text never starts a switch. A word longer than
 // kCommandWordMax is not reported (a cut file name would name another file). Returns the
 // number of switches dropped that way so that the caller can say so.
+int ParseCommandSwitches(CommandSwitchTarget& target, const char* commandLine);
 int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine);
 
 // Rebuilds the one-string command line the grammar expects from a process's arguments:

@@ -97,11 +97,21 @@ void GameEngine::RegisterFileType(const char* description, const char* extension
 
 void GameEngine::ParseCommandLine(CommandSwitchHandler handler, const char* commandLine)
 {
-    if (handler == nullptr || commandLine == nullptr) {
+    if (handler == nullptr) {
         startupSettings.launchMode = kLaunchGame;
         return;
     }
-    const int dropped = ParseCommandSwitches(handler, commandLine);
+    HandlerSwitchTarget target(handler);
+    ParseCommandLine(target, commandLine);
+}
+
+void GameEngine::ParseCommandLine(CommandSwitchTarget& target, const char* commandLine)
+{
+    if (commandLine == nullptr) {
+        startupSettings.launchMode = kLaunchGame;
+        return;
+    }
+    const int dropped = ParseCommandSwitches(target, commandLine);
     if (dropped > 0) {
         LogWarningLine("%d command-line switch(es) ignored: the file name is longer than %d characters", dropped,
                        static_cast<int>(kCommandWordMax));
