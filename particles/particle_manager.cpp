@@ -6,8 +6,8 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
+#include "foundation/strings.h"
 #include "foundation/type_ids.h"
-#include "materials/material_environment.h"
 #include "particles/particle_def.h"
 #include "particles/particle_vocabulary.h"
 

@@ -6,9 +6,9 @@
 
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
+#include "foundation/strings.h"
 #include "foundation/type_ids.h"
 #include "materials/material_class.h"
-#include "materials/material_environment.h"
 #include "materials/material_manager.h"
 #include "scene/models/group_class.h"
 #include "scene/models/light_class.h"

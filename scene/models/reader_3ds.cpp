@@ -13,7 +13,6 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
-#include "materials/material_environment.h"
 #include "platform/win32/files.h"
 #include "scene/models/input_3ds.h"
 
