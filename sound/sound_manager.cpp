@@ -9,7 +9,6 @@
 #include "platform/dshow/dshow.h"
 #include "platform/dsound8/dsound8.h"
 #include "script/script_manager.h"
-#include "sound/sound_names.h"
 
 SoundManager* g_soundManager = nullptr;
 

@@ -9,7 +9,6 @@
 #include "foundation/strings.h"
 #include "sound/sound_buffer.h"
 #include "sound/sound_manager.h"
-#include "sound/sound_names.h"
 
 namespace {
 
@@ -382,5 +381,5 @@ bool SoundSample::HasFileName(const char* file) const
     }
     char stored[kFileNameSize];
     StrCopyN(stored, file, kFileNameSize);
-    return fileName[0] != '\0' && SoundNameEqual(fileName, stored);
+    return fileName[0] != '\0' && NameEqualNoCase(fileName, stored);
 }
