@@ -383,7 +383,7 @@ bool GameField::GrowHistPool(int32_t count)
         if (node == nullptr) {
             return false;
         }
-        MemTrackNew(node, sizeof(HistNode), "HistNode", __LINE__);
+        MemTrackNew(node, sizeof(HistNode), "HistNode", kTrackLineObject);
         node->next = histFree;
         histFree = node;
         ++histCapacity;

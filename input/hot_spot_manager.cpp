@@ -1,7 +1,5 @@
 #include "input/hot_spot_manager.h"
 
-#include <new>
-
 #include "foundation/frame_clock.h"
 #include "foundation/memory_hooks.h"
 #include "input/input_drawing.h"
@@ -67,11 +65,10 @@ void HotSpotManager::Join(HotSpot* spot, bool isOwned)
 
 HotSpot* HotSpotManager::Create(float x, float y, float w, float h, MaterialClass* material)
 {
-    HotSpot* spot = new (std::nothrow) HotSpot(x, y, w, h, material);
+    HotSpot* spot = NewTracked<HotSpot>("HotSpot", x, y, w, h, material);
     if (spot == nullptr) {
         return nullptr;
     }
-    MemTrackNew(spot, static_cast<uint32_t>(sizeof(HotSpot)), "HotSpot", kTrackLineObject);
     Join(spot, true);
     return spot;
 }

@@ -1,7 +1,6 @@
 #include "input/input_manager.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/game_engine.h"
 #include "foundation/memory_hooks.h"
@@ -20,16 +19,6 @@ InputManager* g_inputManager = nullptr;
 namespace {
 
 void IgnoreEvent(InputEvent*) {}
-
-template <typename T, typename... Args>
-T* NewTracked(const char* tag, Args... args)
-{
-    T* object = new (std::nothrow) T(args...);
-    if (object != nullptr) {
-        MemTrackNew(object, static_cast<uint32_t>(sizeof(T)), tag, kTrackLineObject);
-    }
-    return object;
-}
 
 }  // namespace
 

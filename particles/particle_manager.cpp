@@ -1,7 +1,6 @@
 #include "particles/particle_manager.h"
 
 #include <cstddef>
-#include <new>
 
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
@@ -320,12 +319,11 @@ void ParticleManager::SetScreenMapping(float newOriginX, float newOriginY, float
 
 ParticleDef* ParticleManager::NewDefinition()
 {
-    ParticleDef* def = new (std::nothrow) ParticleDef();
+    ParticleDef* def = NewTracked<ParticleDef>("ParticleDef");
     if (def == nullptr) {
         LogWarningLine("Failed to create particle definition");
         return nullptr;
     }
-    MemTrackNew(def, sizeof *def, "ParticleDef", kTrackLineObject);
     AddChild(def);
     return def;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "engine/game_engine.h"
 #include "foundation/memory_hooks.h"
@@ -65,11 +64,7 @@ void SoundSample::Reset()
 
 NodeClass* SoundSample::NewChild()
 {
-    SoundBuffer* buffer = new (std::nothrow) SoundBuffer();
-    if (buffer != nullptr) {
-        MemTrackNew(buffer, sizeof(SoundBuffer), "SoundBuffer", kTrackLineObject);
-    }
-    return buffer;
+    return NewTracked<SoundBuffer>("SoundBuffer");
 }
 
 bool SoundSample::Load(const char* file, PlayType type, bool loopFlag)
