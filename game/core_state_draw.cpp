@@ -118,8 +118,7 @@ void CoreState::SpawnNextScreen()
         LogErrorLine("Game screen cannot be allocated : stage %d", screenStage);
         return;
     }
-    if (SpawnState(screen, false, false) == 0) {
-        delete screen;
+    if (!SpawnOrDelete(screen, false, false)) {
         return;
     }
     if (screenStage < kStageMenu) {

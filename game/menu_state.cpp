@@ -83,9 +83,7 @@ void MenuState::OnMessage(StateMessage* msg)
         } else {
             RequestGameQuit();
         }
-        if (next != nullptr && SpawnState(next, true, false) == 0) {
-            delete next;
-        }
+        SpawnOrDelete(next, true, false);
         break;
     }
     case kActionCancel:

@@ -107,9 +107,7 @@ int32_t PlayState::Main()
             ScoresState* scores = new (std::nothrow) ScoresState;
             if (scores != nullptr) {
                 scores->highlight = position;
-                if (SpawnState(scores, true, false) == 0) {
-                    delete scores;
-                }
+                SpawnOrDelete(scores, true, false);
             }
         }
         return -1;

@@ -379,6 +379,14 @@ void BaseState::SpawnStateTagged(const char* newTag, BaseState* state, bool next
     state->SetTag(newTag);
 }
 
+bool BaseState::SpawnOrDelete(BaseState* state, bool nextFrame, bool minimiseSelf)
+{
+    if (state == nullptr) return false;
+    if (SpawnState(state, nextFrame, minimiseSelf) != 0) return true;
+    delete state;
+    return false;
+}
+
 int32_t BaseState::SpawnStateOfKind(int32_t newKind, BaseState* state, bool nextFrame, bool minimiseSelf)
 {
     SpawnState(state, nextFrame, minimiseSelf);
