@@ -57,12 +57,55 @@ MaterialClass* ParticleMaterial(const char* file)
     return made;
 }
 
-QuibClass* ReadColour(ScriptManager* scripts, QuibClass* token, ParticleColour* colour)
+// What one definition statement reads after its word; the last token it used.
+using DefinitionReader = QuibClass* (*)(ScriptManager* scripts, QuibClass* token, ParticleDef* def);
+
+template <void (ParticleDef::*Set)(const ParticleColour&)>
+QuibClass* ReadColour(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
 {
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     QuibClass* end = scripts->ReadFloatList(scripts->NextToken(token, false), values, 4);
-    *colour = {values[0], values[1], values[2], values[3]};
+    (def->*Set)(ParticleColour{values[0], values[1], values[2], values[3]});
     return end;
+}
+
+template <Vector3 ParticleDef::*Field>
+QuibClass* ReadVector(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    return ReadVector3FromScript(&(def->*Field), scripts->NextToken(token, false));
+}
+
+template <float ParticleDef::*Field>
+QuibClass* ReadNumber(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    def->*Field = scripts->GetFloat(value);
+    return value;
+}
+
+template <void (ParticleDef::*Set)(float)>
+QuibClass* ReadNumberInto(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    (def->*Set)(scripts->GetFloat(value));
+    return value;
+}
+
+template <uint8_t ParticleDef::*Field>
+QuibClass* ReadWord(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    def->*Field = WordByte(scripts, value);
+    return value;
+}
+
+// A function chosen by its vocabulary word's number.
+template <ParticleFunction ParticleDef::*Field, ParticleFunction (*ByNumber)(uint16_t)>
+QuibClass* ReadFunction(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    def->*Field = ByNumber(WordNumber(scripts, value));
+    return value;
 }
 
 // "Blast" ( A , B ): five tokens, the punctuation not looked at.
@@ -85,6 +128,65 @@ QuibClass* ReadBlast(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
     }
     return taken[4];
 }
+
+QuibClass* ReadName(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
+    def->SetName(def->name);
+    LogPriorityLine(kLogLevelEffectMade, "Creating effect %s", def->name);
+    return value;
+}
+
+QuibClass* ReadTexture(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    def->material = ParticleMaterial(scripts->GetString(value));
+    if (def->material == nullptr) {
+        LogWarningLine("Failed to find texture");
+    }
+    return value;
+}
+
+// A 2D definition draws in the overlay at the given depth.
+QuibClass* ReadIs2D(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    QuibClass* value = scripts->NextToken(token, false);
+    def->Is2D = 1;
+    def->depth = scripts->GetFloat(value);
+    return value;
+}
+
+struct DefinitionField {
+    const char* word;
+    DefinitionReader read;
+};
+
+const DefinitionField kDefinitionFields[] = {
+    {"InitColour", ReadColour<&ParticleDef::SetInitColour>},
+    {"DestColour", ReadColour<&ParticleDef::SetDestColour>},
+    {"ForceConst", ReadVector<&ParticleDef::ForceConst>},
+    {"ForceChaos", ReadVector<&ParticleDef::ForceChaos>},
+    {"InitVelChaos", ReadVector<&ParticleDef::InitVelChaos>},
+    {"InitPosChaos", ReadVector<&ParticleDef::InitPosChaos>},
+    {"Blast", ReadBlast},
+    {"Drag", ReadNumber<&ParticleDef::Drag>},
+    {"Thrust", ReadNumber<&ParticleDef::Thrust>},
+    {"AmountCoeff", ReadNumber<&ParticleDef::AmountCoeff>},
+    {"DirCoeff", ReadNumber<&ParticleDef::DirCoeff>},
+    {"Life", ReadNumber<&ParticleDef::Life>},
+    {"LifeVariance", ReadNumber<&ParticleDef::LifeVariance>},
+    {"AmountUse", ReadWord<&ParticleDef::AmountUse>},
+    {"DirUse", ReadWord<&ParticleDef::DirUse>},
+    {"DirSource", ReadWord<&ParticleDef::DirSource>},
+    {"Name", ReadName},
+    {"Texture", ReadTexture},
+    {"Is2D", ReadIs2D},
+    {"InitRad", ReadNumberInto<&ParticleDef::SetInitRad>},
+    {"DestRad", ReadNumberInto<&ParticleDef::SetDestRad>},
+    {"MoveFunc", ReadFunction<&ParticleDef::move, MoveFunctionByNumber>},
+    {"ForceFunc", ReadFunction<&ParticleDef::force, ForceFunctionByNumber>},
+};
 
 }  // namespace
 
@@ -111,105 +213,10 @@ QuibClass* ParticleDefinitionField(void* context, QuibClass* token)
         return token;
     }
     ScriptManager* scripts = g_scriptManager;
-    if (scripts->TokenIs(token, "InitColour") || scripts->TokenIs(token, "DestColour")) {
-        ParticleColour colour;
-        QuibClass* end = ReadColour(scripts, token, &colour);
-        if (scripts->TokenIs(token, "InitColour")) {
-            def->SetInitColour(colour);
-        } else {
-            def->SetDestColour(colour);
+    for (const DefinitionField& field : kDefinitionFields) {
+        if (scripts->TokenIs(token, field.word)) {
+            return field.read(scripts, token, def);
         }
-        return end;
-    }
-    struct VectorField {
-        const char* word;
-        Vector3 ParticleDef::*field;
-    };
-    static const VectorField kVectorFields[] = {{"ForceConst", &ParticleDef::ForceConst},
-                                                {"ForceChaos", &ParticleDef::ForceChaos},
-                                                {"InitVelChaos", &ParticleDef::InitVelChaos},
-                                                {"InitPosChaos", &ParticleDef::InitPosChaos}};
-    for (const VectorField& vector : kVectorFields) {
-        if (scripts->TokenIs(token, vector.word)) {
-            return ReadVector3FromScript(&(def->*vector.field), scripts->NextToken(token, false));
-        }
-    }
-    if (scripts->TokenIs(token, "Blast")) {
-        return ReadBlast(scripts, token, def);
-    }
-
-    // The rest take one argument.
-    struct NumberField {
-        const char* word;
-        float ParticleDef::*field;
-    };
-    static const NumberField kNumberFields[] = {{"Drag", &ParticleDef::Drag},
-                                                {"Thrust", &ParticleDef::Thrust},
-                                                {"AmountCoeff", &ParticleDef::AmountCoeff},
-                                                {"DirCoeff", &ParticleDef::DirCoeff},
-                                                {"Life", &ParticleDef::Life},
-                                                {"LifeVariance", &ParticleDef::LifeVariance}};
-    struct WordField {
-        const char* word;
-        uint8_t ParticleDef::*field;
-    };
-    static const WordField kWordFields[] = {{"AmountUse", &ParticleDef::AmountUse},
-                                            {"DirUse", &ParticleDef::DirUse},
-                                            {"DirSource", &ParticleDef::DirSource}};
-    for (const NumberField& number : kNumberFields) {
-        if (scripts->TokenIs(token, number.word)) {
-            QuibClass* value = scripts->NextToken(token, false);
-            def->*number.field = scripts->GetFloat(value);
-            return value;
-        }
-    }
-    for (const WordField& word : kWordFields) {
-        if (scripts->TokenIs(token, word.word)) {
-            QuibClass* value = scripts->NextToken(token, false);
-            def->*word.field = WordByte(scripts, value);
-            return value;
-        }
-    }
-    if (scripts->TokenIs(token, "Name")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
-        def->SetName(def->name);
-        LogPriorityLine(kLogLevelEffectMade, "Creating effect %s", def->name);
-        return value;
-    }
-    if (scripts->TokenIs(token, "Texture")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->material = ParticleMaterial(scripts->GetString(value));
-        if (def->material == nullptr) {
-            LogWarningLine("Failed to find texture");
-        }
-        return value;
-    }
-    if (scripts->TokenIs(token, "Is2D")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->Is2D = 1;
-        def->depth = scripts->GetFloat(value);
-        return value;
-    }
-    if (scripts->TokenIs(token, "InitRad")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->SetInitRad(scripts->GetFloat(value));
-        return value;
-    }
-    if (scripts->TokenIs(token, "DestRad")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->SetDestRad(scripts->GetFloat(value));
-        return value;
-    }
-    if (scripts->TokenIs(token, "MoveFunc")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->move = MoveFunctionByNumber(WordNumber(scripts, value));
-        return value;
-    }
-    if (scripts->TokenIs(token, "ForceFunc")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->force = ForceFunctionByNumber(WordNumber(scripts, value));
-        return value;
     }
     return token;
 }
