@@ -57,8 +57,11 @@ MaterialClass* ParticleMaterial(const char* file)
     return made;
 }
 
-// What one definition statement reads after its word; the last token it used.
-using DefinitionReader = QuibClass* (*)(ScriptManager* scripts, QuibClass* token, ParticleDef* def);
+// Most definition statements take one argument: their reader gets that token, and the
+// statement ends there.
+using ValueReader = void (*)(ScriptManager* scripts, QuibClass* value, ParticleDef* def);
+// The others read what they need from the statement's word on and return the last token used.
+using StatementReader = QuibClass* (*)(ScriptManager* scripts, QuibClass* token, ParticleDef* def);
 
 template <void (ParticleDef::*Set)(const ParticleColour&)>
 QuibClass* ReadColour(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
@@ -76,36 +79,28 @@ QuibClass* ReadVector(ScriptManager* scripts, QuibClass* token, ParticleDef* def
 }
 
 template <float ParticleDef::*Field>
-QuibClass* ReadNumber(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadNumber(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     def->*Field = scripts->GetFloat(value);
-    return value;
 }
 
 template <void (ParticleDef::*Set)(float)>
-QuibClass* ReadNumberInto(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadNumberInto(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     (def->*Set)(scripts->GetFloat(value));
-    return value;
 }
 
 template <uint8_t ParticleDef::*Field>
-QuibClass* ReadWord(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadWord(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     def->*Field = WordByte(scripts, value);
-    return value;
 }
 
 // A function chosen by its vocabulary word's number.
 template <ParticleFunction ParticleDef::*Field, ParticleFunction (*ByNumber)(uint16_t)>
-QuibClass* ReadFunction(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadFunction(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     def->*Field = ByNumber(WordNumber(scripts, value));
-    return value;
 }
 
 // "Blast" ( A , B ): five tokens, the punctuation not looked at.
@@ -129,63 +124,59 @@ QuibClass* ReadBlast(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
     return taken[4];
 }
 
-QuibClass* ReadName(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadName(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
     def->SetName(def->name);
     LogPriorityLine(kLogLevelEffectMade, "Creating effect %s", def->name);
-    return value;
 }
 
-QuibClass* ReadTexture(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadTexture(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     def->material = ParticleMaterial(scripts->GetString(value));
     if (def->material == nullptr) {
         LogWarningLine("Failed to find texture");
     }
-    return value;
 }
 
 // A 2D definition draws in the overlay at the given depth.
-QuibClass* ReadIs2D(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+void ReadIs2D(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
 {
-    QuibClass* value = scripts->NextToken(token, false);
     def->Is2D = 1;
     def->depth = scripts->GetFloat(value);
-    return value;
 }
 
+// One statement word with its reader: a value reader, or else a statement reader.
 struct DefinitionField {
     const char* word;
-    DefinitionReader read;
+    ValueReader value;
+    StatementReader statement;
 };
 
 const DefinitionField kDefinitionFields[] = {
-    {"InitColour", ReadColour<&ParticleDef::SetInitColour>},
-    {"DestColour", ReadColour<&ParticleDef::SetDestColour>},
-    {"ForceConst", ReadVector<&ParticleDef::ForceConst>},
-    {"ForceChaos", ReadVector<&ParticleDef::ForceChaos>},
-    {"InitVelChaos", ReadVector<&ParticleDef::InitVelChaos>},
-    {"InitPosChaos", ReadVector<&ParticleDef::InitPosChaos>},
-    {"Blast", ReadBlast},
-    {"Drag", ReadNumber<&ParticleDef::Drag>},
-    {"Thrust", ReadNumber<&ParticleDef::Thrust>},
-    {"AmountCoeff", ReadNumber<&ParticleDef::AmountCoeff>},
-    {"DirCoeff", ReadNumber<&ParticleDef::DirCoeff>},
-    {"Life", ReadNumber<&ParticleDef::Life>},
-    {"LifeVariance", ReadNumber<&ParticleDef::LifeVariance>},
-    {"AmountUse", ReadWord<&ParticleDef::AmountUse>},
-    {"DirUse", ReadWord<&ParticleDef::DirUse>},
-    {"DirSource", ReadWord<&ParticleDef::DirSource>},
-    {"Name", ReadName},
-    {"Texture", ReadTexture},
-    {"Is2D", ReadIs2D},
-    {"InitRad", ReadNumberInto<&ParticleDef::SetInitRad>},
-    {"DestRad", ReadNumberInto<&ParticleDef::SetDestRad>},
-    {"MoveFunc", ReadFunction<&ParticleDef::move, MoveFunctionByNumber>},
-    {"ForceFunc", ReadFunction<&ParticleDef::force, ForceFunctionByNumber>},
+    {"InitColour", nullptr, ReadColour<&ParticleDef::SetInitColour>},
+    {"DestColour", nullptr, ReadColour<&ParticleDef::SetDestColour>},
+    {"ForceConst", nullptr, ReadVector<&ParticleDef::ForceConst>},
+    {"ForceChaos", nullptr, ReadVector<&ParticleDef::ForceChaos>},
+    {"InitVelChaos", nullptr, ReadVector<&ParticleDef::InitVelChaos>},
+    {"InitPosChaos", nullptr, ReadVector<&ParticleDef::InitPosChaos>},
+    {"Blast", nullptr, ReadBlast},
+    {"Drag", ReadNumber<&ParticleDef::Drag>, nullptr},
+    {"Thrust", ReadNumber<&ParticleDef::Thrust>, nullptr},
+    {"AmountCoeff", ReadNumber<&ParticleDef::AmountCoeff>, nullptr},
+    {"DirCoeff", ReadNumber<&ParticleDef::DirCoeff>, nullptr},
+    {"Life", ReadNumber<&ParticleDef::Life>, nullptr},
+    {"LifeVariance", ReadNumber<&ParticleDef::LifeVariance>, nullptr},
+    {"AmountUse", ReadWord<&ParticleDef::AmountUse>, nullptr},
+    {"DirUse", ReadWord<&ParticleDef::DirUse>, nullptr},
+    {"DirSource", ReadWord<&ParticleDef::DirSource>, nullptr},
+    {"Name", ReadName, nullptr},
+    {"Texture", ReadTexture, nullptr},
+    {"Is2D", ReadIs2D, nullptr},
+    {"InitRad", ReadNumberInto<&ParticleDef::SetInitRad>, nullptr},
+    {"DestRad", ReadNumberInto<&ParticleDef::SetDestRad>, nullptr},
+    {"MoveFunc", ReadFunction<&ParticleDef::move, MoveFunctionByNumber>, nullptr},
+    {"ForceFunc", ReadFunction<&ParticleDef::force, ForceFunctionByNumber>, nullptr},
 };
 
 }  // namespace
@@ -214,9 +205,15 @@ QuibClass* ParticleDefinitionField(void* context, QuibClass* token)
     }
     ScriptManager* scripts = g_scriptManager;
     for (const DefinitionField& field : kDefinitionFields) {
-        if (scripts->TokenIs(token, field.word)) {
-            return field.read(scripts, token, def);
+        if (!scripts->TokenIs(token, field.word)) {
+            continue;
         }
+        if (field.statement != nullptr) {
+            return field.statement(scripts, token, def);
+        }
+        QuibClass* value = scripts->NextToken(token, false);
+        field.value(scripts, value, def);
+        return value;
     }
     return token;
 }
