@@ -25,7 +25,16 @@ const char* SkipQuoted(const char* p)
 
 int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
 {
-    if (handler == nullptr || commandLine == nullptr) {
+    if (handler == nullptr) {
+        return 0;
+    }
+    HandlerSwitchTarget target(handler);
+    return ParseCommandSwitches(target, commandLine);
+}
+
+int ParseCommandSwitches(CommandSwitchTarget& target, const char* commandLine)
+{
+    if (commandLine == nullptr) {
         return 0;
     }
     int cut = 0;
@@ -90,7 +99,7 @@ int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine)
             cut += (*p != '\0' && !IsBlank(*p)) ? 1 : 0;
         }
         word[length] = '\0';
-        handler(letter, word);
+        target.OnSwitch(letter, word);
     }
 }
 

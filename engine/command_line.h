@@ -5,6 +5,25 @@
 // Called once per switch with the upper-cased letter and its word.
 typedef void (*CommandSwitchHandler)(char letter, const char* word);
 
+// The same with the receiver's own state.
+class CommandSwitchTarget {
+public:
+    virtual void OnSwitch(char letter, const char* word) = 0;
+
+protected:
+    ~CommandSwitchTarget() = default;
+};
+
+// A handler function as a target.
+class HandlerSwitchTarget : public CommandSwitchTarget {
+public:
+    explicit HandlerSwitchTarget(CommandSwitchHandler handler) : handler_(handler) {}
+    void OnSwitch(char letter, const char* word) override { handler_(letter, word); }
+
+private:
+    CommandSwitchHandler handler_;
+};
+
 // Longest word handed to a handler (the handler's buffer holds this many plus the terminator).
 constexpr size_t kCommandWordMax = 255;
 
@@ -14,6 +33,7 @@ constexpr size_t kCommandWordMax = 255;
 // kCommandWordMax reaches the handler cut to that length, and the search for switches goes on
 // from its first character left out (after the closing quote of a quoted word). Returns the
 // number of words cut so that the caller can say so.
+int ParseCommandSwitches(CommandSwitchTarget& target, const char* commandLine);
 int ParseCommandSwitches(CommandSwitchHandler handler, const char* commandLine);
 
 // Rebuilds the one-string command line the grammar expects from a process's arguments:

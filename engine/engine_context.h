@@ -1,6 +1,6 @@
 #pragma once
 // The one route from the managers and the game to the running engine's device and its
-// capabilities (the frame time comes through states/state_clock.h). Without an engine (tools,
+// capabilities (the frame time comes through foundation/frame_clock.h). Without an engine (tools,
 // tests that build a manager alone) there is neither.
 #include "platform/d3d8/d3d8.h"
 

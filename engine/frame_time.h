@@ -1,7 +1,7 @@
 #pragma once
-// The smoothed frame time every state and manager steps by.
+// The smoothed frame time every state and manager steps by; it starts at kFrameTimeStart.
+#include "foundation/frame_clock.h"
 
-constexpr float kFrameTimeStart = 0.001f;
 constexpr float kFrameTimeMin = 0.00001f;
 constexpr float kFrameTimeMax = 0.0333f;
 

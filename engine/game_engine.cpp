@@ -8,13 +8,13 @@
 #include "engine/engine_archive_environment.h"
 #include "engine/graphics_enumerator.h"
 #include "engine/startup_blocks.h"
+#include "foundation/frame_clock.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 #include "foundation/strings.h"
 #include "foundation/timer_manager.h"
 #include "platform/win32/files.h"
 #include "script/script_manager.h"
-#include "states/state_clock.h"
 
 GameEngine* g_gameEngine = nullptr;
 
@@ -62,7 +62,7 @@ GameEngine::GameEngine(HINSTANCE instanceHandle, bool logToFile, const char* nam
     } else {
         StrCopyN(windowTitle, kBrandText, static_cast<int32_t>(sizeof windowTitle));
     }
-    SetStateFrameTimeSource(&frameTime);
+    SetFrameTimeSource(&frameTime);
 
     // These allocations throw: the engine cannot run without them and nothing is yet worth
     // saving, so a failed one ends the program here.
@@ -134,7 +134,7 @@ GameEngine::~GameEngine()
         // The managers are deleted by the node list below; nothing may reach them after.
         SetArchiveEnvironment(nullptr);
         SetQuitHook(nullptr, nullptr);
-        SetStateFrameTimeSource(nullptr);
+        SetFrameTimeSource(nullptr);
         ReleaseDevice();
         if (direct3D != nullptr) {
             direct3D->Release();
@@ -196,7 +196,7 @@ void GameEngine::Shutdown()
     timerManager = nullptr;
     g_timerManager = nullptr;
     g_scriptManager = nullptr;
-    SetStateFrameTimeSource(nullptr);
+    SetFrameTimeSource(nullptr);
 
     // Paths, the last log lines and the globals that point at this engine.
     FreePaths();

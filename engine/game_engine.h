@@ -90,6 +90,7 @@ public:
     void RegisterFileType(const char* description, const char* extension, int32_t iconIndex, const char* verb,
                           const char* arguments);
     void ParseCommandLine(CommandSwitchHandler handler, const char* commandLine);
+    void ParseCommandLine(CommandSwitchTarget& target, const char* commandLine);
 
     // Script runners: the script's ok flag (false for a missing or empty script).
     bool RunScriptFile(const char* fileName);

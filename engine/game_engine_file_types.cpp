@@ -97,11 +97,21 @@ void GameEngine::RegisterFileType(const char* description, const char* extension
 
 void GameEngine::ParseCommandLine(CommandSwitchHandler handler, const char* commandLine)
 {
-    if (handler == nullptr || commandLine == nullptr) {
+    if (handler == nullptr) {
         startupSettings.launchMode = kLaunchGame;
         return;
     }
-    const int cut = ParseCommandSwitches(handler, commandLine);
+    HandlerSwitchTarget target(handler);
+    ParseCommandLine(target, commandLine);
+}
+
+void GameEngine::ParseCommandLine(CommandSwitchTarget& target, const char* commandLine)
+{
+    if (commandLine == nullptr) {
+        startupSettings.launchMode = kLaunchGame;
+        return;
+    }
+    const int cut = ParseCommandSwitches(target, commandLine);
     if (cut > 0) {
         LogWarningLine("%d command-line word(s) cut to %d characters", cut, static_cast<int>(kCommandWordMax));
     }

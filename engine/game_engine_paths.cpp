@@ -9,28 +9,6 @@
 #include "foundation/strings.h"
 #include "platform/win32/files.h"
 
-namespace {
-
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char ca = *a;
-        char cb = *b;
-        if (ca >= 'A' && ca <= 'Z') {
-            ca = static_cast<char>(ca - 'A' + 'a');
-        }
-        if (cb >= 'A' && cb <= 'Z') {
-            cb = static_cast<char>(cb - 'A' + 'a');
-        }
-        if (ca != cb) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
-}  // namespace
-
 PathRecord* GameEngine::NewPathRecord(const char* directory, const char* name, uint32_t id)
 {
     PathRecord* record = new (std::nothrow) PathRecord{};
@@ -141,7 +119,7 @@ const PathRecord* GameEngine::FindPathByName(const char* name) const
         return nullptr;
     }
     for (const PathRecord* record = paths; record != nullptr; record = record->next) {
-        if (record->name[0] != '\0' && EqualNoCase(record->name, name)) {
+        if (record->name[0] != '\0' && NameEqualNoCase(record->name, name)) {
             return record;
         }
     }

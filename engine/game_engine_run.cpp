@@ -111,8 +111,8 @@ void GameEngine::Frame()
     device->BeginScene();
     // The order below is what the states see: the camera has moved and this frame's input
     // has arrived before they run, and the sky is behind everything they draw.
-    CallHook(g_managerHooks.updateCamera, *this, frameTime);
-    CallHook(g_managerHooks.updateInput, *this, frameTime);
+    CallHook(g_managerHooks.updateCamera, *this);
+    CallHook(g_managerHooks.updateInput, *this);
     CallHook(g_managerHooks.drawInput, *this);
     CallHook(g_managerHooks.dispatchInputEvents, *this);
     CallHook(g_managerHooks.skyBoxFog, *this);
@@ -121,7 +121,7 @@ void GameEngine::Frame()
     Update(frameTime, this);
     // The count covers what is drawn from here on, which is what the statistics show.
     primitivesDrawn = 0;
-    CallHook(g_managerHooks.updateParticles, *this, frameTime);
+    CallHook(g_managerHooks.updateParticles, *this);
     topState.DrawTree(0);
     // The scene batches what the states queued; it is drawn once they are done.
     CallHook(g_managerHooks.flushScene, *this);

@@ -58,13 +58,14 @@ struct ManagerHookTable {
 
     // The frame, in its order.
     D3DCOLOR (*clearColour)(GameEngine& engine);
-    void (*updateCamera)(GameEngine& engine, float frameTime);
-    void (*updateInput)(GameEngine& engine, float frameTime);
+    // The managers' steps take the frame time from foundation/frame_clock.h.
+    void (*updateCamera)(GameEngine& engine);
+    void (*updateInput)(GameEngine& engine);
     void (*drawInput)(GameEngine& engine);
     void (*dispatchInputEvents)(GameEngine& engine);
     void (*skyBoxFog)(GameEngine& engine);
     void (*skyBoxRender)(GameEngine& engine);
-    void (*updateParticles)(GameEngine& engine, float frameTime);
+    void (*updateParticles)(GameEngine& engine);
     void (*flushScene)(GameEngine& engine);
 
     // A model instance is about to be deleted: whatever still points at it lets go.

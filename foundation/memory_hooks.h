@@ -5,6 +5,8 @@
 // tracking calls do nothing. The allocations always come straight from the C library.
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 // Allocation-tracking line numbers used at every call site (they carry no meaning).
 constexpr int32_t kTrackLineObject = 294;
@@ -33,6 +35,18 @@ void MemFree(void* block);                                        // from either
 void MemTrackNew(void* object, uint32_t size, const char* classTag, int32_t line);
 void MemTrackDelete(void* object);
 void MemTrackFree(void* block);
+
+// A new engine object, allocated without throwing and reported under classTag; null (and
+// nothing reported) when it cannot be allocated.
+template <class T, class... Args>
+T* NewTracked(const char* classTag, Args&&... args)
+{
+    T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+    if (object != nullptr) {
+        MemTrackNew(object, static_cast<uint32_t>(sizeof(T)), classTag, kTrackLineObject);
+    }
+    return object;
+}
 
 // A tracker that counts live objects per tag (fixed table; tags compared by text), for the
 // engine's leak report and for tests.

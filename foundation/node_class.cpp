@@ -1,7 +1,5 @@
 #include "foundation/node_class.h"
 
-#include <new>
-
 #include "foundation/memory_hooks.h"
 #include "foundation/name_pool.h"
 #include "foundation/script_hooks.h"
@@ -173,11 +171,7 @@ void NodeClass::DrawTreeLabel(TreeViewCanvas* canvas, float x, float y) const
 
 NodeClass* NewTrackedNode()
 {
-    NodeClass* node = new (std::nothrow) NodeClass();
-    if (node != nullptr) {
-        MemTrackNew(node, sizeof(NodeClass), "NodeClass", kTrackLineObject);
-    }
-    return node;
+    return NewTracked<NodeClass>("NodeClass");
 }
 
 void DeleteTrackedNode(NodeClass* node)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/message_manager.h"
 #include "platform/win32/files.h"
 
 namespace {
@@ -150,4 +151,29 @@ bool FileExists(const char* path)
     }
     _findclose(handle);
     return true;
+}
+
+bool IsDataTreeName(const char* name, const char* what)
+{
+    if (name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    bool safe = !IsSeparator(name[0]) && name[1] != ':';
+    // Each component between separators must not be "..".
+    const char* component = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\0' || IsSeparator(*p)) {
+            if (p - component == 2 && component[0] == '.' && component[1] == '.') {
+                safe = false;
+            }
+            if (*p == '\0') {
+                break;
+            }
+            component = p + 1;
+        }
+    }
+    if (!safe) {
+        LogWarningLine("%s outside the data tree refused : %s", what, name);
+    }
+    return safe;
 }

@@ -24,3 +24,6 @@ bool HasExtension(const char* path);
 bool HasWildcard(const char* path);  // '*' or '?'
 // A find-first search for path finds an entry (files, directories, matching patterns).
 bool FileExists(const char* path);
+// A file name taken from a script or a pack must stay inside the data tree: no absolute
+// path, no drive, no ".." component. False, with a log line naming what, otherwise.
+bool IsDataTreeName(const char* name, const char* what);

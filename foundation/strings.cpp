@@ -66,6 +66,27 @@ bool StrEqual(const char* a, const char* b)
     return StrCompare(a, b) == 0;
 }
 
+namespace {
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool NameEqualNoCase(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return false;
+    }
+    while (*a != '\0' && LowerAscii(*a) == LowerAscii(*b)) {
+        ++a;
+        ++b;
+    }
+    return LowerAscii(*a) == LowerAscii(*b);
+}
+
 int32_t StrToInt(const char* text)
 {
     if (text == nullptr) {

@@ -14,6 +14,9 @@ void StrAppendSpaced(char* dst, const char* src, int16_t spaces, int16_t size);
 int32_t StrCompare(const char* a, const char* b);
 // Exact, case-sensitive equality; false when either is null.
 bool StrEqual(const char* a, const char* b);
+// Equality without regard to letter case, ASCII letters only (whatever the locale), as file,
+// path, model and material names compare; false when either is null.
+bool NameEqualNoCase(const char* a, const char* b);
 // The C library's decimal conversions; 0 for null or when nothing fits.
 int32_t StrToInt(const char* text);
 double StrToFloat(const char* text);

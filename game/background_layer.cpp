@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/frame_clock.h"
 #include "foundation/message_manager.h"
 #include "game/core_state.h"
 #include "game/manager_lookups.h"
-#include "states/state_clock.h"
 
 void BackgroundLayer::Setup(float windowStart, float windowEnd, float layerDepth)
 {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "foundation/frame_clock.h"
 #include "foundation/random.h"
 #include "foundation/strings.h"
 #include "game/background_layer.h"
 #include "game/manager_lookups.h"
-#include "states/state_clock.h"
 
 CoreState* g_coreState = nullptr;
 

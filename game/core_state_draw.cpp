@@ -15,7 +15,7 @@
 
 void CoreState::DrawLayersAndSpinners()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     for (BackgroundLayer* layer : layers) {
         if (layer != nullptr) {
             layer->Draw();
@@ -39,14 +39,14 @@ void CoreState::DrawSmallLogo()
         smallLogoAlpha = std::max(smallLogoAlpha - 1, 0);
     }
     if (smallLogoAlpha > 0) {
-        g_sceneManager->DrawSprite(0.0f, 0.0f, 5.0f, smallLogo, 255, 255, 255, static_cast<uint8_t>(smallLogoAlpha), 0,
-                                   -1.0f);
+        GameScene()->DrawSprite(0.0f, 0.0f, 5.0f, smallLogo, 255, 255, 255, static_cast<uint8_t>(smallLogoAlpha), 0,
+                                -1.0f);
     }
 }
 
 void CoreState::DrawEffects()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr) {
         return;
     }
@@ -64,7 +64,8 @@ void CoreState::DrawEffects()
 
 void CoreState::Draw()
 {
-    if (backgroundOn == 0 || g_sceneManager == nullptr) {
+    SceneManager* scene = GameScene();
+    if (backgroundOn == 0 || scene == nullptr) {
         return;
     }
     DrawLayersAndSpinners();
@@ -72,15 +73,16 @@ void CoreState::Draw()
     DrawSmallLogo();
     const float t = stateTimer;
     if (t < 2.0f) {
-        g_sceneManager->OverlayDepth = 1.0f;
-        g_sceneManager->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 255, 255, 255,
-                                 static_cast<uint8_t>(static_cast<int32_t>((1.0f - 0.5f * t) * 255.0f)), false);
+        scene->OverlayDepth = 1.0f;
+        scene->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 255, 255, 255,
+                        static_cast<uint8_t>(static_cast<int32_t>((1.0f - 0.5f * t) * 255.0f)), false);
     }
 }
 
 void CoreState::DrawLeave()
 {
-    if (g_sceneManager == nullptr) {
+    SceneManager* scene = GameScene();
+    if (scene == nullptr) {
         return;
     }
     DrawLayersAndSpinners();
@@ -89,9 +91,9 @@ void CoreState::DrawLeave()
     if (t < 2.0f) {
         const float f = 0.5f * t;
         FadeMusicTo(1.0f - f);
-        g_sceneManager->OverlayDepth = 1.0f;
-        g_sceneManager->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 0, 0, 0,
-                                 static_cast<uint8_t>(static_cast<int32_t>(255.0f * f)), false);
+        scene->OverlayDepth = 1.0f;
+        scene->DrawRect(0.0f, 0.0f, 800.0f, 600.0f, 0, 0, 0, static_cast<uint8_t>(static_cast<int32_t>(255.0f * f)),
+                        false);
     }
 }
 
@@ -116,8 +118,7 @@ void CoreState::SpawnNextScreen()
         LogErrorLine("Game screen cannot be allocated : stage %d", screenStage);
         return;
     }
-    if (SpawnState(screen, false, false) == 0) {
-        delete screen;
+    if (!SpawnOrDelete(screen, false, false)) {
         return;
     }
     if (screenStage < kStageMenu) {

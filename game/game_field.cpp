@@ -3,18 +3,25 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/frame_clock.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/manager_lookups.h"
-#include "states/state_clock.h"
 
 namespace {
 
 // The level rate's constant, as single precision widens it (0.000199999995).
 constexpr double kLevelFactor = static_cast<double>(0.0002f);
 constexpr double kDegreesToRadians = static_cast<double>(static_cast<float>(3.14159265358979323846 / 180.0));
+// Shares of the remaining distance the view and the energy bar cover each frame.
+constexpr float kViewEase = 0.2f;
+constexpr float kShownEnergyEase = 0.05f;
+// The head is kept this far above the bottom of the view.
+constexpr float kHeadViewMargin = 200.0f;
+// How far the trail's cut-off moves outward each frame of the death sequence.
+constexpr float kDeathSweepStep = 5.0f;
 
 HistNode* NewHistNode()
 {
@@ -42,7 +49,6 @@ GameField::~GameField()
 
 void GameField::Reset()
 {
-    // Clear the ring, head motion and pickups.
     for (float& entry : ring) {
         entry = 0.0f;
     }
@@ -53,12 +59,9 @@ void GameField::Reset()
     for (Pickup& p : pickups) {
         p = Pickup{};
     }
-    // Find the materials and fill the weight table.
     FindMaterials();
     FillWeightTable();
-    // Free the trail history.
     FreeAllHistory();
-    // Reset the trail, view, energy, score, level and bonus values.
     scoreToLevel = 0.0f;
     width = 0.1f;
     radius = 0.0f;
@@ -81,11 +84,11 @@ void GameField::Reset()
     scrollOffsets[0] = scrollOffsets[1] = 0.0f;
     blinkTime = 0.0f;
     currentDepth = 0.0f;
-    // Start running and unpaused, with a trail node due.
     paused = 0;
     gameOver = 0;
     finished = 0;
     running = 1;
+    // The first frame lays the trail's first node.
     needTrailNode = 1;
 }
 
@@ -150,52 +153,35 @@ void GameField::RefreshTurnAngle()
 void GameField::Update()
 {
     const float dt = CurrentFrameTime();
-    // The ring entry under the head.
-    const int32_t frameIndex = static_cast<int32_t>(turnAngle + 0.5) % kRingDegrees;
-    // A paused, stopped or finished field does nothing.
+    const int32_t ringUnderHead = static_cast<int32_t>(turnAngle + 0.5) % kRingDegrees;
     if (paused != 0 || running == 0 || finished != 0) {
         command = kFieldAdvance;
         return;
     }
-    // Count the play time.
     playTime += dt;
     // Truncating the product in single precision would put 5,000 points at level 1.
     const double unrounded = static_cast<double>(score) * static_cast<double>(scoreToLevel) * kLevelFactor;
     level = static_cast<int32_t>(unrounded);
     levelValue = static_cast<float>(unrounded);
-    // Update the active pickups.
     for (Pickup& p : pickups) {
         if (p.active != 0) {
             UpdatePickup(&p);
         }
     }
-    // After game over only the death sequence runs.
     if (gameOver != 0) {
         RunDeathSequence();
         return;
     }
-    // When the bonus timer runs out, pay the bonus.
-    if (bonusTimer > 0.0f) {
-        bonusTimer -= dt;
-        if (bonusTimer <= 0.0f) {
-            score += bonusPoints * bonusCount;
-            bonusTimer = 0.0f;
-            bonusPoints = 0;
-            bonusCount = 1;
-        }
-    }
-    // The background follows the level.
+    PayBonusWhenDue(dt);
     if (g_coreState != nullptr) {
         g_coreState->SetBackgroundTarget(levelValue, 0);
     }
-    // Ease the view and the shown energy towards their targets.
-    viewOffset += (viewTarget - viewOffset) * 0.2f;
+    viewOffset += (viewTarget - viewOffset) * kViewEase;
     cutOff = viewOffset;
-    shownEnergy += (energy - shownEnergy) * 0.05f;
-    // Carry out this frame's command.
+    shownEnergy += (energy - shownEnergy) * kShownEnergyEase;
     switch (command) {
     case kFieldAdvance:
-        Advance(frameIndex, dt);
+        Advance(ringUnderHead, dt);
         break;
     case kFieldHold:
         spin += speed;
@@ -214,25 +200,38 @@ void GameField::Update()
     default:
         break;
     }
-    // Keep the head in view.
-    if (radius - 200.0f > viewOffset) {
-        viewTarget = radius - 200.0f;
+    if (radius - kHeadViewMargin > viewOffset) {
+        viewTarget = radius - kHeadViewMargin;
     }
-    // Drop trail history below the view.
+    // The view never moves back inward, so trail below it is never drawn again.
     if (viewOffset > 0.0f) {
         PopHistoryBelow(viewOffset);
     } else {
         viewOffset = 0.0f;
     }
-    // Advance is the default for the next frame.
+    // A command lasts one frame.
     command = kFieldAdvance;
 }
 
-void GameField::Advance(int32_t frameIndex, float dt)
+void GameField::PayBonusWhenDue(float dt)
 {
-    // Raise the ring under the head to its radius and add a trail node if due.
-    if (ring[frameIndex] < radius) {
-        ring[frameIndex] = radius;
+    if (bonusTimer <= 0.0f) {
+        return;
+    }
+    bonusTimer -= dt;
+    if (bonusTimer <= 0.0f) {
+        score += bonusPoints * bonusCount;
+        bonusTimer = 0.0f;
+        bonusPoints = 0;
+        bonusCount = 1;
+    }
+}
+
+void GameField::Advance(int32_t ringUnderHead, float dt)
+{
+    // The ring keeps the trail's outermost radius at each degree, which the collision test reads.
+    if (ring[ringUnderHead] < radius) {
+        ring[ringUnderHead] = radius;
     }
     if (needTrailNode != 0) {
         if (AppendHistory(radius, headAngle) == nullptr) {
@@ -243,7 +242,7 @@ void GameField::Advance(int32_t frameIndex, float dt)
         }
         needTrailNode = 0;
     }
-    // Move the head round the centre in steps of at most one degree.
+    // Steps of at most one degree, so that the collision test meets every ring entry passed.
     double rest = speed;
     while (rest > 1.0) {
         if (gameOver == 0) {
@@ -258,7 +257,7 @@ void GameField::Advance(int32_t frameIndex, float dt)
         RefreshTurnAngle();
         CheckCollisions();
     }
-    // Now and then spawn a random pickup.
+    // The chance of a random pickup falls with each one already out.
     if (activePickups < kRandomSpawnLimit) {
         const double u = Random::Unit(0);
         if (u < (1.0 - 0.05 * activePickups) * dt) {
@@ -266,7 +265,7 @@ void GameField::Advance(int32_t frameIndex, float dt)
             SpawnRandomPickup(200.0f);
         }
     }
-    // Reset the radial steps.
+    // A radial move after a frame without one starts again from the smallest step.
     outwardStep = width;
     inwardStep = width;
 }
@@ -299,24 +298,20 @@ void GameField::MoveRadially(bool outward)
 
 void GameField::RunDeathSequence()
 {
-    // Return the background to its start.
     if (g_coreState != nullptr) {
         g_coreState->SetBackgroundTarget(0.0f, 0);
     }
-    // Sweep the cut-off outward, collecting the pickups under it.
-    cutOff += 5.0f;
+    // The pickups the sweep passes count as collected.
+    cutOff += kDeathSweepStep;
     for (Pickup& p : pickups) {
         if (p.active != 0 && p.radius < cutOff) {
             MarkCollected(&p);
         }
     }
-    // Remove the oldest trail node.
     PopOldestHistory();
-    // Finished once the trail and pickups are gone.
     if (histOldest == nullptr && activePickups == 0) {
         finished = 1;
     }
-    // Advance is the default for the next frame.
     command = kFieldAdvance;
 }
 
@@ -384,7 +379,7 @@ bool GameField::GrowHistPool(int32_t count)
         if (node == nullptr) {
             return false;
         }
-        MemTrackNew(node, sizeof(HistNode), "HistNode", __LINE__);
+        MemTrackNew(node, sizeof(HistNode), "HistNode", kTrackLineObject);
         node->next = histFree;
         histFree = node;
         ++histCapacity;

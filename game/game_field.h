@@ -156,7 +156,9 @@ private:
     void FindMaterials();
     void FreeAllHistory();
     void RefreshTurnAngle();
-    void Advance(int32_t frameIndex, float dt);
+    void Advance(int32_t ringUnderHead, float dt);
+    // Pays the bonus once its timer runs out.
+    void PayBonusWhenDue(float dt);
     void MoveRadially(bool outward);
     void RunDeathSequence();
     void ApplyPickupEffect(Pickup* p, float headX, float headY, float pickupX, float pickupY);

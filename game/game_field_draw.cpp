@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/frame_clock.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
 #include "game/manager_lookups.h"
 #include "scene/scene_manager.h"
 #include "scene/view_scale.h"
-#include "states/state_clock.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ uint8_t Wrap8(int32_t value)
 void GameField::QueueQuad(const float* xs, const float* ys, const float* us, const float* vs, uint8_t r, uint8_t g,
                           uint8_t b)
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr) {
         return;
     }
@@ -100,7 +100,7 @@ void GameField::DrawRadialJoin(float radius1, float radius2, float halfWidth, fl
 
 void GameField::Draw()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr) {
         return;
     }
@@ -125,7 +125,7 @@ void GameField::Draw()
 
 void GameField::DrawBands()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (bandWidths[0] <= 0.0f) {
         bandWidths[0] = static_cast<float>(scene->GetTextWidth(30.0f, 1.0f, "0 | ", false));
     }
@@ -163,7 +163,7 @@ void GameField::DrawBonusPopup()
     if (bonusTimer <= 0.00001f) {
         return;
     }
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     scene->SetTextColour(Wrap8(static_cast<int32_t>(255.0f * std::sin(12.0f * playTime))), 0, 0, 128);
     char text[48];
     std::snprintf(text, sizeof text, "%d x %d", bonusPoints, bonusCount);
@@ -175,7 +175,7 @@ void GameField::DrawTrail()
     if (histOldest == nullptr) {
         return;
     }
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     const uint8_t r = gameOver != 0 ? 241 : 167;
     const uint8_t b = gameOver != 0 ? 167 : 241;
     const float h = width * 0.5f;
@@ -211,17 +211,18 @@ void GameField::DrawTrail()
 void GameField::DrawPlayer()
 {
     float x, y;
-    if (g_sceneManager == nullptr || !PolarToScreen(radius, headAngle, &x, &y)) {
+    SceneManager* scene = GameScene();
+    if (scene == nullptr || !PolarToScreen(radius, headAngle, &x, &y)) {
         return;
     }
     const uint8_t r = gameOver != 0 ? 241 : 167;
     const uint8_t b = gameOver != 0 ? 167 : 241;
-    g_sceneManager->DrawRotatedSprite(x, y, 5.0f, playerMaterial, 0.0f, 1.0f, r, 169, b, 255, width + 2.0f);
+    scene->DrawRotatedSprite(x, y, 5.0f, playerMaterial, 0.0f, 1.0f, r, 169, b, 255, width + 2.0f);
 }
 
 void GameField::DrawPickup(Pickup* p)
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     float x, y;
     if (scene == nullptr || p == nullptr || !PolarToScreen(p->radius, p->angle, &x, &y)) {
         return;
@@ -269,7 +270,7 @@ void GameField::DrawPickup(Pickup* p)
 
 void GameField::DrawCentreAndGauge(float dt)
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     // Draw the centre, blinking while the energy is low.
     if (paused == 0 && gameOver == 0 && energy < 30.0f) {
         const uint8_t c = Wrap8(static_cast<int32_t>((std::cos(16.0f * blinkTime) + 1.0f) * 64.0f) + 127);

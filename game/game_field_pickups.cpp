@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/frame_clock.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
 #include "game/manager_lookups.h"
-#include "states/state_clock.h"
 
 namespace {
 

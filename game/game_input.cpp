@@ -1,6 +1,6 @@
 #include "game/game_input.h"
 
-#include "engine/game_engine.h"
+#include "game/manager_lookups.h"
 #include "input/action_def.h"
 #include "input/input_event.h"
 #include "input/input_manager.h"
@@ -30,19 +30,20 @@ constexpr ActionRow kActions[] = {
 
 void OnInputAction(InputEvent* event)
 {
-    if (event != nullptr && event->id == kActionExit && g_gameEngine != nullptr) {
-        g_gameEngine->RequestQuit();
+    if (event != nullptr && event->id == kActionExit) {
+        RequestGameQuit();
     }
 }
 
 bool CreateGameActions()
 {
-    if (g_inputManager == nullptr) {
+    InputManager* input = GameInput();
+    if (input == nullptr) {
         return false;
     }
-    g_inputManager->SetActionCallback(OnInputAction);
+    input->SetActionCallback(OnInputAction);
     for (const ActionRow& row : kActions) {
-        ActionDef* action = g_inputManager->CreateAction(row.id, row.name, kActionButton);
+        ActionDef* action = input->CreateAction(row.id, row.name, kActionButton);
         if (action != nullptr) {
             action->Bind(row.code, row.mode);
         }
@@ -60,7 +61,8 @@ const InputEvent* InputEventOf(const StateMessage* msg)
 
 KeyboardClass* GameKeyboard()
 {
-    return g_inputManager != nullptr ? g_inputManager->keyboard : nullptr;
+    const InputManager* input = GameInput();
+    return input != nullptr ? input->keyboard : nullptr;
 }
 
 bool AnyKeyPressed()

@@ -37,10 +37,10 @@ void IntroState::LeaveOnce()
 
 void IntroState::Draw()
 {
-    if (stateTimer <= 5.0f || g_sceneManager == nullptr) {
+    SceneManager* scene = GameScene();
+    if (stateTimer <= 5.0f || scene == nullptr) {
         return;
     }
     const int32_t alpha = std::clamp(static_cast<int32_t>((stateTimer - 5.0f) * 128.0f), 0, 255);
-    g_sceneManager->DrawSpriteRect(-112.0f, 44.0f, 10.0f, 1024.0f, 512.0f, logo, 255, 255, 255,
-                                   static_cast<uint8_t>(alpha), 0);
+    scene->DrawSpriteRect(-112.0f, 44.0f, 10.0f, 1024.0f, 512.0f, logo, 255, 255, 255, static_cast<uint8_t>(alpha), 0);
 }

@@ -12,6 +12,7 @@
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/install_managers.h"
+#include "game/manager_lookups.h"
 #include "game/score_save_outcome.h"
 #include "game/start_report.h"
 #include "platform/host/host.h"
@@ -22,22 +23,29 @@
 
 namespace {
 
-// Filled by the switch handler; the parser never hands over more than kCommandWordMax.
-char g_scriptFileName[kCommandWordMax + 1];
+// The switches of one command line: the launch they ask the engine for, and the file a script
+// tool reads.
+class LaunchSwitches : public CommandSwitchTarget {
+public:
+    explicit LaunchSwitches(GameEngine& engine) : engine_(engine) {}
 
-void OnCommandSwitch(char letter, const char* word)
-{
-    if (g_gameEngine == nullptr) {
-        return;
+    void OnSwitch(char letter, const char* word) override
+    {
+        if (letter == 'A') {
+            engine_.startupSettings.launchMode = kLaunchViewCompiled;
+            StrCopyN(scriptFileName, word, static_cast<int32_t>(sizeof scriptFileName));
+        } else if (letter == 'T') {
+            engine_.startupSettings.launchMode = kLaunchCompile;
+            StrCopyN(scriptFileName, word, static_cast<int32_t>(sizeof scriptFileName));
+        }
     }
-    if (letter == 'A') {
-        g_gameEngine->startupSettings.launchMode = kLaunchViewCompiled;
-        StrCopyN(g_scriptFileName, word, static_cast<int32_t>(sizeof g_scriptFileName));
-    } else if (letter == 'T') {
-        g_gameEngine->startupSettings.launchMode = kLaunchCompile;
-        StrCopyN(g_scriptFileName, word, static_cast<int32_t>(sizeof g_scriptFileName));
-    }
-}
+
+    // The parser never hands over more than kCommandWordMax.
+    char scriptFileName[kCommandWordMax + 1] = {};
+
+private:
+    GameEngine& engine_;
+};
 
 // The window's close ends the loop without the state tree leaving; the table the root state
 // holds is saved here then, so that closing the window loses no scores.
@@ -81,10 +89,10 @@ bool EndsBeforeStart(int argc, char** argv, bool argumentsComplete, int* exitCod
     return false;
 }
 
-void ReadCommandLine(GameEngine& engine, const char* commandLine)
+void ReadCommandLine(GameEngine& engine, LaunchSwitches& switches, const char* commandLine)
 {
     engine.startupSettings.launchMode = kLaunchGame;
-    engine.ParseCommandLine(OnCommandSwitch, commandLine);
+    engine.ParseCommandLine(switches, commandLine);
 }
 
 // Opening a script file from the desktop runs the tool that reads it.
@@ -110,17 +118,17 @@ struct Launch {
     bool errorAtStart = false;  // the start-up script logged an error
 };
 
-Launch RunScriptTool(GameEngine& engine, uint32_t mode)
+Launch RunScriptTool(GameEngine& engine, uint32_t mode, const char* scriptFileName)
 {
     Launch launch;
     ScriptManager* scripts = engine.scriptManager;
     if (mode == kLaunchViewCompiled) {
-        launch.failed = scripts == nullptr || !scripts->ViewCompiledFile(g_scriptFileName);
+        launch.failed = scripts == nullptr || !scripts->ViewCompiledFile(scriptFileName);
     } else {
-        launch.failed = scripts == nullptr || !scripts->CompileFile(g_scriptFileName);
+        launch.failed = scripts == nullptr || !scripts->CompileFile(scriptFileName);
     }
     if (launch.failed) {
-        ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', g_scriptFileName);
+        ReportFailedTool(mode == kLaunchViewCompiled ? 'A' : 'T', scriptFileName);
     }
     return launch;
 }
@@ -153,15 +161,15 @@ Launch StartGame(GameEngine& engine)
     return launch;
 }
 
-Launch LaunchRequested(GameEngine& engine)
+Launch LaunchRequested(GameEngine& engine, const LaunchSwitches& switches)
 {
     const uint32_t mode = engine.startupSettings.launchMode;
     // The first problem logged after this point is the one a failure report names.
-    if (g_messageManager != nullptr) {
-        g_messageManager->ForgetProblems();
+    if (MessageManager* log = GameLog()) {
+        log->ForgetProblems();
     }
     if (mode == kLaunchViewCompiled || mode == kLaunchCompile) {
-        return RunScriptTool(engine, mode);
+        return RunScriptTool(engine, mode, switches.scriptFileName);
     }
     return StartGame(engine);
 }
@@ -231,11 +239,12 @@ int main(int argc, char** argv)
         engine->Shutdown();
         return installed;
     }
-    ReadCommandLine(*engine, commandLine);
+    LaunchSwitches switches(*engine);
+    ReadCommandLine(*engine, switches, commandLine);
     RegisterScriptFileTypes(*engine);
     AddDataPaths(*engine);
 
-    const Launch launch = LaunchRequested(*engine);
+    const Launch launch = LaunchRequested(*engine, switches);
     bool failed = launch.failed;
     if (launch.runGame) {
         failed = RunGame(*engine, launch.errorAtStart) || failed;

@@ -1,12 +1,37 @@
 #include "game/manager_lookups.h"
 
+#include "engine/game_engine.h"
+#include "foundation/message_manager.h"
+#include "input/input_manager.h"
 #include "materials/material_manager.h"
+#include "scene/scene_manager.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_sample.h"
 
+SceneManager* GameScene()
+{
+    return g_sceneManager;
+}
+
+MaterialManager* GameMaterials()
+{
+    return g_materialManager;
+}
+
+InputManager* GameInput()
+{
+    return g_inputManager;
+}
+
+MessageManager* GameLog()
+{
+    return g_messageManager;
+}
+
 MaterialClass* FindGameMaterial(const char* fileName)
 {
-    return g_materialManager != nullptr && fileName != nullptr ? g_materialManager->FindMaterial(fileName) : nullptr;
+    MaterialManager* materials = GameMaterials();
+    return materials != nullptr && fileName != nullptr ? materials->FindMaterial(fileName) : nullptr;
 }
 
 SoundSample* FindGameSample(const char* fileName)
@@ -53,5 +78,20 @@ void StartMusic()
 {
     if (g_soundManager != nullptr) {
         g_soundManager->PlayMusic();
+    }
+}
+
+void RequestGameQuit()
+{
+    if (g_gameEngine != nullptr) {
+        g_gameEngine->RequestQuit();
+    }
+}
+
+void RunGameScript(uint32_t pathId, const char* fileName)
+{
+    if (g_gameEngine != nullptr) {
+        g_gameEngine->ChangeDirById(pathId);
+        g_gameEngine->RunScriptFile(fileName);
     }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "engine/game_engine.h"
+#include "foundation/frame_clock.h"
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/manager_lookups.h"
@@ -11,7 +11,6 @@
 #include "game/scores_state.h"
 #include "input/input_event.h"
 #include "scene/scene_manager.h"
-#include "states/state_clock.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr const char* kMenuItems[3] = {"Play", "Scores", "Quit"};
 
 void DrawCentrePulse(MaterialClass* centre, float* pulse)
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     *pulse += CurrentFrameTime();
     if (*pulse > 2.0f) {
         *pulse -= 2.0f;
@@ -34,7 +33,7 @@ void DrawCentrePulse(MaterialClass* centre, float* pulse)
 
 void DrawMenuItems(const char* const items[3], int32_t selection, float timer)
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     const uint8_t c = static_cast<uint8_t>(static_cast<int32_t>(std::sin(12.0f * timer) * 32.0f + 192.0f));
     for (int32_t i = 0; i < 3; ++i) {
         if (i == selection) {
@@ -81,12 +80,10 @@ void MenuState::OnMessage(StateMessage* msg)
             next = new (std::nothrow) PlayState;
         } else if (selection == 1) {
             next = new (std::nothrow) ScoresState;
-        } else if (g_gameEngine != nullptr) {
-            g_gameEngine->RequestQuit();
+        } else {
+            RequestGameQuit();
         }
-        if (next != nullptr && SpawnState(next, true, false) == 0) {
-            delete next;
-        }
+        SpawnOrDelete(next, true, false);
         break;
     }
     case kActionCancel:
@@ -111,11 +108,12 @@ void MenuState::OnMessage(StateMessage* msg)
 
 void MenuState::Draw()
 {
-    if (HasRunningChild() || g_sceneManager == nullptr) {
+    SceneManager* scene = GameScene();
+    if (HasRunningChild() || scene == nullptr) {
         return;
     }
-    g_sceneManager->SetTextFlags(kTextFlagCentre);
-    g_sceneManager->OverlayDepth = 10.0f;
+    scene->SetTextFlags(kTextFlagCentre);
+    scene->OverlayDepth = 10.0f;
     DrawCentrePulse(centre, &pulse);
     DrawMenuItems(kMenuItems, selection, stateTimer);
 }

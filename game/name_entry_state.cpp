@@ -1,11 +1,11 @@
 #include "game/name_entry_state.h"
 
+#include "foundation/frame_clock.h"
 #include "foundation/strings.h"
 #include "game/game_input.h"
 #include "game/manager_lookups.h"
 #include "input/keyboard.h"
 #include "scene/scene_manager.h"
-#include "states/state_clock.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int32_t InitState::Main()
 
 void InitState::Draw()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr) {
         return;
     }

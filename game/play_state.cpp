@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* kPauseItems[3] = {"Quit", "Controls", "Continue"};
+// The help panel's offset when open, and the share of the way it slides each frame.
+constexpr float kHelpSlideOpen = 512.0f;
+constexpr float kHelpSlideEase = 0.2f;
 
 }  // namespace
 
@@ -32,7 +35,6 @@ PlayState::~PlayState()
 
 void PlayState::EnterOnce()
 {
-    // Find the materials and reset the pause and help display.
     centre = FindGameMaterial("Centre.tga");
     controls = FindGameMaterial("Controls.tga");
     for (uint32_t type = 0; type < kPickupTypeCount; ++type) {
@@ -42,7 +44,6 @@ void PlayState::EnterOnce()
     pauseSelection = 2;
     helpShown = 0;
     helpSlide = 0.0f;
-    // Create and start the game field.
     field = new (std::nothrow) GameField;
     if (field == nullptr) {
         LogErrorLine("Game field cannot be allocated");
@@ -50,15 +51,15 @@ void PlayState::EnterOnce()
     }
     field->SetRates(1.0f, 10.0f);
     field->Start(50.0f, 1.0, 500.0f);
-    // Show the help, paused, on the first game.
+    // The first game of a run waits, paused, under the help, so that the controls are read first.
     if (g_coreState != nullptr && g_coreState->firstGame != 0) {
         g_coreState->firstGame = 0;
         field->TogglePause();
         helpShown = 1;
     }
-    // Clear the game-over state and fade the music out.
     gameOverHandled = 0;
     newScorePosition = -1;
+    // Enter starts the game's track once the menu's music has faded out.
     FadeMusicTo(0.0f);
 }
 
@@ -77,46 +78,48 @@ int32_t PlayState::Main()
     if (field == nullptr) {
         return 0;
     }
-    // Update the field; a running child state holds the rest.
+    // The field goes on under the scores screen; the rest waits until it is gone.
     field->Update();
     if (HasRunningChild()) {
         return -1;
     }
-    // Slide the help panel in or out.
-    helpSlide += ((helpShown != 0 ? 512.0f : 0.0f) - helpSlide) * 0.2f;
-    // On game over, fade the music, then record any high score.
+    helpSlide += ((helpShown != 0 ? kHelpSlideOpen : 0.0f) - helpSlide) * kHelpSlideEase;
     if (field->IsGameOver()) {
-        if (gameOverHandled != 0) {
-            return 0;
-        }
-        if (CurrentMusicVolume() > 0.001f) {
-            FadeMusicTo(0.0f);
-            return -1;
-        }
-        gameOverHandled = 1;
-        const int32_t score = field->GetScore();
-        const int32_t position =
-            g_coreState != nullptr && score > 0 ? g_coreState->FindScorePosition(static_cast<uint32_t>(score)) : -1;
-        newScorePosition = position;
-        pauseSelection = 2;
-        ReplaceMusic("Menu.mp3", false);
-        FadeMusicTo(1.0f);
-        StartMusic();
-        if (position >= 0 && g_coreState->InsertScore(static_cast<uint32_t>(score))) {
-            LogLine("New high score : %d at position %d", score, position + 1);
-            ScoresState* scores = new (std::nothrow) ScoresState;
-            if (scores != nullptr) {
-                scores->highlight = position;
-                if (SpawnState(scores, true, false) == 0) {
-                    delete scores;
-                }
-            }
-        }
-        return -1;
+        return FinishGame();
     }
-    // Hide the help once play resumes.
+    // The help belongs to the pause: resuming play closes it.
     if (field->IsPaused() == 0) {
         helpShown = 0;
+    }
+    return -1;
+}
+
+int32_t PlayState::FinishGame()
+{
+    if (gameOverHandled != 0) {
+        return 0;
+    }
+    // The menu's music starts only once the game's track is silent.
+    if (CurrentMusicVolume() > 0.001f) {
+        FadeMusicTo(0.0f);
+        return -1;
+    }
+    gameOverHandled = 1;
+    const int32_t score = field->GetScore();
+    const int32_t position =
+        g_coreState != nullptr && score > 0 ? g_coreState->FindScorePosition(static_cast<uint32_t>(score)) : -1;
+    newScorePosition = position;
+    pauseSelection = 2;
+    ReplaceMusic("Menu.mp3", false);
+    FadeMusicTo(1.0f);
+    StartMusic();
+    if (position >= 0 && g_coreState->InsertScore(static_cast<uint32_t>(score))) {
+        LogLine("New high score : %d at position %d", score, position + 1);
+        ScoresState* scores = new (std::nothrow) ScoresState;
+        if (scores != nullptr) {
+            scores->highlight = position;
+            SpawnOrDelete(scores, true, false);
+        }
     }
     return -1;
 }
@@ -192,7 +195,8 @@ void PlayState::OnMessage(StateMessage* msg)
 
 void PlayState::Draw()
 {
-    if (HasRunningChild() || field == nullptr || g_sceneManager == nullptr) {
+    SceneManager* scene = GameScene();
+    if (HasRunningChild() || field == nullptr || scene == nullptr) {
         return;
     }
     field->Draw();
@@ -200,7 +204,7 @@ void PlayState::Draw()
         DrawPauseMenu();
     }
     if (helpSlide > 1.0f) {
-        g_sceneManager->DrawRotatedSprite(400.0f, 300.0f, 2.0f, controls, 0.0f, 1.0f, 255, 255, 255, 255, helpSlide);
+        scene->DrawRotatedSprite(400.0f, 300.0f, 2.0f, controls, 0.0f, 1.0f, 255, 255, 255, 255, helpSlide);
     }
     if (helpSlide > 510.0f) {
         DrawHelp();
@@ -209,7 +213,7 @@ void PlayState::Draw()
 
 void PlayState::DrawPauseMenu()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     scene->SetTextFlags(kTextFlagCentre);
     scene->OverlayDepth = 10.0f;
     DrawCentrePulse(centre, &pausePulse);
@@ -218,7 +222,7 @@ void PlayState::DrawPauseMenu()
 
 void PlayState::DrawHelp()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     scene->SetTextColour(32, 32, 32, 128);
     scene->OverlayDepth = 1.0f;
     scene->SetTextFlags(kTextFlagCentre);
@@ -242,12 +246,13 @@ void PlayState::DrawHelp()
         {330.0f, "spawn", "Spawn Pickup", true},
         {350.0f, "cancel", "Toggle Pause", false},
     };
+    const InputManager* input = GameInput();
     for (const auto& row : rows) {
         if (row.separator) {
             scene->SetTextFlags(kTextFlagCentre);
             scene->DrawTextLiteral(300.0f, row.y, 18.0f, "-");
         }
-        const ActionDef* action = g_inputManager != nullptr ? g_inputManager->FindAction(row.action) : nullptr;
+        const ActionDef* action = input != nullptr ? input->FindAction(row.action) : nullptr;
         if (action == nullptr) {
             continue;
         }

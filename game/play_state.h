@@ -31,6 +31,9 @@ public:
 
 private:
     void DrawHelp();
+    // The end of a game: the music fades, then a score that entered the table is recorded and
+    // shown. 0 once that is done.
+    int32_t FinishGame();
 
     GameField* field = nullptr;
     uint8_t gameOverHandled = 0;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/frame_clock.h"
 #include "game/core_state.h"
 #include "game/game_input.h"
 #include "game/manager_lookups.h"
 #include "input/input_event.h"
 #include "scene/scene_manager.h"
-#include "states/state_clock.h"
 
 ScoresState::ScoresState()
 {
@@ -30,7 +30,7 @@ void ScoresState::OnMessage(StateMessage* msg)
 
 void ScoresState::Draw()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr || g_coreState == nullptr) {
         return;
     }

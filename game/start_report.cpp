@@ -11,6 +11,7 @@
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
+#include "game/manager_lookups.h"
 #include "platform/win32/files.h"
 #include "platform/win32/registry.h"
 
@@ -65,7 +66,8 @@ void BaseOrigin(GameEngine& engine, char* out, size_t outSize)
 void LogPath(GameEngine& engine, char* out, size_t outSize)
 {
     const char* directory = engine.defaultPath != nullptr ? engine.defaultPath->directory : ".";
-    const char* name = g_messageManager != nullptr ? g_messageManager->FileName() : "SystemLog.txt";
+    const MessageManager* log = GameLog();
+    const char* name = log != nullptr ? log->FileName() : "SystemLog.txt";
     std::snprintf(out, outSize, "%s/%s", directory, name);
 }
 
@@ -222,7 +224,7 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
         std::snprintf(what, sizeof what, "was not found");
     } else {
         char problem[120];
-        Printable(g_messageManager != nullptr ? g_messageManager->FirstProblem() : "", problem, sizeof problem);
+        Printable(GameLog() != nullptr ? GameLog()->FirstProblem() : "", problem, sizeof problem);
         std::snprintf(what, sizeof what, "failed%s%s", problem[0] != '\0' ? ": " : "", problem);
     }
     char shownLooked[sizeof looked];
@@ -267,8 +269,8 @@ void ReportFailedTool(char letter, const char* fileName)
     char name[MAX_PATH];
     Printable(fileName, name, sizeof name);
     char problem[512] = "";
-    if (g_messageManager != nullptr) {
-        Printable(g_messageManager->FirstProblem(), problem, sizeof problem);
+    if (const MessageManager* log = GameLog()) {
+        Printable(log->FirstProblem(), problem, sizeof problem);
     }
     std::fprintf(stderr, "quorvex: -%c %s failed%s%s (see SystemLog.txt)\n", letter, name,
                  problem[0] != '\0' ? ": " : "", problem);

@@ -1,6 +1,5 @@
 #include "game/startup_state.h"
 
-#include "engine/game_engine.h"
 #include "engine/path_record.h"
 #include "game/core_state.h"
 #include "game/manager_lookups.h"
@@ -36,8 +35,8 @@ MaterialClass* StartupState::FindLogo()
 void StartupState::EnterOnce()
 {
     StartMusic();
-    if (g_sceneManager != nullptr) {
-        g_sceneManager->SetFog(255, 255, 255, 3, 300.0f, 8000.0f);
+    if (SceneManager* scene = GameScene()) {
+        scene->SetFog(255, 255, 255, 3, 300.0f, 8000.0f);
     }
     if (MaterialClass* logo = FindLogo()) {
         // Group 2 keeps it through the pack load, which purges only its own group (a pack of
@@ -57,23 +56,19 @@ int32_t StartupState::Main()
             logoAlpha += 2;
             if (logoAlpha >= 255) {
                 logoAlpha = 255;
-                packEntries = g_materialManager != nullptr
-                                  ? static_cast<int32_t>(g_materialManager->BeginLoadPak("Graphics.Pak"))
-                                  : 0;
+                MaterialManager* materials = GameMaterials();
+                packEntries = materials != nullptr ? static_cast<int32_t>(materials->BeginLoadPak("Graphics.Pak")) : 0;
                 stage = 1;
             }
         }
         return -1;
     case 1:
-        if (g_materialManager == nullptr || g_materialManager->LoadPakStep()) {
+        if (GameMaterials() == nullptr || GameMaterials()->LoadPakStep()) {
             stage = 2;
         }
         return -1;
     case 2:
-        if (g_gameEngine != nullptr) {
-            g_gameEngine->ChangeDirById(kPathScripts);
-            g_gameEngine->RunScriptFile("Main.dat");
-        }
+        RunGameScript(kPathScripts, "Main.dat");
         if (g_coreState != nullptr) {
             g_coreState->LoadGameResources();
         }
@@ -93,8 +88,8 @@ int32_t StartupState::Main()
 
 void StartupState::LeaveOnce()
 {
-    if (g_sceneManager != nullptr) {
-        g_sceneManager->fogColour = 0;
+    if (SceneManager* scene = GameScene()) {
+        scene->fogColour = 0;
     }
     if (g_coreState != nullptr) {
         g_coreState->backgroundOn = 1;
@@ -104,8 +99,8 @@ void StartupState::LeaveOnce()
 
 void StartupState::DrawProgressBar(uint8_t alpha) const
 {
-    SceneManager* scene = g_sceneManager;
-    const int32_t next = g_materialManager->packEntryIndex;
+    SceneManager* scene = GameScene();
+    const int32_t next = GameMaterials()->packEntryIndex;
     const int32_t cells = packEntries < kMaxProgressCells ? packEntries : kMaxProgressCells;
     const float pitch = kBarWidth / static_cast<float>(cells);
     for (int32_t i = 0; i < cells; ++i) {
@@ -119,14 +114,14 @@ void StartupState::DrawProgressBar(uint8_t alpha) const
 
 void StartupState::Draw()
 {
-    SceneManager* scene = g_sceneManager;
+    SceneManager* scene = GameScene();
     if (scene == nullptr) {
         return;
     }
     const uint8_t alpha = static_cast<uint8_t>(logoAlpha);
     scene->DrawSprite(144.0f, 44.0f, 2.0f, FindLogo(), 255, 255, 255, alpha, 0, -1.0f);
     scene->OverlayDepth = 1.0f;
-    if (stage == 1 && packEntries > 0 && g_materialManager != nullptr) {
+    if (stage == 1 && packEntries > 0 && GameMaterials() != nullptr) {
         DrawProgressBar(alpha);
     }
     if (stage == 3) {

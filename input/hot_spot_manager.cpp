@@ -1,10 +1,8 @@
 #include "input/hot_spot_manager.h"
 
-#include <new>
-
+#include "foundation/frame_clock.h"
 #include "foundation/memory_hooks.h"
 #include "input/input_drawing.h"
-#include "input/input_screen.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 
@@ -67,11 +65,10 @@ void HotSpotManager::Join(HotSpot* spot, bool isOwned)
 
 HotSpot* HotSpotManager::Create(float x, float y, float w, float h, MaterialClass* material)
 {
-    HotSpot* spot = new (std::nothrow) HotSpot(x, y, w, h, material);
+    HotSpot* spot = NewTracked<HotSpot>("HotSpot", x, y, w, h, material);
     if (spot == nullptr) {
         return nullptr;
     }
-    MemTrackNew(spot, static_cast<uint32_t>(sizeof(HotSpot)), "HotSpot", kTrackLineObject);
     Join(spot, true);
     return spot;
 }
@@ -253,7 +250,7 @@ void HotSpotManager::UpdateSpot(HotSpot* spot, bool& done)
     if (leftHeld) {
         spot->tooltipTimer = tooltipDelay;
     } else {
-        spot->tooltipTimer -= CurrentInputScreen().frameTime;
+        spot->tooltipTimer -= CurrentFrameTime();
     }
     spot->hovered = 1;
     spot->OnHover();

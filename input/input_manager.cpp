@@ -1,7 +1,6 @@
 #include "input/input_manager.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/game_engine.h"
 #include "foundation/memory_hooks.h"
@@ -20,32 +19,6 @@ InputManager* g_inputManager = nullptr;
 namespace {
 
 void IgnoreEvent(InputEvent*) {}
-
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        const unsigned char ca = static_cast<unsigned char>(*a);
-        const unsigned char cb = static_cast<unsigned char>(*b);
-        const unsigned char la = (ca >= 'A' && ca <= 'Z') ? static_cast<unsigned char>(ca + 32) : ca;
-        const unsigned char lb = (cb >= 'A' && cb <= 'Z') ? static_cast<unsigned char>(cb + 32) : cb;
-        if (la != lb) {
-            return false;
-        }
-        if (ca == '\0') {
-            return true;
-        }
-    }
-}
-
-template <typename T, typename... Args>
-T* NewTracked(const char* tag, Args... args)
-{
-    T* object = new (std::nothrow) T(args...);
-    if (object != nullptr) {
-        MemTrackNew(object, static_cast<uint32_t>(sizeof(T)), tag, kTrackLineObject);
-    }
-    return object;
-}
 
 }  // namespace
 
@@ -227,7 +200,7 @@ ActionDef* InputManager::FindAction(const char* name) const
     for (NodeClass* node = FindChildByType(kTypeIdActionDef); node != nullptr;
          node = FindChildByType(kTypeIdActionDef, node)) {
         ActionDef* action = static_cast<ActionDef*>(node);
-        if (EqualNoCase(action->name, name)) {
+        if (NameEqualNoCase(action->name, name)) {
             return action;
         }
     }

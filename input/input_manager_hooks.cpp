@@ -3,6 +3,7 @@
 #include "engine/game_engine.h"
 #include "engine/manager_hooks.h"
 #include "engine/standard_manager_hooks.h"
+#include "foundation/frame_clock.h"
 #include "foundation/tree_view.h"
 #include "input/input_blocks.h"
 #include "input/input_manager.h"
@@ -52,10 +53,10 @@ void SetMouseWindowed(GameEngine& engine, bool windowed)
     }
 }
 
-void UpdateInput(GameEngine& engine, float frameTime)
+void UpdateInput(GameEngine& engine)
 {
     if (engine.inputManager != nullptr) {
-        engine.inputManager->Update(frameTime);
+        engine.inputManager->Update(CurrentFrameTime());
     }
 }
 

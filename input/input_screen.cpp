@@ -4,7 +4,7 @@
 
 InputScreen CurrentInputScreen()
 {
-    InputScreen screen = {640, 480, 1.0f, 1.0f, false, nullptr, 0.001f};
+    InputScreen screen = {640, 480, 1.0f, 1.0f, false, nullptr};
     const GameEngine* engine = g_gameEngine;
     if (engine != nullptr) {
         screen.width = engine->backBufferWidth;
@@ -13,7 +13,6 @@ InputScreen CurrentInputScreen()
         screen.viewScaleY = engine->viewScaleY;
         screen.windowed = engine->windowedInEffect;
         screen.window = engine->window;
-        screen.frameTime = engine->frameTime;
     }
     return screen;
 }

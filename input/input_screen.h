@@ -12,7 +12,6 @@ struct InputScreen {
     float viewScaleY;
     bool windowed;  // the engine runs in a window now
     HWND window;
-    float frameTime;
 };
 
 InputScreen CurrentInputScreen();

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "archive/gfs.h"
 #include "foundation/memory_hooks.h"
@@ -300,12 +299,11 @@ bool MaterialClass::Serialize()
             layers[i]->Serialize();
             continue;
         }
-        TextureClass* t = new (std::nothrow) TextureClass();
+        TextureClass* t = NewTracked<TextureClass>("TextureClass");
         if (t == nullptr) {
             LogWarningLine("No memory for a texture of a material record");
             return false;
         }
-        MemTrackNew(t, sizeof *t, "TextureClass", kTrackLineObject);
         if (g_materialManager != nullptr) {
             g_materialManager->AdoptTexture(t);
         }

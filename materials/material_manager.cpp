@@ -2,12 +2,12 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <new>
 
 #include "engine/engine_context.h"
 #include "engine/path_record.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
+#include "foundation/paths.h"
 #include "foundation/strings.h"
 #include "materials/material_class.h"
 #include "materials/material_environment.h"
@@ -70,12 +70,11 @@ MaterialManager::~MaterialManager()
 
 TextureClass* MaterialManager::NewTexture()
 {
-    TextureClass* t = new (std::nothrow) TextureClass();
+    TextureClass* t = NewTracked<TextureClass>("TextureClass");
     if (t == nullptr) {
         LogWarningLine("No memory for a texture");
         return nullptr;
     }
-    MemTrackNew(t, sizeof *t, "TextureClass", kTrackLineObject);
     AdoptTexture(t);
     return t;
 }
@@ -89,12 +88,11 @@ void MaterialManager::AdoptTexture(TextureClass* t)
 
 MaterialClass* MaterialManager::NewMaterial()
 {
-    MaterialClass* m = new (std::nothrow) MaterialClass();
+    MaterialClass* m = NewTracked<MaterialClass>("MaterialClass");
     if (m == nullptr) {
         LogWarningLine("No memory for a material");
         return nullptr;
     }
-    MemTrackNew(m, sizeof *m, "MaterialClass", kTrackLineObject);
     AddChild(m);
     ++materialCount;
     return m;

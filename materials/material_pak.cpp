@@ -4,6 +4,7 @@
 #include "archive/gfs.h"
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
+#include "foundation/paths.h"
 #include "materials/material_class.h"
 #include "materials/material_environment.h"
 #include "materials/material_manager.h"

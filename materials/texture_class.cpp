@@ -9,6 +9,7 @@
 #include "engine/path_record.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
+#include "foundation/paths.h"
 #include "foundation/strings.h"
 #include "foundation/tree_view.h"
 #include "materials/material_environment.h"

@@ -57,12 +57,50 @@ MaterialClass* ParticleMaterial(const char* file)
     return made;
 }
 
-QuibClass* ReadColour(ScriptManager* scripts, QuibClass* token, ParticleColour* colour)
+// Most definition statements take one argument: their reader gets that token, and the
+// statement ends there.
+using ValueReader = void (*)(ScriptManager* scripts, QuibClass* value, ParticleDef* def);
+// The others read what they need from the statement's word on and return the last token used.
+using StatementReader = QuibClass* (*)(ScriptManager* scripts, QuibClass* token, ParticleDef* def);
+
+template <void (ParticleDef::*Set)(const ParticleColour&)>
+QuibClass* ReadColour(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
 {
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     QuibClass* end = scripts->ReadFloatList(scripts->NextToken(token, false), values, 4);
-    *colour = {values[0], values[1], values[2], values[3]};
+    (def->*Set)(ParticleColour{values[0], values[1], values[2], values[3]});
     return end;
+}
+
+template <Vector3 ParticleDef::*Field>
+QuibClass* ReadVector(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
+{
+    return ReadVector3FromScript(&(def->*Field), scripts->NextToken(token, false));
+}
+
+template <float ParticleDef::*Field>
+void ReadNumber(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    def->*Field = scripts->GetFloat(value);
+}
+
+template <void (ParticleDef::*Set)(float)>
+void ReadNumberInto(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    (def->*Set)(scripts->GetFloat(value));
+}
+
+template <uint8_t ParticleDef::*Field>
+void ReadWord(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    def->*Field = WordByte(scripts, value);
+}
+
+// A function chosen by its vocabulary word's number.
+template <ParticleFunction ParticleDef::*Field, ParticleFunction (*ByNumber)(uint16_t)>
+void ReadFunction(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    def->*Field = ByNumber(WordNumber(scripts, value));
 }
 
 // "Blast" ( A , B ): five tokens, the punctuation not looked at.
@@ -85,6 +123,61 @@ QuibClass* ReadBlast(ScriptManager* scripts, QuibClass* token, ParticleDef* def)
     }
     return taken[4];
 }
+
+void ReadName(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
+    def->SetName(def->name);
+    LogPriorityLine(kLogLevelEffectMade, "Creating effect %s", def->name);
+}
+
+void ReadTexture(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    def->material = ParticleMaterial(scripts->GetString(value));
+    if (def->material == nullptr) {
+        LogWarningLine("Failed to find texture");
+    }
+}
+
+// A 2D definition draws in the overlay at the given depth.
+void ReadIs2D(ScriptManager* scripts, QuibClass* value, ParticleDef* def)
+{
+    def->Is2D = 1;
+    def->depth = scripts->GetFloat(value);
+}
+
+// One statement word with its reader: a value reader, or else a statement reader.
+struct DefinitionField {
+    const char* word;
+    ValueReader value;
+    StatementReader statement;
+};
+
+const DefinitionField kDefinitionFields[] = {
+    {"InitColour", nullptr, ReadColour<&ParticleDef::SetInitColour>},
+    {"DestColour", nullptr, ReadColour<&ParticleDef::SetDestColour>},
+    {"ForceConst", nullptr, ReadVector<&ParticleDef::ForceConst>},
+    {"ForceChaos", nullptr, ReadVector<&ParticleDef::ForceChaos>},
+    {"InitVelChaos", nullptr, ReadVector<&ParticleDef::InitVelChaos>},
+    {"InitPosChaos", nullptr, ReadVector<&ParticleDef::InitPosChaos>},
+    {"Blast", nullptr, ReadBlast},
+    {"Drag", ReadNumber<&ParticleDef::Drag>, nullptr},
+    {"Thrust", ReadNumber<&ParticleDef::Thrust>, nullptr},
+    {"AmountCoeff", ReadNumber<&ParticleDef::AmountCoeff>, nullptr},
+    {"DirCoeff", ReadNumber<&ParticleDef::DirCoeff>, nullptr},
+    {"Life", ReadNumber<&ParticleDef::Life>, nullptr},
+    {"LifeVariance", ReadNumber<&ParticleDef::LifeVariance>, nullptr},
+    {"AmountUse", ReadWord<&ParticleDef::AmountUse>, nullptr},
+    {"DirUse", ReadWord<&ParticleDef::DirUse>, nullptr},
+    {"DirSource", ReadWord<&ParticleDef::DirSource>, nullptr},
+    {"Name", ReadName, nullptr},
+    {"Texture", ReadTexture, nullptr},
+    {"Is2D", ReadIs2D, nullptr},
+    {"InitRad", ReadNumberInto<&ParticleDef::SetInitRad>, nullptr},
+    {"DestRad", ReadNumberInto<&ParticleDef::SetDestRad>, nullptr},
+    {"MoveFunc", ReadFunction<&ParticleDef::move, MoveFunctionByNumber>, nullptr},
+    {"ForceFunc", ReadFunction<&ParticleDef::force, ForceFunctionByNumber>, nullptr},
+};
 
 }  // namespace
 
@@ -111,104 +204,15 @@ QuibClass* ParticleDefinitionField(void* context, QuibClass* token)
         return token;
     }
     ScriptManager* scripts = g_scriptManager;
-    if (scripts->TokenIs(token, "InitColour") || scripts->TokenIs(token, "DestColour")) {
-        ParticleColour colour;
-        QuibClass* end = ReadColour(scripts, token, &colour);
-        if (scripts->TokenIs(token, "InitColour")) {
-            def->SetInitColour(colour);
-        } else {
-            def->SetDestColour(colour);
+    for (const DefinitionField& field : kDefinitionFields) {
+        if (!scripts->TokenIs(token, field.word)) {
+            continue;
         }
-        return end;
-    }
-    struct VectorField {
-        const char* word;
-        Vector3 ParticleDef::*field;
-    };
-    static const VectorField kVectorFields[] = {{"ForceConst", &ParticleDef::ForceConst},
-                                                {"ForceChaos", &ParticleDef::ForceChaos},
-                                                {"InitVelChaos", &ParticleDef::InitVelChaos},
-                                                {"InitPosChaos", &ParticleDef::InitPosChaos}};
-    for (const VectorField& vector : kVectorFields) {
-        if (scripts->TokenIs(token, vector.word)) {
-            return ReadVector3FromScript(&(def->*vector.field), scripts->NextToken(token, false));
+        if (field.statement != nullptr) {
+            return field.statement(scripts, token, def);
         }
-    }
-    if (scripts->TokenIs(token, "Blast")) {
-        return ReadBlast(scripts, token, def);
-    }
-
-    // The rest take one argument.
-    struct NumberField {
-        const char* word;
-        float ParticleDef::*field;
-    };
-    static const NumberField kNumberFields[] = {{"Drag", &ParticleDef::Drag},
-                                                {"Thrust", &ParticleDef::Thrust},
-                                                {"AmountCoeff", &ParticleDef::AmountCoeff},
-                                                {"DirCoeff", &ParticleDef::DirCoeff},
-                                                {"Life", &ParticleDef::Life},
-                                                {"LifeVariance", &ParticleDef::LifeVariance}};
-    struct WordField {
-        const char* word;
-        uint8_t ParticleDef::*field;
-    };
-    static const WordField kWordFields[] = {{"AmountUse", &ParticleDef::AmountUse},
-                                            {"DirUse", &ParticleDef::DirUse},
-                                            {"DirSource", &ParticleDef::DirSource}};
-    for (const NumberField& number : kNumberFields) {
-        if (scripts->TokenIs(token, number.word)) {
-            QuibClass* value = scripts->NextToken(token, false);
-            def->*number.field = scripts->GetFloat(value);
-            return value;
-        }
-    }
-    for (const WordField& word : kWordFields) {
-        if (scripts->TokenIs(token, word.word)) {
-            QuibClass* value = scripts->NextToken(token, false);
-            def->*word.field = WordByte(scripts, value);
-            return value;
-        }
-    }
-    if (scripts->TokenIs(token, "Name")) {
         QuibClass* value = scripts->NextToken(token, false);
-        StrCopyN(def->name, TextOf(scripts->GetString(value)), sizeof def->name);
-        def->SetName(def->name);
-        LogPriorityLine(kLogLevelEffectMade, "Creating effect %s", def->name);
-        return value;
-    }
-    if (scripts->TokenIs(token, "Texture")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->material = ParticleMaterial(scripts->GetString(value));
-        if (def->material == nullptr) {
-            LogWarningLine("Failed to find texture");
-        }
-        return value;
-    }
-    if (scripts->TokenIs(token, "Is2D")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->Is2D = 1;
-        def->depth = scripts->GetFloat(value);
-        return value;
-    }
-    if (scripts->TokenIs(token, "InitRad")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->SetInitRad(scripts->GetFloat(value));
-        return value;
-    }
-    if (scripts->TokenIs(token, "DestRad")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->SetDestRad(scripts->GetFloat(value));
-        return value;
-    }
-    if (scripts->TokenIs(token, "MoveFunc")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->move = MoveFunctionByNumber(WordNumber(scripts, value));
-        return value;
-    }
-    if (scripts->TokenIs(token, "ForceFunc")) {
-        QuibClass* value = scripts->NextToken(token, false);
-        def->force = ForceFunctionByNumber(WordNumber(scripts, value));
+        field.value(scripts, value, def);
         return value;
     }
     return token;

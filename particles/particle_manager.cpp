@@ -1,13 +1,12 @@
 #include "particles/particle_manager.h"
 
 #include <cstddef>
-#include <new>
 
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/random.h"
+#include "foundation/strings.h"
 #include "foundation/type_ids.h"
-#include "materials/material_environment.h"
 #include "particles/particle_def.h"
 #include "particles/particle_vocabulary.h"
 
@@ -320,12 +319,11 @@ void ParticleManager::SetScreenMapping(float newOriginX, float newOriginY, float
 
 ParticleDef* ParticleManager::NewDefinition()
 {
-    ParticleDef* def = new (std::nothrow) ParticleDef();
+    ParticleDef* def = NewTracked<ParticleDef>("ParticleDef");
     if (def == nullptr) {
         LogWarningLine("Failed to create particle definition");
         return nullptr;
     }
-    MemTrackNew(def, sizeof *def, "ParticleDef", kTrackLineObject);
     AddChild(def);
     return def;
 }

@@ -3,6 +3,7 @@
 #include "engine/game_engine.h"
 #include "engine/manager_hooks.h"
 #include "engine/standard_manager_hooks.h"
+#include "foundation/frame_clock.h"
 #include "particles/particle_blocks.h"
 #include "particles/particle_manager.h"
 #include "script/script_manager.h"
@@ -27,10 +28,10 @@ void RegisterParticleBlocks(GameEngine& engine)
     scripts->SetBeginHandler(ParticleSpawnBegin, "Spawn", "Definition");
 }
 
-void UpdateParticles(GameEngine& engine, float frameTime)
+void UpdateParticles(GameEngine& engine)
 {
     if (engine.particleManager != nullptr) {
-        engine.particleManager->Update(frameTime);
+        engine.particleManager->Update(CurrentFrameTime());
     }
 }
 

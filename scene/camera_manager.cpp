@@ -1,7 +1,6 @@
 #include "scene/camera_manager.h"
 
 #include <cstdio>
-#include <new>
 
 #include "foundation/memory_hooks.h"
 #include "foundation/type_ids.h"
@@ -35,11 +34,10 @@ CameraManager::~CameraManager()
 
 Camera* CameraManager::NewCamera(uint32_t id)
 {
-    Camera* camera = new (std::nothrow) Camera(id);
+    Camera* camera = NewTracked<Camera>("Camera", id);
     if (camera == nullptr) {
         return nullptr;
     }
-    MemTrackNew(camera, sizeof(Camera), "Camera", kTrackLineObject);
     char name[32];
     std::snprintf(name, sizeof name, "Cam : %d", static_cast<int>(id));
     camera->SetName(name);

@@ -1,6 +1,5 @@
 // The scene's models, instances, animations and colliders: their factories, counts, deletion
 // and device objects, and their share of the frame.
-#include <new>
 
 #include "engine/engine_context.h"
 #include "engine/game_engine.h"
@@ -15,16 +14,6 @@
 #include "scene/scene_manager.h"
 
 namespace {
-
-template <typename Child, typename... Args>
-Child* MakeChild(const char* tag, Args... args)
-{
-    Child* child = new (std::nothrow) Child(args...);
-    if (child != nullptr) {
-        MemTrackNew(child, sizeof *child, tag, kTrackLineObject);
-    }
-    return child;
-}
 
 template <typename Visit>
 void ForEachChild(const SceneManager* scene, TypeId type, Visit visit)
@@ -59,7 +48,7 @@ void SceneManager::Reset()
 
 ModelClass* SceneManager::NewModel()
 {
-    ModelClass* model = MakeChild<ModelClass>("ModelClass");
+    ModelClass* model = NewTracked<ModelClass>("ModelClass");
     if (model == nullptr) {
         return nullptr;
     }
@@ -72,7 +61,7 @@ ModelClass* SceneManager::NewModel()
 
 InstanceClass* SceneManager::NewInstance(ModelClass* model)
 {
-    InstanceClass* inst = MakeChild<InstanceClass>("InstanceClass", model);
+    InstanceClass* inst = NewTracked<InstanceClass>("InstanceClass", model);
     if (inst == nullptr) {
         return nullptr;
     }
@@ -97,7 +86,7 @@ AnimClass* SceneManager::NewAnim(int32_t frameCount)
     if (frameCount <= 0) {
         return nullptr;
     }
-    AnimClass* anim = MakeChild<AnimClass>("AnimClass", frameCount);
+    AnimClass* anim = NewTracked<AnimClass>("AnimClass", frameCount);
     if (anim == nullptr) {
         return nullptr;
     }
@@ -129,7 +118,7 @@ void SceneManager::DeleteAnim(AnimClass* anim)
 
 AnimInstance* SceneManager::NewAnimInstance(AnimClass* anim)
 {
-    AnimInstance* ai = MakeChild<AnimInstance>("AnimInstance", anim);
+    AnimInstance* ai = NewTracked<AnimInstance>("AnimInstance", anim);
     if (ai == nullptr) {
         return nullptr;
     }

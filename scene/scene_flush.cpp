@@ -4,9 +4,9 @@
 
 #include "engine/engine_context.h"
 #include "engine/game_engine.h"
+#include "foundation/frame_clock.h"
 #include "scene/material_access.h"
 #include "scene/scene_manager.h"
-#include "states/state_clock.h"
 
 namespace {
 

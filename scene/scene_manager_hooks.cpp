@@ -3,6 +3,7 @@
 #include "engine/game_engine.h"
 #include "engine/manager_hooks.h"
 #include "engine/standard_manager_hooks.h"
+#include "foundation/frame_clock.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
 #include "scene/models/model_blocks.h"
@@ -39,12 +40,12 @@ D3DCOLOR ClearColour(GameEngine& engine)
     return engine.sceneManager != nullptr ? engine.sceneManager->fogColour : kNoFogClearColour;
 }
 
-void UpdateCamera(GameEngine& engine, float frameTime)
+void UpdateCamera(GameEngine& engine)
 {
     // With no current camera (all deleted) the frame goes on without a camera update.
     Camera* camera = engine.cameraManager != nullptr ? engine.cameraManager->currentCamera : nullptr;
     if (camera != nullptr) {
-        camera->Update(frameTime);
+        camera->Update(CurrentFrameTime());
     }
 }
 

@@ -1,7 +1,6 @@
 #include "sound/sound_manager.h"
 
 #include <cmath>
-#include <new>
 
 #include "engine/game_engine.h"
 #include "foundation/memory_hooks.h"
@@ -9,7 +8,6 @@
 #include "platform/dshow/dshow.h"
 #include "platform/dsound8/dsound8.h"
 #include "script/script_manager.h"
-#include "sound/sound_names.h"
 
 SoundManager* g_soundManager = nullptr;
 
@@ -292,12 +290,9 @@ SoundSample* SoundManager::FindSample(const char* file) const
 
 SoundSample* SoundManager::NewSample(const char* file, PlayType playType, bool loop, bool is3D, bool highAccuracy)
 {
-    SoundSample* sample = new (std::nothrow) SoundSample();
+    SoundSample* sample = NewTracked<SoundSample>("Sound");
     if (sample == nullptr) {
         return nullptr;
-    }
-    if (g_gameEngine != nullptr) {
-        MemTrackNew(sample, sizeof(SoundSample), "Sound", kTrackLineObject);
     }
     AddChild(sample);
     if (is3D) {

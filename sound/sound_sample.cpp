@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "engine/game_engine.h"
 #include "foundation/memory_hooks.h"
 #include "foundation/strings.h"
 #include "sound/sound_buffer.h"
 #include "sound/sound_manager.h"
-#include "sound/sound_names.h"
 
 namespace {
 
@@ -66,11 +64,7 @@ void SoundSample::Reset()
 
 NodeClass* SoundSample::NewChild()
 {
-    SoundBuffer* buffer = new (std::nothrow) SoundBuffer();
-    if (buffer != nullptr) {
-        MemTrackNew(buffer, sizeof(SoundBuffer), "SoundBuffer", kTrackLineObject);
-    }
-    return buffer;
+    return NewTracked<SoundBuffer>("SoundBuffer");
 }
 
 bool SoundSample::Load(const char* file, PlayType type, bool loopFlag)
@@ -382,5 +376,5 @@ bool SoundSample::HasFileName(const char* file) const
     }
     char stored[kFileNameSize];
     StrCopyN(stored, file, kFileNameSize);
-    return fileName[0] != '\0' && SoundNameEqual(fileName, stored);
+    return fileName[0] != '\0' && NameEqualNoCase(fileName, stored);
 }

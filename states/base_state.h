@@ -83,6 +83,9 @@ public:
     // Spawning. SpawnState returns spawnCount when the state was taken, 0 when not (the caller
     // keeps it), and with a null state the running child's RequestLeave.
     int32_t SpawnState(BaseState* state, bool nextFrame, bool minimiseSelf);
+    // SpawnState for a state made for this spawn alone: one that was not taken is deleted, so
+    // the caller never keeps it. False then, and for a null state (nothing spawned or left).
+    bool SpawnOrDelete(BaseState* state, bool nextFrame, bool minimiseSelf);
     void SpawnStateTagged(const char* newTag, BaseState* state, bool nextFrame, bool minimiseSelf);
     int32_t SpawnStateOfKind(int32_t newKind, BaseState* state, bool nextFrame, bool minimiseSelf);
     // Both return whether the state was taken; a state that was not taken stays the caller's.

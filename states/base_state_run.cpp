@@ -2,9 +2,9 @@
 // Run, SetInternalState, RequestLeave and SpawnState.
 #include "states/base_state.h"
 
+#include "foundation/frame_clock.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
-#include "states/state_clock.h"
 #include "states/state_debug.h"
 
 namespace {
@@ -19,12 +19,12 @@ bool SpawnDebugOn()
 void BaseState::AdvanceTimer()
 {
     if (stateDebug.globalPause && pausable) return;
-    const float* frameTime = GetStateFrameTimeSource();
-    if (frameTime == nullptr) return;
+    // Without an engine no time passes for a state.
+    if (GetFrameTimeSource() == nullptr) return;
     if (timerMode == 0) {
-        stateTimer += *frameTime;
+        stateTimer += CurrentFrameTime();
     } else if (timerMode == 1) {
-        stateTimer -= *frameTime;
+        stateTimer -= CurrentFrameTime();
     }
 }
 
@@ -377,6 +377,14 @@ void BaseState::SpawnStateTagged(const char* newTag, BaseState* state, bool next
     if (state == nullptr) return;
     SpawnState(state, nextFrame, minimiseSelf);
     state->SetTag(newTag);
+}
+
+bool BaseState::SpawnOrDelete(BaseState* state, bool nextFrame, bool minimiseSelf)
+{
+    if (state == nullptr) return false;
+    if (SpawnState(state, nextFrame, minimiseSelf) != 0) return true;
+    delete state;
+    return false;
 }
 
 int32_t BaseState::SpawnStateOfKind(int32_t newKind, BaseState* state, bool nextFrame, bool minimiseSelf)

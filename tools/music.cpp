@@ -43,7 +43,7 @@ struct Mix {
     }
     size_t FrameAt(float seconds) const
     {
-        return offset + static_cast<size_t>(std::max(0.0f, seconds * static_cast<float>(kSampleRate)));
+        return offset + static_cast<size_t>(std::max(0.0f, seconds * static_cast<float>(kAudioRate)));
     }
 };
 
@@ -72,12 +72,12 @@ void PadNote(Mix& mix, float start, float length, int note, float level)
     const float pans[3] = {-0.7f, 0.0f, 0.7f};
     const float release = 0.8f;
     const size_t first = mix.FrameAt(start);
-    const size_t count = static_cast<size_t>((length + release * 4.0f) * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>((length + release * 4.0f) * static_cast<float>(kAudioRate));
     for (int i = 0; i < 3; ++i) {
         osc[i].Reset(static_cast<float>(i) * 0.31f);
     }
     for (size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
+        const float t = static_cast<float>(i) / static_cast<float>(kAudioRate);
         const float env = Envelope(t, length, 0.35f, 1.2f, 0.7f, release);
         if (t > length && env < 0.0005f) {
             break;
@@ -104,9 +104,9 @@ void BassNote(Mix& mix, float start, float length, int note, float level)
     Filter filter;
     const float f = NoteFrequency(static_cast<float>(note));
     const size_t first = mix.FrameAt(start);
-    const size_t count = static_cast<size_t>((length + 0.3f) * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>((length + 0.3f) * static_cast<float>(kAudioRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
+        const float t = static_cast<float>(i) / static_cast<float>(kAudioRate);
         const float env = Envelope(t, length, 0.005f, 0.25f, 0.6f, 0.05f);
         filter.Set(180.0f + 900.0f * std::exp(-t * 12.0f), 1.4f);
         const float s = filter.LowPass(saw.Saw(f) * 0.6f) + sub.Sine(f * 0.5f) * 0.5f;
@@ -122,11 +122,11 @@ void PluckNote(Mix& mix, float start, float length, int note, float level, float
     const float f = NoteFrequency(static_cast<float>(note));
     const size_t first = mix.FrameAt(start);
     const float decay = bell ? 0.6f : 0.18f;
-    const size_t count = static_cast<size_t>((length + decay * 5.0f) * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>((length + decay * 5.0f) * static_cast<float>(kAudioRate));
     float gl, gr;
     PanGains(pan, &gl, &gr);
     for (size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
+        const float t = static_cast<float>(i) / static_cast<float>(kAudioRate);
         const float env =
             std::min(1.0f, t * 300.0f) * std::exp(-t / decay) * (t > length ? std::exp(-(t - length) * 12.0f) : 1.0f);
         if (env < 0.0003f && t > 0.01f) {
@@ -147,9 +147,9 @@ void Kick(Mix& mix, float start, float level)
 {
     Oscillator osc;
     const size_t first = mix.FrameAt(start);
-    const size_t count = static_cast<size_t>(0.45f * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>(0.45f * static_cast<float>(kAudioRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
+        const float t = static_cast<float>(i) / static_cast<float>(kAudioRate);
         const float f = 45.0f + 110.0f * std::exp(-t * 30.0f);
         const float s = std::tanh(osc.Sine(f) * 1.5f) * std::exp(-t * 7.0f) * std::min(1.0f, t * 2000.0f);
         mix.Add(first + i, s * level, s * level);
@@ -162,9 +162,9 @@ void Snare(Mix& mix, float start, float level, Noise& noise)
     Filter filter;
     filter.Set(3200.0f, 0.8f);
     const size_t first = mix.FrameAt(start);
-    const size_t count = static_cast<size_t>(0.3f * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>(0.3f * static_cast<float>(kAudioRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
+        const float t = static_cast<float>(i) / static_cast<float>(kAudioRate);
         const float s = filter.BandPass(noise.Next()) * std::exp(-t * 16.0f) * 1.4f +
                         tone.Sine(185.0f) * std::exp(-t * 30.0f) * 0.5f;
         mix.Add(first + i, s * level * 0.9f, s * level);
@@ -176,9 +176,9 @@ void Hat(Mix& mix, float start, float level, float decay, Noise& noise)
     Filter filter;
     filter.Set(7000.0f, 0.7f);
     const size_t first = mix.FrameAt(start);
-    const size_t count = static_cast<size_t>(decay * 6.0f * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>(decay * 6.0f * static_cast<float>(kAudioRate));
     for (size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSampleRate);
+        const float t = static_cast<float>(i) / static_cast<float>(kAudioRate);
         const float s = filter.HighPass(noise.Next()) * std::exp(-t / decay);
         mix.Add(first + i, s * level * 0.7f, s * level);
     }
@@ -384,7 +384,7 @@ const TrackSpec* FindTrackSpec(const char* name)
 size_t TrackFrames(const TrackSpec& spec)
 {
     // A track that does not loop keeps a tail for its last notes to ring out.
-    return static_cast<size_t>((TrackSeconds(spec) + (spec.loops ? 0.0f : 2.5f)) * static_cast<float>(kSampleRate));
+    return static_cast<size_t>((TrackSeconds(spec) + (spec.loops ? 0.0f : 2.5f)) * static_cast<float>(kAudioRate));
 }
 
 bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
@@ -394,10 +394,10 @@ bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
     }
     const float beat = 60.0f / spec.bpm;
     const float barLength = beat * 4.0f;
-    const size_t loopFrames = static_cast<size_t>(TrackSeconds(spec) * static_cast<float>(kSampleRate));
+    const size_t loopFrames = static_cast<size_t>(TrackSeconds(spec) * static_cast<float>(kAudioRate));
     // A loop is played twice and its second pass kept, so the tails of its end sound at its start.
     const size_t passes = spec.loops ? 2 : 1;
-    const size_t total = loopFrames * passes + static_cast<size_t>(3.0f * static_cast<float>(kSampleRate));
+    const size_t total = loopFrames * passes + static_cast<size_t>(3.0f * static_cast<float>(kAudioRate));
     std::unique_ptr<float[]> work(new (std::nothrow) float[total * 2]());
     if (work == nullptr) {
         return false;
@@ -417,8 +417,8 @@ bool RenderTrack(const TrackSpec& spec, float* stereo, size_t frames)
     std::memcpy(stereo, work.get() + from * 2, frames * 2 * sizeof(float));
     if (!spec.loops) {
         // In from silence, and out to it.
-        const size_t fadeIn = static_cast<size_t>(0.6f * static_cast<float>(kSampleRate));
-        const size_t fadeOut = std::min(frames, static_cast<size_t>(3.0f * static_cast<float>(kSampleRate)));
+        const size_t fadeIn = static_cast<size_t>(0.6f * static_cast<float>(kAudioRate));
+        const size_t fadeOut = std::min(frames, static_cast<size_t>(3.0f * static_cast<float>(kAudioRate)));
         for (size_t i = 0; i < fadeIn && i < frames; ++i) {
             stereo[i * 2] *= static_cast<float>(i) / static_cast<float>(fadeIn);
             stereo[i * 2 + 1] *= static_cast<float>(i) / static_cast<float>(fadeIn);

@@ -12,7 +12,7 @@ namespace {
 
 float Seconds(size_t i)
 {
-    return static_cast<float>(i) / static_cast<float>(kSampleRate);
+    return static_cast<float>(i) / static_cast<float>(kAudioRate);
 }
 
 // A bell-like tone: a sine with two soft partials and an exponential decay.
@@ -67,7 +67,7 @@ void RenderBoop(float* out, size_t count)
 void RenderSpawn(float* out, size_t count)
 {
     Oscillator carrier, modulator, second;
-    const float length = static_cast<float>(count) / static_cast<float>(kSampleRate);
+    const float length = static_cast<float>(count) / static_cast<float>(kAudioRate);
     for (size_t i = 0; i < count; ++i) {
         const float t = Seconds(i);
         const float p = t / length;
@@ -102,7 +102,7 @@ void RenderBadPickup(float* out, size_t count)
     Oscillator a, b;
     Filter filter;
     filter.Set(2400.0f, 1.2f);
-    const float length = static_cast<float>(count) / static_cast<float>(kSampleRate);
+    const float length = static_cast<float>(count) / static_cast<float>(kAudioRate);
     for (size_t i = 0; i < count; ++i) {
         const float t = Seconds(i);
         const float p = t / length;
@@ -150,14 +150,14 @@ const SoundEffectSpec* SoundEffectSpecs(int* count)
 
 bool WriteSoundEffect(const SoundEffectSpec& spec, const char* directory)
 {
-    const size_t count = static_cast<size_t>(spec.seconds * static_cast<float>(kSampleRate));
+    const size_t count = static_cast<size_t>(spec.seconds * static_cast<float>(kAudioRate));
     std::unique_ptr<float[]> samples(new (std::nothrow) float[count]());
     if (samples == nullptr) {
         return false;
     }
     spec.render(samples.get(), count);
     // A short fade so no sample ends on a click.
-    const size_t fade = std::min(count, static_cast<size_t>(0.01f * static_cast<float>(kSampleRate)));
+    const size_t fade = std::min(count, static_cast<size_t>(0.01f * static_cast<float>(kAudioRate)));
     for (size_t i = 0; i < fade; ++i) {
         samples[count - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     }

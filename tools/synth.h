@@ -1,6 +1,6 @@
 #pragma once
 // Small building blocks for the sound effects and the music: oscillators, envelopes,
-// filters, noise and a delay line, all per sample at kSampleRate.
+// filters, noise and a delay line, all per sample at kAudioRate.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -45,7 +45,7 @@ public:
     }
     float Saw(float frequency)
     {
-        const float dt = frequency / (float)kSampleRate;
+        const float dt = frequency / (float)kAudioRate;
         float v = 2.0f * phase_ - 1.0f;
         v -= PolyBlep(phase_, dt);
         Advance(frequency);
@@ -53,7 +53,7 @@ public:
     }
     float Pulse(float frequency, float width)
     {
-        const float dt = frequency / (float)kSampleRate;
+        const float dt = frequency / (float)kAudioRate;
         float v = phase_ < width ? 1.0f : -1.0f;
         v += PolyBlep(phase_, dt);
         float shifted = phase_ - width;
@@ -74,7 +74,7 @@ public:
 private:
     void Advance(float frequency)
     {
-        phase_ += frequency / (float)kSampleRate;
+        phase_ += frequency / (float)kAudioRate;
         phase_ -= std::floor(phase_);
     }
     static float PolyBlep(float t, float dt)
@@ -119,7 +119,7 @@ class Filter {
 public:
     void Set(float cutoff, float resonance)
     {
-        f_ = 2.0f * std::sin(3.14159265f * std::min(cutoff, (float)kSampleRate / 6.0f) / (float)kSampleRate);
+        f_ = 2.0f * std::sin(3.14159265f * std::min(cutoff, (float)kAudioRate / 6.0f) / (float)kAudioRate);
         q_ = 1.0f / std::max(0.5f, resonance);
     }
     float LowPass(float in)
@@ -156,7 +156,7 @@ class Delay {
 public:
     bool Create(float seconds)
     {
-        size_ = (size_t)(seconds * (float)kSampleRate) + 1;
+        size_ = (size_t)(seconds * (float)kAudioRate) + 1;
         buffer_.reset(new (std::nothrow) float[size_]());
         return buffer_ != nullptr;
     }

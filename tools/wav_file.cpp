@@ -14,7 +14,7 @@ bool WriteWav(const char* path, const float* samples, size_t frames, int channel
     }
     const uint32_t dataBytes = static_cast<uint32_t>(frames * static_cast<size_t>(channels) * 2);
     uint8_t header[kWaveHeaderBytes];
-    MakeWaveHeader(header, static_cast<uint16_t>(channels), kSampleRate, dataBytes);
+    MakeWaveHeader(header, static_cast<uint16_t>(channels), kAudioRate, dataBytes);
 
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {

@@ -7,6 +7,8 @@
 // add their own calls beside them.
 #include <cstdint>
 
+#include "platform/types/audio_rate.h"
+
 namespace host {
 
 // What the message pump turns into window messages.
@@ -38,7 +40,7 @@ public:
     virtual void Mix(int16_t* interleavedStereo, int frames) = 0;
 };
 
-constexpr int kAudioRate = 44100;
+using ::kAudioRate;
 
 // A display mode as the display reports it; refresh 0 when it does not say.
 struct DisplayMode {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/game_engine.h"
+#include "foundation/frame_clock.h"
 #include "foundation/memory_hooks.h"
 #include "scene/models/instance_class.h"
 #include "scene/scene_manager.h"
-#include "states/state_clock.h"
 
 AnimClass::AnimClass(int32_t count) : frameRate(30.0f), frameCount(0), frames(nullptr)
 {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "engine/engine_context.h"
 #include "engine/game_engine.h"
@@ -99,11 +98,10 @@ GroupClass* ModelClass::AddGroup(uint16_t vertexCount, MaterialClass* material)
     if (vertexCount % 3 != 0) {
         return nullptr;
     }
-    GroupClass* group = new (std::nothrow) GroupClass(this);
+    GroupClass* group = NewTracked<GroupClass>("GroupClass", this);
     if (group == nullptr) {
         return nullptr;
     }
-    MemTrackNew(group, sizeof *group, "GroupClass", kTrackLineObject);
     if (!group->Allocate(vertexCount)) {
         DeleteTrackedNode(group);
         return nullptr;
@@ -120,11 +118,10 @@ GroupClass* ModelClass::AddGroup(uint16_t vertexCount, MaterialClass* material)
 
 LightClass* ModelClass::AddLight()
 {
-    LightClass* light = new (std::nothrow) LightClass(this);
+    LightClass* light = NewTracked<LightClass>("LightClass", this);
     if (light == nullptr) {
         return nullptr;
     }
-    MemTrackNew(light, sizeof *light, "LightClass", kTrackLineObject);
     AddChild(light);
     light->SetName("Light");
     ++lightCount;

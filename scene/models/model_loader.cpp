@@ -1,14 +1,14 @@
-// Models from 3DS files: the build callback that turns the reader's stores into one
-// ModelClass of the scene that asked for it.
+// Models from 3DS files: the build that turns a reader's stores into one ModelClass of the
+// scene that asked for it.
 #include "scene/models/model_loader.h"
 
 #include <cmath>
 
 #include "engine/path_record.h"
 #include "foundation/message_manager.h"
+#include "foundation/strings.h"
 #include "foundation/type_ids.h"
 #include "materials/material_class.h"
-#include "materials/material_environment.h"
 #include "materials/material_manager.h"
 #include "scene/models/group_class.h"
 #include "scene/models/light_class.h"
@@ -17,10 +17,6 @@
 #include "scene/scene_manager.h"
 
 namespace {
-
-// The load under way: the scene building the model and the cosine of its smooth angle.
-SceneManager* g_loadingScene = nullptr;
-float g_smoothThreshold = 0.0f;
 
 // The largest number of faces one group holds; more faces of one material are split.
 constexpr uint32_t kMaxGroupFaces = kMaxGroupVertices / 3;
@@ -57,13 +53,20 @@ MaterialClass* MakeGroupMaterial(const Material3ds* m)
     return material;
 }
 
-void FillVertex(WorldVertex* out, const Vertex3ds& v, const Poly3ds& face, float scale, const Vector3& offset)
+// Where a load puts the file's vertices, and the cosine of its smooth angle.
+struct VertexPlacement {
+    float scale;
+    Vector3 offset;
+    float smoothThreshold;
+};
+
+void FillVertex(WorldVertex* out, const Vertex3ds& v, const Poly3ds& face, const VertexPlacement& at)
 {
-    out->x = v.x * scale + offset.x;
-    out->y = v.y * scale + offset.y;
-    out->z = v.z * scale + offset.z;
+    out->x = v.x * at.scale + at.offset.x;
+    out->y = v.y * at.scale + at.offset.y;
+    out->z = v.z * at.scale + at.offset.z;
     const float dot = face.nx * v.nx + face.ny * v.ny + face.nz * v.nz;
-    const bool smooth = dot > g_smoothThreshold;
+    const bool smooth = dot > at.smoothThreshold;
     out->nx = smooth ? v.nx : face.nx;
     out->ny = smooth ? v.ny : face.ny;
     out->nz = smooth ? v.nz : face.nz;
@@ -76,8 +79,7 @@ void FillVertex(WorldVertex* out, const Vertex3ds& v, const Poly3ds& face, float
 }
 
 // The object's faces of one material as groups of at most kMaxGroupFaces faces each.
-bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialClass* material, float scale,
-                 const Vector3& offset)
+bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialClass* material, const VertexPlacement& at)
 {
     uint32_t count = 0;
     for (uint32_t f = 0; f < o->faceCount; ++f) {
@@ -99,8 +101,7 @@ bool BuildGroups(ModelClass* model, const Object3ds* o, uint16_t id, MaterialCla
                 continue;
             }
             for (int32_t i = 0; i < 3; ++i) {
-                FillVertex(&group->vertices[written * 3 + static_cast<uint32_t>(i)], o->vertices[p.index[i]], p, scale,
-                           offset);
+                FillVertex(&group->vertices[written * 3 + static_cast<uint32_t>(i)], o->vertices[p.index[i]], p, at);
             }
             ++written;
         }
@@ -179,34 +180,43 @@ void AddModelLight(ModelClass* model, const Light3ds& source)
     light->glowMaterial = GlowMaterial(light);
 }
 
-void BuildModelFrom3DS()
+// One load: the scene that receives the model and the cosine of the smooth angle.
+class ModelBuild : public Build3ds {
+public:
+    ModelBuild(SceneManager& scene, float smoothThreshold) : scene_(scene), smoothThreshold_(smoothThreshold) {}
+    void Build(Reader3ds& reader) override;
+
+private:
+    SceneManager& scene_;
+    float smoothThreshold_;
+};
+
+void ModelBuild::Build(Reader3ds& reader)
 {
-    SceneManager* scene = g_loadingScene;
-    if (scene == nullptr || First3DSObject() == nullptr) {
+    if (reader.Objects() == nullptr) {
         return;
     }
-    ModelClass* model = scene->NewModel();
+    ModelClass* model = scene_.NewModel();
     if (model == nullptr) {
         return;
     }
-    const float scale = Current3DSScale();
-    const Vector3 offset = scene->loadOffset;
-    for (const Object3ds* o = First3DSObject(); o != nullptr; o = o->next) {
+    const VertexPlacement at = {reader.Scale(), scene_.loadOffset, smoothThreshold_};
+    for (const Object3ds* o = reader.Objects(); o != nullptr; o = o->next) {
         // Only the entries the face walk filled: the rest are unused.
         for (uint16_t e = 0; e < o->filledIdCount; ++e) {
             const uint16_t id = o->materialIds[e];
-            const Material3ds* source = Find3DSMaterialById(id);
+            const Material3ds* source = reader.FindMaterialById(id);
             if (source == nullptr) {
                 LogErrorLine("Failed to find material");
                 return;
             }
             MaterialClass* material = MakeGroupMaterial(source);
-            if (!BuildGroups(model, o, id, material, scale, offset)) {
+            if (!BuildGroups(model, o, id, material, at)) {
                 return;
             }
         }
     }
-    for (const Light3ds* l = First3DSLight(); l != nullptr; l = l->next) {
+    for (const Light3ds* l = reader.Lights(); l != nullptr; l = l->next) {
         AddModelLight(model, *l);
     }
     model->ComputeBounds();
@@ -218,8 +228,7 @@ void BuildModelFrom3DS()
 
 void Load3DSModel(SceneManager& scene, const char* fileName, float scale, float smoothAngleDeg)
 {
-    g_smoothThreshold = std::cos(smoothAngleDeg * 0.017453292f);
-    g_loadingScene = &scene;
-    Read3DSFile(fileName, scale, BuildModelFrom3DS);
-    g_loadingScene = nullptr;
+    ModelBuild build(scene, std::cos(smoothAngleDeg * 0.017453292f));
+    Reader3ds reader;
+    reader.ReadFile(fileName, scale, build);
 }

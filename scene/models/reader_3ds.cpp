@@ -13,7 +13,6 @@
 #include "foundation/memory_hooks.h"
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
-#include "materials/material_environment.h"
 #include "platform/win32/files.h"
 #include "scene/models/input_3ds.h"
 
@@ -26,152 +25,27 @@ constexpr int32_t kNameKeep = 12;
 constexpr int32_t kNameBufferSize = kNameKeep + 1;
 constexpr const char* kSizeMismatch = "Read size mismatch";
 
-// The reader's one state (one file and one set of stores at a time) and the chunk walk over
-// it. The free functions of reader_3ds.h are its entry points.
-class Reader3ds {
-public:
-    Reader3ds() = default;
-    Reader3ds(const Reader3ds&) = delete;
-    Reader3ds& operator=(const Reader3ds&) = delete;
-
-    bool Open(const char* fileName);
-    void Close();
-    // Reads an image in memory without taking it (closing a file opened before).
-    void BeginMemory(const uint8_t* data, uint32_t size);
-    void EndMemory();
-    // The read of the file at the cursor: the stores freed, the main chunk walked into them.
-    void ReadOpenFile(const char* name, float scale);
-    void BuildAndFree(Build3dsCallback build);
-    uint32_t ReadLongName(char* dest, int32_t size);
-
-    // Every store and the materials (the per-file material number starts again at 1).
-    void FreeStores();
-    void FreeObjects();
-    void FreeLights();
-
-    Object3ds* Objects() const { return objects_; }
-    Light3ds* Lights() const { return lights_; }
-    float Scale() const { return scale_; }
-    Material3ds* FindMaterialById(uint16_t id) const;
-    Material3ds* FindMaterialByName(const char* name) const;
-
-private:
-    using ReadChild = void (Reader3ds::*)(uint32_t start, uint32_t length);
-
-    struct ChildRule {
-        uint16_t id;
-        ReadChild read;       // null: skipped by its length
-        const char* message;  // logged at kLogLevel3dsWalk; null for none
-    };
-
-    struct Level {
-        bool logBytes;
-        // Reads the fixed fields; their size is added to the offset. False after an error.
-        bool (Reader3ds::*fixed)(uint32_t start, uint32_t length, uint32_t* size);
-        const ChildRule* rules;
-        size_t ruleCount;
-        void (Reader3ds::*finish)();  // once the children are read
-    };
-
-    template <size_t N>
-    static constexpr Level MakeLevel(const ChildRule (&rules)[N], bool logBytes = false,
-                                     bool (Reader3ds::*fixed)(uint32_t, uint32_t, uint32_t*) = nullptr,
-                                     void (Reader3ds::*finish)() = nullptr)
-    {
-        return Level{logBytes, fixed, rules, N, finish};
-    }
-    static const ChildRule* FindRule(const Level& level, uint16_t id);
-    // A child passed over by its length as data the reader does not know.
-    static constexpr ChildRule SkipUnknown(uint16_t id) { return ChildRule{id, nullptr, "Skipping Unknown data"}; }
-
-    // The shared pieces of the chunk walk.
-    template <typename T>
-    T* AllocRecords(uint32_t count, const char* tag);
-    uint32_t Remaining(uint32_t chunkEnd);
-    bool Fits(uint32_t chunkEnd, uint64_t bytes);
-    bool ReadHeader(uint16_t* id, uint32_t* length, bool logBytes);
-    uint32_t ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine);
-    uint32_t ReadName(char* dest, int32_t destSize, uint32_t chunkEnd);
-    void WalkLevel(const Level& level);
-    // Leaves.
-    bool LeafHeader();
-    bool PrepareVertices(Object3ds* o, uint16_t count);
-    // The start of a leaf of per-vertex records (recordBytes each): its header, the count
-    // (logged with countLine) and the current object's vertex array for that many. The count,
-    // or -1 when nothing is to be read.
-    int32_t BeginVertexRecords(uint32_t start, uint32_t length, const char* countLine, uint32_t recordBytes);
-    void ReadVertexList(uint32_t start, uint32_t length);
-    void ReadMapCoords(uint32_t start, uint32_t length);
-    void ReadLocalMatrix(uint32_t start, uint32_t length);
-    void ReadFloatColour(uint32_t start, uint32_t length);
-    void ReadByteColour(uint32_t start, uint32_t length);
-    // The face list.
-    void ReadFaceGroup(Object3ds* o, uint32_t end);
-    void BuildMaterialIdList(Object3ds* o);
-    void ReadFaceList(uint32_t start, uint32_t length);
-    // Levels with fixed fields or results.
-    bool ObjectFixed(uint32_t start, uint32_t length, uint32_t* size);
-    bool LightFixed(uint32_t start, uint32_t length, uint32_t* size);
-    void LogLightColour();
-    void ReadLightFloatColour(uint32_t start, uint32_t length);
-    void ReadLightByteColour(uint32_t start, uint32_t length);
-    void ReadInnerRange(uint32_t start, uint32_t length);
-    void ReadOuterRange(uint32_t start, uint32_t length);
-    bool MaterialFixed(uint32_t, uint32_t, uint32_t* size);
-    void ReadMaterialName(uint32_t start, uint32_t length);
-    void ReadMapName(uint32_t start, uint32_t length);
-    void MaterialFinish();
-    void ReadAmbient(uint32_t, uint32_t);
-    void ReadDiffuse(uint32_t, uint32_t);
-    void ReadSpecular(uint32_t, uint32_t);
-    // The levels and the main chunk.
-    void WalkEditor(uint32_t, uint32_t);
-    void WalkObject(uint32_t, uint32_t);
-    void WalkTrimesh(uint32_t, uint32_t);
-    void WalkLight(uint32_t, uint32_t);
-    void WalkMaterial(uint32_t, uint32_t);
-    void WalkColourLevel();
-    void ReadMainChunk();
-
-    // What each level reads and what it passes over.
-    static const ChildRule kPrimaryRules[];
-    static const ChildRule kEditorRules[];
-    static const ChildRule kObjectRules[];
-    static const ChildRule kTrimeshRules[];
-    static const ChildRule kLightRules[];
-    static const ChildRule kMaterialRules[];
-    static const ChildRule kColourRules[];
-    static const Level kPrimaryLevel;
-    static const Level kEditorLevel;
-    static const Level kObjectLevel;
-    static const Level kTrimeshLevel;
-    static const Level kLightLevel;
-    static const Level kMaterialLevel;
-    static const Level kColourLevel;
-
-    Input3ds input_;
-    uint8_t* fileBytes_ = nullptr;  // the contents of the file opened, or null
-    float scale_ = 1.0f;
-    Object3ds* objects_ = nullptr;
-    Object3ds* current_ = nullptr;
-    Light3ds* lights_ = nullptr;
-    Material3ds* materials_ = nullptr;
-    uint16_t materialNumber_ = 1;  // per file
-    // Program-wide (the reader is one): ids of materials from different files never meet.
-    uint16_t materialIdCounter_ = 1;
-    // Scratch of the level being read.
-    uint8_t colour_[3] = {};
-    float lightPosition_[3] = {};
-    Material3ds* material_ = nullptr;
-    char nameBuffer_[kMaterial3dsNameSize] = {};
-    char mapBuffer_[kMaterial3dsNameSize] = {};
-};
-
+// The reader behind the free entry points.
 Reader3ds& TheReader()
 {
     static Reader3ds reader;
     return reader;
 }
+
+// A build callback that takes nothing, for the free entry points.
+class CallbackBuild : public Build3ds {
+public:
+    explicit CallbackBuild(Build3dsCallback callback) : callback_(callback) {}
+    void Build(Reader3ds&) override
+    {
+        if (callback_ != nullptr) {
+            callback_();
+        }
+    }
+
+private:
+    Build3dsCallback callback_;
+};
 
 // The per-record lines are many: they are formatted only when the log would keep them.
 bool Logs(int32_t priority)
@@ -1090,11 +964,33 @@ void Reader3ds::ReadOpenFile(const char* name, float scale)
     ReadMainChunk();
 }
 
-void Reader3ds::BuildAndFree(Build3dsCallback build)
+void Reader3ds::BuildAndFree(Build3ds& build)
 {
-    if (build != nullptr) {
-        build();
+    build.Build(*this);
+    FreeStores();
+}
+
+void Reader3ds::ReadMemory(const uint8_t* data, uint32_t size, const char* name, float scale, Build3ds& build)
+{
+    BeginMemory(data, size);
+    ReadOpenFile(name, scale);
+    EndMemory();
+    BuildAndFree(build);
+}
+
+void Reader3ds::ReadFile(const char* fileName, float scale, Build3ds& build)
+{
+    if (!Open(fileName)) {
+        return;
     }
+    ReadOpenFile(fileName, scale);
+    Close();
+    BuildAndFree(build);
+}
+
+Reader3ds::~Reader3ds()
+{
+    Close();
     FreeStores();
 }
 
@@ -1252,20 +1148,12 @@ uint32_t Read3DSLongName(char* dest, int32_t size)
 
 void Read3DSMemory(const uint8_t* data, uint32_t size, const char* name, float scale, Build3dsCallback build)
 {
-    Reader3ds& reader = TheReader();
-    reader.BeginMemory(data, size);
-    reader.ReadOpenFile(name, scale);
-    reader.EndMemory();
-    reader.BuildAndFree(build);
+    CallbackBuild callback(build);
+    TheReader().ReadMemory(data, size, name, scale, callback);
 }
 
 void Read3DSFile(const char* fileName, float scale, Build3dsCallback build)
 {
-    Reader3ds& reader = TheReader();
-    if (!reader.Open(fileName)) {
-        return;
-    }
-    reader.ReadOpenFile(fileName, scale);
-    reader.Close();
-    reader.BuildAndFree(build);
+    CallbackBuild callback(build);
+    TheReader().ReadFile(fileName, scale, callback);
 }

@@ -6,7 +6,6 @@
 #include "foundation/message_manager.h"
 #include "foundation/strings.h"
 #include "foundation/type_ids.h"
-#include "materials/material_environment.h"
 #include "scene/camera.h"
 #include "scene/camera_manager.h"
 #include "scene/models/model_class.h"

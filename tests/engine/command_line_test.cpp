@@ -99,6 +99,25 @@ TEST(CommandLine, NullHandlerOrLineIsHarmless)
     EXPECT_EQ(ParseCommandSwitches(Record, nullptr), 0);
 }
 
+// Two targets parse at once, each with its own calls: a target needs no state outside itself.
+class RecordingTarget : public CommandSwitchTarget {
+public:
+    void OnSwitch(char letter, const char* word) override { calls.push_back(std::string(1, letter) + "|" + word); }
+    Calls calls;
+};
+
+TEST(CommandLine, TargetsKeepTheirOwnSwitches)
+{
+    RecordingTarget first;
+    RecordingTarget second;
+    EXPECT_EQ(ParseCommandSwitches(first, "q -t a.Dat /a b.Quib"), 0);
+    EXPECT_EQ(ParseCommandSwitches(second, "q -X y"), 0);
+    EXPECT_EQ(first.calls, (Calls{"T|a.Dat", "A|b.Quib"}));
+    EXPECT_EQ(second.calls, (Calls{"X|y"}));
+    EXPECT_EQ(ParseCommandSwitches(first, nullptr), 0);
+    EXPECT_EQ(first.calls.size(), 2u);
+}
+
 TEST(CommandLine, BuildFromArgumentsRoundTrips)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/memory_hooks.h"
@@ -443,6 +444,56 @@ TEST_F(NodeListTest, CommandRunnersHandTheFirstStatementToCommandAndReturnFalse)
     EXPECT_EQ(list.childCount, 0);
     EXPECT_FALSE(list.RunCommandFile("Commands.dat"));
     EXPECT_EQ(script.ranSources, (std::vector<std::string>{"text:Clear", "file:Commands.dat"}));
+}
+
+// What NewTracked reports: each object made, with its class tag, its size and the object line.
+class RecordingTracker : public MemoryTracker {
+public:
+    struct Report {
+        void* object;
+        uint32_t size;
+        std::string tag;
+        int32_t line;
+    };
+    void TrackNew(void* object, uint32_t size, const char* classTag, int32_t line) override
+    {
+        reports.push_back({object, size, classTag, line});
+    }
+    std::vector<Report> reports;
+};
+
+struct Pair {
+    Pair(int a, std::string b) : first(a), second(std::move(b)) {}
+    int first;
+    std::string second;
+    char padding[40] = {};
+};
+
+TEST(NewTrackedTest, ReportsEachObjectWithItsTagSizeAndArguments)
+{
+    RecordingTracker tracker;
+    SetMemoryTracker(&tracker);
+    Pair* pair = NewTracked<Pair>("Pair", 7, std::string("seven"));
+    NodeClass* node = NewTracked<NodeClass>("NodeClass");
+    SetMemoryTracker(nullptr);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(pair->first, 7);
+    EXPECT_EQ(pair->second, "seven");
+    ASSERT_EQ(tracker.reports.size(), 2u);
+    EXPECT_EQ(tracker.reports[0].object, pair);
+    EXPECT_EQ(tracker.reports[0].size, sizeof(Pair));
+    EXPECT_EQ(tracker.reports[0].tag, "Pair");
+    EXPECT_EQ(tracker.reports[0].line, kTrackLineObject);
+    EXPECT_EQ(tracker.reports[1].object, node);
+    EXPECT_EQ(tracker.reports[1].size, sizeof(NodeClass));
+    // Without a tracker the object is made all the same.
+    Pair* untracked = NewTracked<Pair>("Pair", 1, std::string());
+    ASSERT_NE(untracked, nullptr);
+    EXPECT_EQ(tracker.reports.size(), 2u);
+    delete untracked;
+    delete node;
+    delete pair;
 }
 
 }  // namespace

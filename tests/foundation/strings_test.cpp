@@ -47,6 +47,34 @@ TEST(StringsTest, StrCompareUsesSignedCharacters)
     EXPECT_TRUE(StrEqual("Name", "Name"));
 }
 
+TEST(StringsTest, NameEqualNoCaseFoldsAsciiLettersOnly)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Glow1.TGA", "glow1.tga", true},
+        {"StartUp.dat", "STARTUP.DAT", true},
+        {"", "", true},
+        {"abc", "abcd", false},  // a prefix is not the name
+        {"abcd", "abc", false},
+        {"a[", "A{", false},                // '[' and '{' are 32 apart but no letters
+        {"@", "`", false},                  // nor are '@' and '`'
+        {"\xC9t\xE9", "\xE9T\xC9", false},  // letters past ASCII keep their case
+        {"\xC9", "\xC9", true},
+        {"Data\\A", "data/a", false},  // separators compare as they are
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameEqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(NameEqualNoCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+    EXPECT_FALSE(NameEqualNoCase(nullptr, "a"));
+    EXPECT_FALSE(NameEqualNoCase("a", nullptr));
+    EXPECT_FALSE(NameEqualNoCase(nullptr, nullptr));
+}
+
 TEST(StringsTest, ConversionsAndNumberTexts)
 {
     EXPECT_EQ(StrToInt("  42abc"), 42);
@@ -124,6 +152,32 @@ TEST(PathsTest, ExtensionsUseTheLastDotAnywhere)
     EXPECT_TRUE(HasWildcard("*.dat"));
     EXPECT_TRUE(HasWildcard("a?c"));
     EXPECT_FALSE(HasWildcard("abc"));
+}
+
+TEST(PathsTest, DataTreeNamesStayInsideTheTree)
+{
+    struct Case {
+        const char* name;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"Textures\\Glow1.tga", true},
+        {"a/b/c.tga", true},
+        {"..name.tga", true},  // dots inside a component are a name
+        {"a/..b/c", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"\\Windows\\x", false},
+        {"C:x.tga", false},
+        {"..", false},
+        {"../x.tga", false},
+        {"a\\..\\..\\x", false},
+        {"a/..", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDataTreeName(c.name, "Test file"), c.inside) << c.name;
+    }
+    EXPECT_FALSE(IsDataTreeName(nullptr, "Test file"));
 }
 
 TEST(PathsTest, LongestNamePlusExtensionFitsNoBufferItDoesNotOwn)

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "foundation/frame_clock.h"
 #include "foundation/random.h"
 #include "game/core_state.h"
 #include "game/game_field.h"
 #include "game/score_save_outcome.h"
-#include "states/state_clock.h"
 
 namespace game_test {
 
@@ -19,8 +19,8 @@ class GameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousSource_ = GetStateFrameTimeSource();
-        SetStateFrameTimeSource(&frameTime_);
+        previousSource_ = GetFrameTimeSource();
+        SetFrameTimeSource(&frameTime_);
         Random::Init();
         Random::ResetSeed(12345, 67890);
         core_ = new CoreState;
@@ -33,7 +33,7 @@ protected:
         delete core_;
         g_coreState = nullptr;
         GameField::SetHistNodeAllocator(nullptr);
-        SetStateFrameTimeSource(previousSource_);
+        SetFrameTimeSource(previousSource_);
     }
 
     // A field as the play state starts it.

@@ -124,7 +124,7 @@ TEST_F(InputEngine, LostDevicesAreTakenBackWithoutErrors)
     InputManager* input = engine->inputManager;
     input->CreateAction(6, "go", kActionButton)->Bind(DIK_SPACE, kModeConstant);
     PlatformLoseInputDevices();
-    g_managerHooks.updateInput(*engine, 0.01f);
+    g_managerHooks.updateInput(*engine);
     EXPECT_EQ(input->QueuedEventCount(), 0);
     PlatformLoseInputDevices();
     g_managerHooks.releaseInputDevices(*engine);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "states/state_clock.h"
+#include "foundation/frame_clock.h"
 #include "tests/support/state_test_support.h"
 
 using Tree = EnteredRoot;
@@ -335,6 +335,34 @@ TEST(StateDriver, MisuseIsReportedAsErrors)
     EXPECT_EQ(t.log.quits, 5);
 }
 
+TEST(StateDriver, SpawnOrDeleteDeletesAStateThatWasNotTaken)
+{
+    Tree t;
+    // Before its entry a state takes one child; a second is refused without a log line.
+    TestState holder("Holder");
+    bool firstGone = false;
+    bool secondGone = false;
+    auto* first = new TestState("First");
+    first->destroyed = &firstGone;
+    auto* second = new TestState("Second");
+    second->destroyed = &secondGone;
+    EXPECT_TRUE(holder.SpawnOrDelete(first, false, false));
+    EXPECT_FALSE(holder.SpawnOrDelete(second, false, false));
+    EXPECT_FALSE(firstGone);
+    EXPECT_TRUE(secondGone);
+    EXPECT_EQ(first->GetParent(), &holder);
+
+    // A null state spawns nothing and, unlike SpawnState, asks no running child to leave.
+    TestState* child = SpawnChild(t.root, "Child");
+    t.root.Run();
+    trace.Take();
+    EXPECT_FALSE(t.root.SpawnOrDelete(nullptr, false, false));
+    t.root.Run();
+    EXPECT_EQ(t.root.GetChild(), child);
+    EXPECT_EQ(trace.Join().find("Child:FirstLeave"), std::string::npos) << trace.Join();
+    EXPECT_EQ(t.log.quits, 0);
+}
+
 namespace {
 // A state that is handed its first child when it is made.
 class Holder : public BaseState {
@@ -435,7 +463,7 @@ TEST(StateDriver, TimerFollowsItsModeAndThePauseSwitch)
         SCOPED_TRACE(k.what);
         LogCapture log;
         float frameTime = 0.5f;
-        if (k.source) SetStateFrameTimeSource(&frameTime);
+        if (k.source) SetFrameTimeSource(&frameTime);
         TestRoot root;
         root.timerMode = k.mode;
         root.pausable = k.pausable;

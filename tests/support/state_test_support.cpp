@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "states/state_clock.h"
+#include "foundation/frame_clock.h"
 
 Trace trace;
 
@@ -38,7 +38,7 @@ LogCapture::~LogCapture()
 {
     delete manager;
     SetQuitHook(nullptr, nullptr);
-    SetStateFrameTimeSource(nullptr);
+    SetFrameTimeSource(nullptr);
     ResetStateSwitches();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -596,6 +597,77 @@ TEST_F(Reader3dsTest, StoresAreClearedAndFreedPieceByPiece)
     // Each array is logged once, as it is cleared; the reader's own freeing finds nothing left.
     EXPECT_EQ(CountLogLines("Cleared 3DS verts : 3"), 1);
     EXPECT_EQ(CountLogLines("Cleared 3DS polys : 1"), 1);
+}
+
+// A build with state of its own: the objects and the first material id it saw, the scale, and
+// whether its stores were still whole after another reader read a file from inside it.
+class RecordingBuild : public Build3ds {
+public:
+    explicit RecordingBuild(const char* nestedFile = nullptr) : nestedFile_(nestedFile) {}
+
+    void Build(Reader3ds& reader) override
+    {
+        objects = CountObjects(reader);
+        for (const Object3ds* o = reader.Objects(); o != nullptr && materialId == 0; o = o->next) {
+            if (o->filledIdCount > 0 && reader.FindMaterialById(o->materialIds[0]) != nullptr) {
+                materialId = o->materialIds[0];
+            }
+        }
+        programReaderEmpty = First3DSObject() == nullptr;
+        if (nestedFile_ != nullptr) {
+            nested = std::make_unique<RecordingBuild>();
+            Reader3ds inner;
+            inner.ReadFile(nestedFile_, 2.0f, *nested);
+        }
+        objectsAfterNested = CountObjects(reader);
+        scale = reader.Scale();
+    }
+
+    static int CountObjects(const Reader3ds& reader)
+    {
+        int n = 0;
+        for (const Object3ds* o = reader.Objects(); o != nullptr; o = o->next) {
+            ++n;
+        }
+        return n;
+    }
+
+    int objects = 0;
+    int objectsAfterNested = 0;
+    uint16_t materialId = 0;
+    float scale = 0.0f;
+    bool programReaderEmpty = false;
+    std::unique_ptr<RecordingBuild> nested;
+
+private:
+    const char* nestedFile_;
+};
+
+TEST_F(Reader3dsTest, ReadersOfTheirOwnBuildWithTheirOwnStateAndMayNest)
+{
+    chunks_3ds::WriteFile("outer.3ds", chunks_3ds::MinimalFile());
+    chunks_3ds::WriteFile("inner.3ds", EditorFile([&](ChunkWriter& w) {
+                              w.Material("M", "m.tga", kGrey, kRed, kSpecular);
+                              TriangleObject(w, "T", "M");
+                          }));
+    RecordingBuild build("inner.3ds");
+    Reader3ds reader;
+    reader.ReadFile("outer.3ds", 1.5f, build);
+    EXPECT_EQ(g_messageManager->FirstProblem(), std::string()) << Problem();
+    EXPECT_EQ(build.objects, 2);
+    // The inner read has stores of its own: the outer ones are whole after it.
+    EXPECT_EQ(build.objectsAfterNested, 2);
+    EXPECT_FLOAT_EQ(build.scale, 1.5f);
+    EXPECT_TRUE(build.programReaderEmpty);
+    ASSERT_NE(build.nested, nullptr);
+    EXPECT_EQ(build.nested->objects, 1);
+    EXPECT_FLOAT_EQ(build.nested->scale, 2.0f);
+    // Material ids are program-wide, whichever reader makes them.
+    ASSERT_NE(build.materialId, 0);
+    EXPECT_EQ(build.nested->materialId, build.materialId + 1);
+    // Each reader freed its stores when its build returned.
+    EXPECT_EQ(reader.Objects(), nullptr);
+    EXPECT_EQ(First3DSObject(), nullptr);
 }
 
 TEST_F(Reader3dsTest, DisplayNames)
