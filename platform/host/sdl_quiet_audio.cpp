@@ -6,8 +6,8 @@ namespace host {
 
 namespace {
 
-// The library's error handler: where the file, line, function and error code of a message
-// come first, then its format and arguments.
+// The library's error handler: the file, line, function and error code of a message, then
+// its format and arguments.
 typedef void (*SoundErrorHandler)(const char* file, int line, const char* function, int error, const char* format, ...);
 typedef int (*SetSoundErrorHandler)(SoundErrorHandler handler);
 
