@@ -1,5 +1,6 @@
 #include "tests/support/e2e_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -192,6 +193,21 @@ bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height)
     *width = be32(16);
     *height = be32(20);
     return true;
+}
+
+std::vector<int> SweepCases(int count)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int taken = std::min(count, kSanitizedSweep);
+#else
+    const int taken = count;
+#endif
+    std::vector<int> cases;
+    for (int i = 0; i < taken; ++i) {
+        // Evenly from 0 to count - 1, both ends included.
+        cases.push_back(taken == 1 ? 0 : static_cast<int>(static_cast<long long>(i) * (count - 1) / (taken - 1)));
+    }
+    return cases;
 }
 
 std::string Canonical(const fs::path& path)

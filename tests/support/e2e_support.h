@@ -63,6 +63,12 @@ std::vector<uint8_t> ReadBytes(const fs::path& path);
 // Width and height of a PNG file from its header; false when it is no PNG.
 bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height);
 
+// The cases a sweep of count game runs takes, in order: every one where the binary is built
+// plainly; under the sanitizers, whose runs cost several times more, a fixed sample of at most
+// kSanitizedSweep spread evenly from the first case to the last (the plain build runs them all).
+constexpr int kSanitizedSweep = 40;
+std::vector<int> SweepCases(int count);
+
 // The canonical form of a directory as the program reports it (symbolic links resolved).
 std::string Canonical(const fs::path& path);
 
