@@ -20,8 +20,11 @@ deps:
 	@./scripts/install-deps.sh
 
 # The release tree builds the benchmarks too (without running them), so that a change that
-# breaks one is seen by `make test`.
-RELEASE_OPTIONS := -DQUORVEX_BENCH=ON
+# breaks one is seen by `make test`. It builds the end-to-end tests and those of the rasterizer
+# and the device; the other unit tests are built and run in the sanitizer tree, which checks
+# them further, and in the release tree only on request (cmake --build build/release --target
+# test_NAME).
+RELEASE_OPTIONS := -DQUORVEX_BENCH=ON -DQUORVEX_UNIT_TESTS=OFF
 CONFIGURE_RELEASE = if [ -f $(RELEASE)/CMakeCache.txt ]; then cmake -S . -B $(RELEASE) $(RELEASE_OPTIONS) $(QUIET_CMAKE); \
 	else cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release $(RELEASE_OPTIONS); fi
 CONFIGURE_DEBUG = if [ -f $(DEBUG)/CMakeCache.txt ]; then cmake -S . -B $(DEBUG) $(QUIET_CMAKE); \
@@ -43,7 +46,8 @@ quorvex: configure-release
 build-debug: configure-debug
 	@cmake --build $(DEBUG) -j $(JOBS)
 
-# Every test in a release build, then again under ASan and UBSan. Each phase is timed; the
+# Every test: the end-to-end tests in a release build and under ASan and UBSan, the unit tests
+# under the sanitizers (the rasterizer's and the device's in both). Each phase is timed; the
 # run ends with one line a phase (also when one fails), kept in $(PHASES).
 PHASES := build/test-phases.txt
 PHASE = @./scripts/phase.sh $(PHASES)

@@ -48,7 +48,7 @@ function(quorvex_test_code target)
     endif()
 endfunction()
 
-# quorvex_test(NAME SOURCES ... DEPS ... [COST SECONDS])
+# quorvex_test(NAME SOURCES ... DEPS ... [COST SECONDS] [EVERY_TREE])
 # A GoogleTest binary named test_NAME, with "e2e" in NAME where it runs the game. A unit binary
 # is one CTest test: the whole binary as one process in shuffled order, so that no test leans
 # on what another left behind (a process a test would cost more than most tests do). An
@@ -57,13 +57,23 @@ endfunction()
 # directory so that files they write stay out of the tree. The test binaries share one
 # precompiled header (tests/support). COST, about the seconds of its longest test, starts the
 # long ones first on a tree that has not timed them yet (a fresh clone), so that the suite does
-# not end waiting for one.
+# not end waiting for one. With QUORVEX_UNIT_TESTS off, a unit binary is built only when asked
+# for (its files still reach the tidy check), unless EVERY_TREE: code that the optimiser or
+# the speed of the threads can change.
 function(quorvex_test name)
-    cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "EVERY_TREE" "COST" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_COST)
         set(ARG_COST 0)
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    set(run TRUE)
+    if(NOT name MATCHES "e2e" AND NOT ARG_EVERY_TREE AND NOT QUORVEX_UNIT_TESTS)
+        set(run FALSE)
+    endif()
+    if(run)
+        add_executable(${name} ${ARG_SOURCES})
+    else()
+        add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} quorvex_test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
@@ -71,6 +81,9 @@ function(quorvex_test name)
         QUORVEX_BINARY="$<TARGET_FILE:quorvex>")
     quorvex_test_code(${name})
     target_precompile_headers(${name} REUSE_FROM quorvex_test_support)
+    if(NOT run)
+        return()
+    endif()
     if(name MATCHES "e2e")
         gtest_discover_tests(${name}
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
