@@ -197,11 +197,7 @@ bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height)
 
 std::vector<int> SweepCases(int count)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int taken = std::min(count, kSanitizedSweep);
-#else
-    const int taken = count;
-#endif
+    const int taken = kSanitizedBuild ? std::min(count, kSanitizedSweep) : count;
     std::vector<int> cases;
     for (int i = 0; i < taken; ++i) {
         // Evenly from 0 to count - 1, both ends included.
