@@ -20,14 +20,21 @@ deps:
 	@./scripts/install-deps.sh
 
 # The release tree builds the benchmarks too (without running them), so that a change that
-# breaks one is seen by `make test`.
+# breaks one is seen by `make test`. It builds the end-to-end tests and those of the rasterizer
+# and the device; the other unit tests are built and run in the sanitizer tree, which checks
+# them further, and in the release tree only on request (cmake --build build/release --target
+# test_NAME).
+RELEASE_OPTIONS := -DQUORVEX_BENCH=ON -DQUORVEX_UNIT_TESTS=OFF
+CONFIGURE_RELEASE = if [ -f $(RELEASE)/CMakeCache.txt ]; then cmake -S . -B $(RELEASE) $(RELEASE_OPTIONS) $(QUIET_CMAKE); \
+	else cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release $(RELEASE_OPTIONS); fi
+CONFIGURE_DEBUG = if [ -f $(DEBUG)/CMakeCache.txt ]; then cmake -S . -B $(DEBUG) $(QUIET_CMAKE); \
+	else cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON; fi
+
 configure-release: deps
-	@if [ -f $(RELEASE)/CMakeCache.txt ]; then cmake -S . -B $(RELEASE) -DQUORVEX_BENCH=ON $(QUIET_CMAKE); \
-	else cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON; fi
+	@$(CONFIGURE_RELEASE)
 
 configure-debug: deps
-	@if [ -f $(DEBUG)/CMakeCache.txt ]; then cmake -S . -B $(DEBUG) $(QUIET_CMAKE); \
-	else cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON; fi
+	@$(CONFIGURE_DEBUG)
 
 build-release: configure-release
 	@cmake --build $(RELEASE) -j $(JOBS)
@@ -39,11 +46,24 @@ quorvex: configure-release
 build-debug: configure-debug
 	@cmake --build $(DEBUG) -j $(JOBS)
 
-# Every test in a release build, then again under ASan and UBSan.
-test: build-release build-debug
-	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
+# Every test: the end-to-end tests in a release build and under ASan and UBSan, the unit tests
+# under the sanitizers (the rasterizer's and the device's in both). Each phase is timed; the
+# run ends with one line a phase (also when one fails), kept in $(PHASES).
+PHASES := build/test-phases.txt
+PHASE = @./scripts/phase.sh $(PHASES)
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test: deps
+	@mkdir -p build && : > $(PHASES)
+	$(PHASE) "configure release" sh -c '$(CONFIGURE_RELEASE)'
+	$(PHASE) "format check" ctest --test-dir $(RELEASE) --output-on-failure --no-tests=error -R '^format_check$$'
+	$(PHASE) "build release" cmake --build $(RELEASE) -j $(JOBS)
+	$(PHASE) "tidy check" env TIDY_JOBS=$(JOBS) ctest --test-dir $(RELEASE) --output-on-failure --no-tests=error -R '^tidy_check$$'
+	$(PHASE) "release suite" ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS) -LE style
+	$(PHASE) "configure sanitizer" sh -c '$(CONFIGURE_DEBUG)'
+	$(PHASE) "build sanitizer" cmake --build $(DEBUG) -j $(JOBS)
+	$(PHASE) "sanitizer suite" env $(SANITIZER_OPTIONS) ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
+	@./scripts/phase.sh --report $(PHASES)
 
 # The rasterizer's tests and the end-to-end tests under ThreadSanitizer, with the drawing
 # on eight threads; a reported race fails the run. Kept out of `make test` for its time.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fails when clang-tidy, with the checks of .clang-tidy, finds anything in the C++ files the
 # build compiles; names each finding once. A header is checked through the files that include
-# it. The files are checked in parallel (TIDY_JOBS at once, default every core).
+# it, and named by its real path (not by the build tree's link to its folder). The files are
+# checked in parallel (TIDY_JOBS at once, default every core).
 # Usage: check-tidy.sh <clang-tidy> <source root> <build dir> [--fix] [FOLDER...]
 #   FOLDER...  check only these folders; default: the whole tree
 #   --fix      apply clang-tidy's fixes instead (each once, with clang-apply-replacements where
@@ -55,6 +56,10 @@ checked() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-tidy-XXXXXX") || exit 2
 trap 'rm -rf "$work"' EXIT
+# The compiler's precompiled header is of no use to clang-tidy (nor readable by it): the files
+# are checked as they are written, each including what it uses.
+mkdir "$work/db"
+sed 's| -Winvalid-pch||g; s| -include [^ ]*/cmake_pch\.hxx||g' "$commands" >"$work/db/compile_commands.json"
 sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$commands" | sort -u | while read -r file; do
     if checked "$file"; then
         echo "$file"
@@ -75,10 +80,21 @@ if [ -n "$fix" ]; then
         mkdir "$work/fixes"
         tr '\n' '\0' <"$work/files" | xargs -0 -P "$jobs" -I{} sh -c \
             '"$1" -p "$2" --quiet --export-fixes="$3/$(printf %s "$4" | tr / _).yaml" "$4" >/dev/null 2>&1; true' \
-            sh "$tool" "$build" "$work/fixes" {}
+            sh "$tool" "$work/db" "$work/fixes" {}
+        # A header reached through an include root and by its real path is one file: name
+        # each by its real path, so that the applier sees its fixes as the same.
+        sed -n "s/^ *FilePath: *'\(.*\)'$/\1/p" "$work/fixes"/*.yaml 2>/dev/null | sort -u | while read -r path; do
+            real=$(realpath -e -- "$path" 2>/dev/null) || continue
+            if [ "$real" != "$path" ]; then
+                printf '%s\n' "$path" "$real"
+            fi
+        done >"$work/links"
+        while read -r path && read -r real; do
+            sed -i "s|'$path'|'$real'|" "$work/fixes"/*.yaml
+        done <"$work/links"
         "$applier" "$work/fixes"
     else
-        xargs -n 1 "$tool" -p "$build" --quiet --fix <"$work/files" >/dev/null 2>&1
+        xargs -n 1 "$tool" -p "$work/db" --quiet --fix <"$work/files" >/dev/null 2>&1
     fi
     echo "check-tidy: applied clang-tidy's fixes over $count files; run clang-format -i on the files changed, then"
     echo "check-tidy: this script without --fix for what is left to fix by hand (and build: a cast fix in a"
@@ -90,15 +106,19 @@ mkdir "$work/out"
 # One output file a source file, so that the parallel runs' lines never mix.
 tr '\n' '\0' <"$work/files" | xargs -0 -P "$jobs" -I{} sh -c \
     '"$1" -p "$2" --quiet "$4" >"$3/$(printf %s "$4" | tr / _)" 2>&1; true' \
-    sh "$tool" "$build" "$work/out" {}
+    sh "$tool" "$work/db" "$work/out" {}
 
 # Findings in checked files only (a header of a folder still to bring in is left for later),
-# once each. A file that does not compile is a finding too.
+# once each. Headers are reached through the include roots of the build tree, whose links lead
+# back to the source folders: a finding is named, and judged, by the file's real path. A file
+# that does not compile is a finding too.
 cat "$work/out"/* | grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' | sort -u | while IFS= read -r line; do
-    if checked "${line%%:*}"; then
-        echo "$line"
+    path="${line%%:*}"
+    real=$(realpath -e -- "$path" 2>/dev/null) || real="$path"
+    if checked "$real"; then
+        echo "$real:${line#*:}"
     fi
-done >"$work/findings"
+done | sort -u >"$work/findings"
 cat "$work/out"/* | grep -E '^Error while processing' | sort -u >>"$work/findings"
 if [ -s "$work/findings" ]; then
     sed 's/^/needs clang-tidy: /' "$work/findings"

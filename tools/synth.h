@@ -23,7 +23,7 @@ public:
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
-        return (float)(state_ & 0xFFFFFF) / (float)0x7FFFFF - 1.0f;
+        return static_cast<float>(state_ & 0xFFFFFF) / static_cast<float>(0x7FFFFF) - 1.0f;
     }
     // 0..1.
     float Unit() { return (Next() + 1.0f) * 0.5f; }
@@ -45,7 +45,7 @@ public:
     }
     float Saw(float frequency)
     {
-        const float dt = frequency / (float)kAudioRate;
+        const float dt = frequency / static_cast<float>(kAudioRate);
         float v = 2.0f * phase_ - 1.0f;
         v -= PolyBlep(phase_, dt);
         Advance(frequency);
@@ -53,7 +53,7 @@ public:
     }
     float Pulse(float frequency, float width)
     {
-        const float dt = frequency / (float)kAudioRate;
+        const float dt = frequency / static_cast<float>(kAudioRate);
         float v = phase_ < width ? 1.0f : -1.0f;
         v += PolyBlep(phase_, dt);
         float shifted = phase_ - width;
@@ -74,7 +74,7 @@ public:
 private:
     void Advance(float frequency)
     {
-        phase_ += frequency / (float)kAudioRate;
+        phase_ += frequency / static_cast<float>(kAudioRate);
         phase_ -= std::floor(phase_);
     }
     static float PolyBlep(float t, float dt)
@@ -119,7 +119,8 @@ class Filter {
 public:
     void Set(float cutoff, float resonance)
     {
-        f_ = 2.0f * std::sin(3.14159265f * std::min(cutoff, (float)kAudioRate / 6.0f) / (float)kAudioRate);
+        f_ = 2.0f * std::sin(3.14159265f * std::min(cutoff, static_cast<float>(kAudioRate) / 6.0f) /
+                             static_cast<float>(kAudioRate));
         q_ = 1.0f / std::max(0.5f, resonance);
     }
     float LowPass(float in)
@@ -156,7 +157,7 @@ class Delay {
 public:
     bool Create(float seconds)
     {
-        size_ = (size_t)(seconds * (float)kAudioRate) + 1;
+        size_ = static_cast<size_t>(seconds * static_cast<float>(kAudioRate)) + 1;
         buffer_.reset(new (std::nothrow) float[size_]());
         return buffer_ != nullptr;
     }

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/host/headless_host.h"
+#include "platform/host/host_choice.h"
 #include "platform/host/host_settings.h"
-#include "platform/host/sdl_host.h"
 
 namespace host {
 
@@ -17,6 +17,8 @@ namespace {
 std::unique_ptr<Host> gHost;
 // The headless host checked by CheckSettings, started on the first use.
 std::unique_ptr<HeadlessHost> gChecked;
+// Null unless the program links the sdl host.
+SdlHostStart gSdlStart = nullptr;
 
 enum class Kind {
     Unknown,
@@ -42,16 +44,12 @@ void OnStopSignal(int signal)
 Kind ChosenKind()
 {
     if (gKind != Kind::Unknown) return gKind;
-    const char* name = std::getenv("QUORVEX_HOST");
-    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "sdl") == 0) {
-        gKind = Kind::Sdl;
-    } else if (std::strcmp(name, "headless") == 0) {
-        gKind = Kind::Headless;
-    } else {
-        char message[256];
-        std::snprintf(message, sizeof(message), "QUORVEX_HOST: unknown host \"%.64s\" (use sdl or headless)", name);
+    HostKind kind = HostKind::Headless;
+    char message[256];
+    if (!ChooseHost(std::getenv("QUORVEX_HOST"), gSdlStart != nullptr, &kind, message, sizeof(message))) {
         FailStart(message);
     }
+    gKind = kind == HostKind::Sdl ? Kind::Sdl : Kind::Headless;
     return gKind;
 }
 
@@ -87,8 +85,8 @@ Host* Current()
         if (!headless->Start(error, sizeof(error))) FailStart(error);
         gHost = std::move(headless);
     } else {
-        auto sdl = std::make_unique<SdlHost>();
-        if (!sdl->Start(error, sizeof(error))) {
+        std::unique_ptr<Host> sdl = gSdlStart(error, sizeof(error));
+        if (!sdl) {
             char message[768];
             std::snprintf(message, sizeof(message),
                           "cannot open a display (%s); set QUORVEX_HOST=headless to run without one", error);
@@ -99,6 +97,11 @@ Host* Current()
     // After the sdl host's start, which would put handlers of its own in place.
     CatchStopSignals();
     return gHost.get();
+}
+
+void InstallSdlHost(SdlHostStart start)
+{
+    gSdlStart = start;
 }
 
 void CatchStopSignals()

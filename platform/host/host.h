@@ -1,7 +1,7 @@
 #pragma once
 // Where the platform layer meets the machine. One host runs per process, chosen by
-// QUORVEX_HOST ("sdl", the default, or "headless") and started on first use, so the
-// script tools never open a display.
+// QUORVEX_HOST ("sdl" or "headless"; the default is sdl in a program that links the sdl host,
+// see host_choice.h) and started on first use, so the script tools never open a display.
 //
 // The calls below are what the Direct3D device relies on; the window, input and sound code
 // add their own calls beside them.

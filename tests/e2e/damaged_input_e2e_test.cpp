@@ -70,7 +70,9 @@ TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
     // Every length is tried up to a few hundred; past that a stride keeps the run short while
     // still cutting inside every statement.
     const int stride = static_cast<int>(full.size() / 240u) + 1;
-    InParallel(static_cast<int>(full.size()) / stride + 1, [&](int step) {
+    const std::vector<int> steps = SweepCases(static_cast<int>(full.size()) / stride + 1);
+    InParallel(static_cast<int>(steps.size()), [&](int index) {
+        const int step = steps[static_cast<size_t>(index)];
         const size_t length = std::min(full.size(), static_cast<size_t>(step * stride));
         Sandbox box;
         box.WriteStartUp(full.substr(0, length));

@@ -252,7 +252,10 @@ TEST(GameE2e, FramesAreTheSameOnAnyNumberOfThreads)
         frames += std::to_string(frame);
     }
     std::vector<std::vector<uint8_t>> first;
-    for (const char* threads : {"1", "2", "8"}) {
+    // Under the sanitizers one thread against eight; the plain build compares two as well.
+    std::vector<const char*> counts = {"1", "2", "8"};
+    if (kSanitizedBuild) counts = {"1", "8"};
+    for (const char* threads : counts) {
         SCOPED_TRACE(std::string("threads ") + threads);
         Sandbox box;
         box.WriteStartUp(kStartUp);

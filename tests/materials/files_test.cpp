@@ -275,7 +275,7 @@ TEST_F(FilesTest, MaterialFileBlocksAndTheirEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         manager_->DeleteGroup(0);
-        char name[16];
+        char name[24];  // room for any int: a build without optimisation cannot bound n
         std::snprintf(name, sizeof name, "m%d.txt", n++);
         WriteText(name, c.text);
         EXPECT_EQ(manager_->LoadMaterialFile(name), c.result);

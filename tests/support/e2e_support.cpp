@@ -1,5 +1,6 @@
 #include "tests/support/e2e_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -195,6 +196,17 @@ bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height)
     *width = be32(16);
     *height = be32(20);
     return true;
+}
+
+std::vector<int> SweepCases(int count)
+{
+    const int taken = kSanitizedBuild ? std::min(count, kSanitizedSweep) : count;
+    std::vector<int> cases;
+    for (int i = 0; i < taken; ++i) {
+        // Evenly from 0 to count - 1, both ends included.
+        cases.push_back(taken == 1 ? 0 : static_cast<int>(static_cast<long long>(i) * (count - 1) / (taken - 1)));
+    }
+    return cases;
 }
 
 std::string Canonical(const fs::path& path)

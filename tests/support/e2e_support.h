@@ -64,6 +64,20 @@ std::vector<uint8_t> ReadBytes(const fs::path& path);
 // Width and height of a PNG file from its header; false when it is no PNG.
 bool PngSize(const fs::path& path, uint32_t* width, uint32_t* height);
 
+// Built with the sanitizers, whose game runs cost several times more: a test that repeats a
+// run many times may leave some of the repeats to the plain build, which runs them all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+// The cases a sweep of count game runs takes, in order: every one in the plain build; under
+// the sanitizers a fixed sample of at most kSanitizedSweep, spread evenly from the first case
+// to the last.
+constexpr int kSanitizedSweep = 40;
+std::vector<int> SweepCases(int count);
+
 // The canonical form of a directory as the program reports it (symbolic links resolved).
 std::string Canonical(const fs::path& path);
 
