@@ -16,5 +16,7 @@ bool ArchiveChangeDir(const char* pathName)
 
 void ArchiveStoreRegistryText(const char* valueName, const char* text)
 {
-    if (gEnvironment != nullptr) gEnvironment->StoreRegistryText(valueName, text);
+    if (gEnvironment != nullptr) {
+        gEnvironment->StoreRegistryText(valueName, text);
+    }
 }

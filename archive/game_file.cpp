@@ -29,12 +29,16 @@ int32_t HeaderDataSize()
 
 bool BeginLoadGameFile(const char* pathName, const char* fileName)
 {
-    if (pathName == nullptr || fileName == nullptr) return false;
+    if (pathName == nullptr || fileName == nullptr) {
+        return false;
+    }
     ArchiveChangeDir(pathName);
     // What a save killed midway left beside the file goes before the file is read.
     RemoveStaleTemporaries(fileName);
     FILE* file = PlatformOpenFile(fileName, "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) {
+        return false;
+    }
     if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
         std::fclose(file);
         return false;
@@ -55,7 +59,9 @@ bool BeginLoadGameFile(const char* pathName, const char* fileName)
         GFS::Destroy(true);
         return false;
     }
-    if (GFS::Process() != 1) return false;
+    if (GFS::Process() != 1) {
+        return false;
+    }
     GFS::SerialIdent(kGameFileIdent, 0.0f);
     return true;
 }
@@ -71,14 +77,18 @@ bool EndLoadGameFile()
 
 bool BeginSaveGameFile(bool scramble, bool compress)
 {
-    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) return false;
+    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) {
+        return false;
+    }
     GFS::SerialIdent(kGameFileIdent, 0.0f);
     return true;
 }
 
 bool EndSaveGameFile(const char* pathName, const char* fileName, int* error)
 {
-    if (error != nullptr) *error = 0;
+    if (error != nullptr) {
+        *error = 0;
+    }
     LogPriorityLine(kLogLevelFiles, "Game Filename : %s", fileName != nullptr ? fileName : "");
     if (pathName == nullptr || fileName == nullptr) {
         GFS::Destroy(true);
@@ -87,7 +97,9 @@ bool EndSaveGameFile(const char* pathName, const char* fileName, int* error)
     ArchiveChangeDir(pathName);
     GFS::SerialIdent(kEndIdent, 0.0f);
     bool saved = false;
-    if (GFS::Process() == 1) saved = SaveFileReplacing(fileName, GFS::Block(), GFS::FileSize(), "wb", error);
+    if (GFS::Process() == 1) {
+        saved = SaveFileReplacing(fileName, GFS::Block(), GFS::FileSize(), "wb", error);
+    }
     GFS::Destroy(true);
     ArchiveChangeDir("Working");
     return saved;

@@ -66,7 +66,9 @@ namespace {
 
 void FillDefault(void* data, uint32_t size, const void* defaultValue)
 {
-    if (data == nullptr || size == 0) return;
+    if (data == nullptr || size == 0) {
+        return;
+    }
     if (defaultValue != nullptr) {
         std::memmove(data, defaultValue, size);
     } else {
@@ -142,7 +144,9 @@ int Prepare(int mode, bool scramble, bool compress, bool noScramble)
         LogWarningLine("GFS : Failed to pepare GFS : Save/Load already active");
         return -1;
     }
-    if (mode != kModeLoad && mode != kModeSave) return -1;
+    if (mode != kModeLoad && mode != kModeSave) {
+        return -1;
+    }
     if (s.chunkCount == 0) {
         LogLine("%s", mode == kModeSave ? "GFS : Save {" : "GFS : Load {");
         LogIndent();
@@ -187,7 +191,9 @@ bool PassesVersionGate(float version, FieldKind kind, const char* inactiveWarnin
 {
     const State& s = TheState();
     if (version <= 0.0f) {
-        if (!IsActive() && inactiveWarning != nullptr) LogWarningLine("%s", inactiveWarning);
+        if (!IsActive() && inactiveWarning != nullptr) {
+            LogWarningLine("%s", inactiveWarning);
+        }
         return IsActive();
     }
     if (version > s.codeVersion) {
@@ -196,7 +202,9 @@ bool PassesVersionGate(float version, FieldKind kind, const char* inactiveWarnin
         return false;
     }
     if (!IsActive()) {
-        if (inactiveWarning != nullptr) LogWarningLine("%s", inactiveWarning);
+        if (inactiveWarning != nullptr) {
+            LogWarningLine("%s", inactiveWarning);
+        }
         return false;
     }
     if (s.header.version < version) {
@@ -213,14 +221,18 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
 {
     State& s = TheState();
     if (version > 0.0f && !PassesVersionGate(version, kFieldData, "GFS : Serialize failed, Save/Load is not active")) {
-        if (IsLoading()) FillDefault(data, size, defaultValue);
+        if (IsLoading()) {
+            FillDefault(data, size, defaultValue);
+        }
         return;
     }
     if (!IsActive()) {
         LogWarningLine("GFS : Serialize failed, Save/Load is not active");
         return;
     }
-    if (size == 0) return;
+    if (size == 0) {
+        return;
+    }
     if (s.mode == kModeSave) {
         if (!Fits(s.dataSize, size)) {
             LogWarningLine("GFS ERROR : Stack overflow - SAVE ABORTED");
@@ -245,8 +257,12 @@ void Serialize(void* data, uint32_t size, float version, const void* defaultValu
 bool SerialIdent(const char* text, float version)
 {
     State& s = TheState();
-    if (text == nullptr) return false;
-    if (!PassesVersionGate(version, kFieldIdent, nullptr)) return false;
+    if (text == nullptr) {
+        return false;
+    }
+    if (!PassesVersionGate(version, kFieldIdent, nullptr)) {
+        return false;
+    }
     char ident[128];
     std::snprintf(ident, sizeof ident, "%s", text);  // idents hold at most 127 characters
     const uint32_t length = static_cast<uint32_t>(std::strlen(ident));
@@ -272,7 +288,9 @@ void Skip(uint32_t size, float version)
         LogWarningLine("GFS : Skip failed, Save/Load is not active");
         return;
     }
-    if (!PassesVersionGate(version, kFieldData, nullptr)) return;
+    if (!PassesVersionGate(version, kFieldData, nullptr)) {
+        return;
+    }
     if (s.mode == kModeSave) {
         if (!Fits(s.dataSize, size)) {
             LogWarningLine("GFS ERROR : skip caused stack over-run - SAVE ABORTED");
@@ -294,7 +312,9 @@ void Skip(uint32_t size, float version)
 void SerialCheckSum(float version)
 {
     State& s = TheState();
-    if (!PassesVersionGate(version, kFieldIdent, nullptr)) return;
+    if (!PassesVersionGate(version, kFieldIdent, nullptr)) {
+        return;
+    }
     if (s.mode == kModeSave) {
         uint32_t sum = detail::ByteSum(detail::Data(), s.dataSize);
         Serialize(&sum, 4, 0.0f);
@@ -304,14 +324,20 @@ void SerialCheckSum(float version)
     const uint32_t expected = detail::ByteSum(detail::Data(), covered);
     uint32_t stored = 0;
     Serialize(&stored, 4, 0.0f);
-    if (stored != expected) LogWarningLine("GFS : Check sum failure");
+    if (stored != expected) {
+        LogWarningLine("GFS : Check sum failure");
+    }
 }
 
 bool LoadBlockFromFile(FILE* file)
 {
     State& s = TheState();
-    if (file == nullptr || !IsLoading()) return false;
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    if (file == nullptr || !IsLoading()) {
+        return false;
+    }
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return false;
+    }
     const long length = std::ftell(file);
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         LogWarningLine("GFS : Archive file cannot be read");
@@ -335,7 +361,9 @@ bool LoadBlockFromFile(FILE* file)
 
 void SetLoadedSize(uint32_t bytes)
 {
-    if (IsLoading()) TheState().loadedSize = bytes > kBlockSize ? kBlockSize : bytes;
+    if (IsLoading()) {
+        TheState().loadedSize = bytes > kBlockSize ? kBlockSize : bytes;
+    }
 }
 
 namespace {
@@ -394,7 +422,9 @@ int ProcessLoad()
         Destroy(true);
         return -1;
     }
-    if (s.header.version < s.codeVersion) LogWarningLine("GFS : Archive is older than code version");
+    if (s.header.version < s.codeVersion) {
+        LogWarningLine("GFS : Archive is older than code version");
+    }
     if (s.header.scrambled != 0 && s.header.reserved0 == 0 && !Decrypt()) {
         Destroy(true);
         return -1;
@@ -432,16 +462,24 @@ void* Block()
 uint32_t FileSize()
 {
     const State& s = TheState();
-    if (IsSaving()) return s.dataSize + kHeaderSize;
-    if (IsLoading()) return s.cursor + kHeaderSize;
+    if (IsSaving()) {
+        return s.dataSize + kHeaderSize;
+    }
+    if (IsLoading()) {
+        return s.cursor + kHeaderSize;
+    }
     return 0;
 }
 
 uint32_t ArchiveSize()
 {
     const State& s = TheState();
-    if (IsSaving()) return s.dataSize;
-    if (IsLoading()) return s.cursor;
+    if (IsSaving()) {
+        return s.dataSize;
+    }
+    if (IsLoading()) {
+        return s.cursor;
+    }
     LogWarningLine("GFS : Archive Size failed, Save/Load is not active : no archive exists");
     return 0xFFFFFFFFu;
 }
@@ -466,7 +504,9 @@ void Destroy(bool full)
     s.cursor = 0;
     s.loadedSize = 0;
     ResetHeader();
-    if (full) FreeChunks();
+    if (full) {
+        FreeChunks();
+    }
     if (hadBlock) {
         LogPriorityLine(kLogLevelArchive, "GFS : Archive destroyed");
         if (full) {
@@ -483,7 +523,9 @@ uint32_t DataCheckSum()
 
 uint32_t CheckSum(const uint8_t* bytes, int count)
 {
-    if (!IsActive() || bytes == nullptr || count < 1) return 0;
+    if (!IsActive() || bytes == nullptr || count < 1) {
+        return 0;
+    }
     return detail::ByteSum(bytes, static_cast<uint32_t>(count));
 }
 

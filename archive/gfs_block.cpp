@@ -26,7 +26,9 @@ uint8_t* AllocateBlock(size_t size)
     const size_t page = PageSize();
     const size_t mapped = MappedSize(size);
     void* memory = ::mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
+    if (memory == MAP_FAILED) {
+        return nullptr;
+    }
     uint8_t* base = static_cast<uint8_t*>(memory);
     if (::mprotect(base + page, mapped - 2 * page, PROT_READ | PROT_WRITE) != 0) {
         ::munmap(memory, mapped);
@@ -37,7 +39,9 @@ uint8_t* AllocateBlock(size_t size)
 
 void FreeBlock(uint8_t* block, size_t size)
 {
-    if (block == nullptr) return;
+    if (block == nullptr) {
+        return;
+    }
     ::munmap(block - PageSize(), MappedSize(size));
 }
 

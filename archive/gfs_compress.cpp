@@ -13,7 +13,9 @@ namespace detail {
 void AddChunk(Chunk* chunk)
 {
     State& s = TheState();
-    if (chunk == nullptr) return;
+    if (chunk == nullptr) {
+        return;
+    }
     chunk->next = nullptr;
     if (s.lastChunk != nullptr) {
         s.lastChunk->next = chunk;
@@ -86,7 +88,9 @@ bool DecodeChunk(const Chunk& chunk, uint8_t* out, uint16_t* outLength)
     case kChunkLz:
         return LzDecode(chunk.data, chunk.length, out, kGfsChunkSize, outLength);
     case kChunkDeltaLz:
-        if (!LzDecode(chunk.data, chunk.length, out, kGfsChunkSize, outLength)) return false;
+        if (!LzDecode(chunk.data, chunk.length, out, kGfsChunkSize, outLength)) {
+            return false;
+        }
         DeltaBackward(out, *outLength);
         return true;
     default:  // any other method is taken as stored
@@ -126,7 +130,9 @@ bool Compress()
         std::memcpy(chunk->data, plain + p, length);
         chunk->length = length;
         chunk->method = kChunkStored;
-        if (remaining > kGfsChunkSize) CodeFullChunk(chunk);  // the last chunk is always stored
+        if (remaining > kGfsChunkSize) {
+            CodeFullChunk(chunk);  // the last chunk is always stored
+        }
         detail::AddChunk(chunk);
         compressedSize += kChunkHeaderSize + chunk->length;
         p += length;
@@ -160,7 +166,9 @@ bool Compress()
         Serialize(head, kChunkHeaderSize, 0.0f);
         Serialize(chunk->data, chunk->length, 0.0f);
     }
-    if (!IsActive()) return false;
+    if (!IsActive()) {
+        return false;
+    }
     s.header.compressed = 1;
     const double ratio = plainSize == 0 ? 0.0 : (1.0 - static_cast<double>(s.dataSize) / plainSize) * 100.0;
     LogLine("Compression : %4.1f percent", ratio);

@@ -47,7 +47,9 @@ bool HasShortCycle(uint32_t z)
     const uint32_t mark = z;
     for (int i = 0; i < kShortCycle; ++i) {
         z = StepZ(z);
-        if (z == mark) return true;
+        if (z == mark) {
+            return true;
+        }
     }
     return false;
 }
@@ -68,9 +70,13 @@ uint32_t ChooseSeedWord(const State& s)
 // second, no position twice, so running it again with the same draws undoes it.
 bool SwapPass(uint8_t* data, uint32_t n)
 {
-    if (n < 4) return true;
+    if (n < 4) {
+        return true;
+    }
     uint8_t* marked = static_cast<uint8_t*>(MemAlloc(n, "GFS Header", kTrackLineBuffer));
-    if (marked == nullptr) return false;
+    if (marked == nullptr) {
+        return false;
+    }
     const uint32_t half = n / 2;
     for (uint32_t i = 0; i < n / 4; ++i) {
         uint32_t source = half + Random::Int(half);
@@ -169,7 +175,9 @@ void SetKey(const char* passPhrase)
     State& s = TheState();
     std::memset(s.keyTable, 0, sizeof s.keyTable);
     s.keyWord = 0;
-    if (passPhrase == nullptr || passPhrase[0] == '\0') return;
+    if (passPhrase == nullptr || passPhrase[0] == '\0') {
+        return;
+    }
     // The phrase's bytes as 4-bit halves, repeated over the table...
     const size_t length = std::strlen(passPhrase);
     const size_t halves = length * 2;

@@ -24,19 +24,25 @@ bool LzFindMatch(const uint8_t* input, uint16_t position, uint16_t end, uint16_t
                  uint16_t* matchPosition)
 {
     // Too close to the end to hash three bytes: never a match (and never a read past end).
-    if (static_cast<uint32_t>(position) + kMinMatch > end) return false;
+    if (static_cast<uint32_t>(position) + kMinMatch > end) {
+        return false;
+    }
     const uint32_t h = (static_cast<uint32_t>(input[position]) << 8) ^
                        (static_cast<uint32_t>(input[position + 1]) << 4) ^ input[position + 2];
     const uint32_t index = ((h * 40543u) >> 4) & 0xFFF;
     const uint16_t candidate = hashTable[index];
     hashTable[index] = position;
-    if (candidate == kHashEmpty || candidate >= position || position - candidate >= 4096) return false;
+    if (candidate == kHashEmpty || candidate >= position || position - candidate >= 4096) {
+        return false;
+    }
     uint16_t length = 0;
     while (length < kMaxMatch && static_cast<uint32_t>(position) + length < end &&
            input[candidate + length] == input[position + length]) {
         ++length;
     }
-    if (length < kMinMatch) return false;
+    if (length < kMinMatch) {
+        return false;
+    }
     *matchLength = length;
     *matchPosition = candidate;
     return true;
@@ -56,7 +62,9 @@ uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length)
     int items = 0;
     uint16_t p = 0;
     while (p < length) {
-        if (out > length) break;  // already longer than the input: it will be stored
+        if (out > length) {
+            break;  // already longer than the input: it will be stored
+        }
         if (items == 16) {
             PutControl(output, controlAt, control);
             controlAt = out;
@@ -102,7 +110,9 @@ uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length)
     PutControl(output, controlAt, (control << (16 - items)) & 0xFFFF);
     if (out > length) {
         output[0] = kLzRaw;
-        if (length > 0) std::memcpy(output + 1, input, length);
+        if (length > 0) {
+            std::memcpy(output + 1, input, length);
+        }
         return static_cast<uint16_t>(length + 1);
     }
     return out;
@@ -111,48 +121,68 @@ uint16_t LzEncode(const uint8_t* input, uint8_t* output, uint16_t length)
 bool LzDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint16_t capacity, uint16_t* outputLength)
 {
     *outputLength = 0;
-    if (inputLength == 0) return false;
+    if (inputLength == 0) {
+        return false;
+    }
     if (input[0] == kLzRaw) {
         const uint16_t raw = inputLength - 1;
-        if (raw > capacity) return false;
+        if (raw > capacity) {
+            return false;
+        }
         std::memcpy(output, input + 1, raw);
         *outputLength = raw;
         return true;
     }
-    if (inputLength < 3) return false;
+    if (inputLength < 3) {
+        return false;
+    }
     uint32_t in = 1;
     uint32_t out = 0;
     uint32_t control = 0;
     int bitsLeft = 0;
     while (in < inputLength) {
         if (bitsLeft == 0) {
-            if (in + 2 > inputLength) return false;
+            if (in + 2 > inputLength) {
+                return false;
+            }
             control = (static_cast<uint32_t>(input[in]) << 8) | input[in + 1];
             in += 2;
             bitsLeft = 16;
-            if (in >= inputLength) break;  // a trailing control word with no items is harmless
+            if (in >= inputLength) {
+                break;  // a trailing control word with no items is harmless
+            }
         }
         const bool coded = (control & 0x8000) != 0;
         control <<= 1;
         --bitsLeft;
         if (!coded) {
-            if (out >= capacity) return false;
+            if (out >= capacity) {
+                return false;
+            }
             output[out++] = input[in++];
             continue;
         }
-        if (in + 2 > inputLength) return false;
+        if (in + 2 > inputLength) {
+            return false;
+        }
         const uint32_t item = (static_cast<uint32_t>(input[in]) << 8) | input[in + 1];
         const uint32_t distance = item >> 4;
         if (distance == 0) {
-            if (in + 4 > inputLength) return false;
+            if (in + 4 > inputLength) {
+                return false;
+            }
             const uint32_t run = ((static_cast<uint32_t>(input[in + 1]) << 8) | input[in + 2]) + kMinRun;
-            if (out + run > capacity) return false;
+            if (out + run > capacity) {
+                return false;
+            }
             std::memset(output + out, input[in + 3], run);
             out += run;
             in += 4;
         } else {
             const uint32_t copy = (item & 15) + kMinMatch;
-            if (distance > out || out + copy > capacity) return false;
+            if (distance > out || out + copy > capacity) {
+                return false;
+            }
             for (uint32_t k = 0; k < copy; ++k, ++out) {
                 output[out] = output[out - distance];  // byte by byte: copies may overlap
             }
@@ -172,7 +202,9 @@ uint16_t RleEncode(const uint8_t* input, uint16_t length, uint8_t* output)
         while (run < 255 && p + run < length && input[p + run] == input[p]) {
             ++run;
         }
-        if (out + 2 >= kGfsChunkSize) return 0;
+        if (out + 2 >= kGfsChunkSize) {
+            return 0;
+        }
         output[out] = input[p];
         output[out + 1] = static_cast<uint8_t>(run);
         out += 2;
@@ -184,11 +216,15 @@ uint16_t RleEncode(const uint8_t* input, uint16_t length, uint8_t* output)
 bool RleDecode(const uint8_t* input, uint16_t inputLength, uint8_t* output, uint16_t capacity, uint16_t* outputLength)
 {
     *outputLength = 0;
-    if (inputLength % 2 != 0) return false;  // a value without its count
+    if (inputLength % 2 != 0) {
+        return false;  // a value without its count
+    }
     uint32_t out = 0;
     for (uint32_t in = 0; in < inputLength; in += 2) {
         const uint32_t count = input[in + 1];
-        if (out + count > capacity) return false;
+        if (out + count > capacity) {
+            return false;
+        }
         std::memset(output + out, input[in], count);
         out += count;
     }

@@ -7,7 +7,9 @@
 
 ConfigReadResult ReadGraphicsConfig(const char* fileName, GraphicsConfig* config, char* kept, size_t keptSize)
 {
-    if (kept != nullptr && keptSize > 0) kept[0] = '\0';
+    if (kept != nullptr && keptSize > 0) {
+        kept[0] = '\0';
+    }
     RemoveStaleTemporaries(fileName);
     FILE* file = PlatformOpenFile(fileName, "rb");
     if (file == nullptr) {

@@ -11,14 +11,18 @@ namespace {
 // the empty one.
 bool NextBool(ScriptManager* scripts, QuibClass** token)
 {
-    if (*token == nullptr) return false;
+    if (*token == nullptr) {
+        return false;
+    }
     *token = scripts->NextToken(*token, false);
     return scripts->GetBool(*token);
 }
 
 int32_t NextInt(ScriptManager* scripts, QuibClass** token)
 {
-    if (*token == nullptr) return 0;
+    if (*token == nullptr) {
+        return 0;
+    }
     *token = scripts->NextToken(*token, false);
     return scripts->GetInt(*token);
 }

@@ -215,7 +215,9 @@ MessageEntry* MessageManager::QueueLine(const LineKind& kind, int32_t priority, 
         return nullptr;
     }
     FormatInto(kind.scratch, format, args);
-    if (kind.problem && firstProblem[0] == '\0') StrCopyN(firstProblem, kind.scratch, sizeof firstProblem);
+    if (kind.problem && firstProblem[0] == '\0') {
+        StrCopyN(firstProblem, kind.scratch, sizeof firstProblem);
+    }
     if (format != nullptr) {
         ComposeLine(entry->text, kind.indented ? indentText : "", kind.infix, kind.scratch);
     } else {

@@ -15,7 +15,7 @@ void WalkStores()
     for (const Object3ds* o = First3DSObject(); o != nullptr; o = o->next) {
         for (uint16_t e = 0; e < o->filledIdCount; ++e) {
             if (const Material3ds* m = Find3DSMaterialById(o->materialIds[e])) {
-                sum += (float)m->mapName[0] + (float)m->diffuse[0];
+                sum += static_cast<float>(m->mapName[0]) + static_cast<float>(m->diffuse[0]);
             }
         }
         for (uint32_t f = 0; f < o->faceCount; ++f) {
@@ -27,7 +27,7 @@ void WalkStores()
         }
     }
     for (const Light3ds* l = First3DSLight(); l != nullptr; l = l->next) {
-        sum += l->range + (float)l->r;
+        sum += l->range + static_cast<float>(l->r);
     }
     g_sink = sum;
 }
@@ -36,7 +36,9 @@ void WalkStores()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 24)) return 0;
+    if (size > (1u << 24)) {
+        return 0;
+    }
     Read3DSMemory(data, static_cast<uint32_t>(size), "fuzz.3ds", 1.0f, WalkStores);
     return 0;
 }

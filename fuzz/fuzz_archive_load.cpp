@@ -13,8 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return new ScriptManager;
     }();
     // An empty block would stand for one of unknown size, the whole block.
-    if (size == 0 || size > GFS::kBlockSize) return 0;
-    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) return 0;
+    if (size == 0 || size > GFS::kBlockSize) {
+        return 0;
+    }
+    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
+        return 0;
+    }
     std::memcpy(GFS::Block(), data, size);
     GFS::SetLoadedSize(static_cast<uint32_t>(size));
     if (GFS::Process() == 1) {
@@ -22,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->SerializeLayer(&layer);
         DeleteLayerTokens(&layer);
     }
-    if (GFS::IsActive()) GFS::Destroy(true);
+    if (GFS::IsActive()) {
+        GFS::Destroy(true);
+    }
     return 0;
 }

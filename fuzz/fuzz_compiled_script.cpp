@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteTreeFile("Data/System/StartUp.Quib", data, size);
     fuzz::WithEngine([](GameEngine& engine) {
         engine.RunScriptFile("StartUp.dat");
-        if (engine.scriptManager != nullptr) engine.scriptManager->ViewCompiledFile("StartUp.Quib");
+        if (engine.scriptManager != nullptr) {
+            engine.scriptManager->ViewCompiledFile("StartUp.Quib");
+        }
     });
     return 0;
 }

@@ -21,7 +21,9 @@ IDirect3DDevice8* Device()
     static IDirect3DDevice8* device = [] {
         fuzz::TreeRoot();
         IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        if (d3d == nullptr) std::abort();
+        if (d3d == nullptr) {
+            std::abort();
+        }
         D3DPRESENT_PARAMETERS pp = {};
         pp.BackBufferWidth = 64;
         pp.BackBufferHeight = 64;
@@ -49,7 +51,9 @@ D3DFORMAT PickFormat(uint8_t byte)
 // A coordinate mostly inside [0, limit], now and then far outside it.
 LONG Coordinate(uint8_t byte, LONG limit)
 {
-    if ((byte & 0xC0) == 0xC0) return static_cast<int8_t>(byte) * 1000;
+    if ((byte & 0xC0) == 0xC0) {
+        return static_cast<int8_t>(byte) * 1000;
+    }
     return static_cast<LONG>(byte & 0x3F) % (limit + 1);
 }
 
@@ -57,7 +61,9 @@ LONG Coordinate(uint8_t byte, LONG limit)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < kHeader) return 0;
+    if (size < kHeader) {
+        return 0;
+    }
     IDirect3DDevice8* device = Device();
     const UINT destWidth = 1 + data[0] % 64;
     const UINT destHeight = 1 + data[1] % 64;
@@ -80,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                srcRect.bottom <= static_cast<LONG>(srcHeight);
 
     IDirect3DTexture8* texture = nullptr;
-    if (device->CreateTexture(destWidth, destHeight, 1, 0, destFormat, D3DPOOL_MANAGED, &texture) != D3D_OK) return 0;
+    if (device->CreateTexture(destWidth, destHeight, 1, 0, destFormat, D3DPOOL_MANAGED, &texture) != D3D_OK) {
+        return 0;
+    }
     IDirect3DSurface8* surface = nullptr;
     if (texture->GetSurfaceLevel(0, &surface) == D3D_OK) {
         // The loader cannot know the source's size: the source is exactly what the rectangle

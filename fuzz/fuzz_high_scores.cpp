@@ -25,11 +25,17 @@ void CheckTable(CoreState& core)
     bool ended = false;
     for (int i = 0; i < kHighScoreEntries; ++i) {
         const HighScoreEntry& entry = core.Table()[i];
-        if (std::memchr(entry.name, '\0', sizeof entry.name) == nullptr) Fail("a name runs past its bytes");
-        for (uint8_t byte : entry.reserved) {
-            if (byte != 0) Fail("reserved bytes are not zero");
+        if (std::memchr(entry.name, '\0', sizeof entry.name) == nullptr) {
+            Fail("a name runs past its bytes");
         }
-        if (ended && entry.score != 0) Fail("an entry follows an empty one");
+        for (uint8_t byte : entry.reserved) {
+            if (byte != 0) {
+                Fail("reserved bytes are not zero");
+            }
+        }
+        if (ended && entry.score != 0) {
+            Fail("an entry follows an empty one");
+        }
         ended = ended || entry.score == 0;
     }
 }
@@ -50,20 +56,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.LoadHighScores();
     const bool kept = fuzz::fs::exists("SaveGame.Dat.bad");
     if (core.LastLoadResult() == CoreState::kLoadRead) {
-        if (kept) Fail("a table was read and its file set aside");
+        if (kept) {
+            Fail("a table was read and its file set aside");
+        }
         CheckTable(core);
     } else {
-        if (core.CountScores() != 0) Fail("a failed load left scores");
-        if (!kept) Fail("a damaged file was neither read nor set aside");
+        if (core.CountScores() != 0) {
+            Fail("a failed load left scores");
+        }
+        if (!kept) {
+            Fail("a damaged file was neither read nor set aside");
+        }
     }
 
     core.SetPlayerName("Fuzz");
     core.InsertScore(12345);
-    if (!core.SaveHighScores()) Fail("the table was not saved");
+    if (!core.SaveHighScores()) {
+        Fail("the table was not saved");
+    }
     static CoreState again;
     again.ClearFields();
     again.LoadHighScores();
-    if (again.LastLoadResult() != CoreState::kLoadRead) Fail("the saved table does not read back");
-    if (std::memcmp(again.Table(), core.Table(), kHighScoreTableBytes) != 0) Fail("the saved table reads back changed");
+    if (again.LastLoadResult() != CoreState::kLoadRead) {
+        Fail("the saved table does not read back");
+    }
+    if (std::memcmp(again.Table(), core.Table(), kHighScoreTableBytes) != 0) {
+        Fail("the saved table reads back changed");
+    }
     return 0;
 }

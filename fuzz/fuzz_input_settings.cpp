@@ -28,13 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
     size_t setting = 0;
-    for (const char* name : kSettings)
+    for (const char* name : kSettings) {
         unsetenv(name);
+    }
     while (start < text.size() && setting < std::size(kSettings)) {
         const size_t end = std::min(text.find('\n', start), text.size());
         if (text[start] == '#') {
             const std::string value = text.substr(start + 1, end - start - 1);
-            if (value.find('\0') == std::string::npos) setenv(kSettings[setting], value.c_str(), 1);
+            if (value.find('\0') == std::string::npos) {
+                setenv(kSettings[setting], value.c_str(), 1);
+            }
             ++setting;
         }
         start = end + 1;

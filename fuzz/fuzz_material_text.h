@@ -11,11 +11,17 @@
 template <typename Read>
 int FuzzMaterialText(const uint8_t* data, size_t size, Read read)
 {
-    if (size > (1u << 20)) return 0;
+    if (size > (1u << 20)) {
+        return 0;
+    }
     static char path[64];
-    if (path[0] == '\0') std::snprintf(path, sizeof path, "/tmp/quorvex-fuzz-%d.txt", static_cast<int>(getpid()));
+    if (path[0] == '\0') {
+        std::snprintf(path, sizeof path, "/tmp/quorvex-fuzz-%d.txt", static_cast<int>(getpid()));
+    }
     FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) return 0;
+    if (out == nullptr) {
+        return 0;
+    }
     std::fwrite(data, 1, size, out);
     std::fclose(out);
     MaterialManager* manager = new MaterialManager();

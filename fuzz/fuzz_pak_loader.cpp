@@ -7,9 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > (1u << 24)) return 0;
+    if (size == 0 || size > (1u << 24)) {
+        return 0;
+    }
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        return 0;
+    }
     MaterialManager* manager = new MaterialManager();
     g_materialManager = manager;
     manager->ReadPak(file, "Fuzz.Pak");

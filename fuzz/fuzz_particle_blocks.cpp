@@ -20,7 +20,9 @@ QuibClass* PassOver(void*, QuibClass* token)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 16)) return 0;
+    if (size > (1u << 16)) {
+        return 0;
+    }
     static ScriptManager* scripts = [] {
         Random::Init();
         ScriptManager* created = new ScriptManager;
@@ -35,11 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     // No includes: the fuzzer should not read whatever files lie around.
     std::string text(reinterpret_cast<const char*>(data), size);
-    for (size_t at = text.find("#include"); at != std::string::npos; at = text.find("#include", at))
+    for (size_t at = text.find("#include"); at != std::string::npos; at = text.find("#include", at)) {
         text[at] = '_';
+    }
     // A text runs as one line; the blocks read tokens, not lines.
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
     Random::ResetSeed(1, 2);
     scripts->RunText(text.c_str());
 

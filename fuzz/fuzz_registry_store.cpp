@@ -17,8 +17,9 @@ std::string ReadStore()
     if (FILE* file = std::fopen((fuzz::TreeRoot() / "config" / "registry.txt").c_str(), "rb")) {
         char buffer[4096];
         size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
             text.append(buffer, got);
+        }
         std::fclose(file);
     }
     return text;

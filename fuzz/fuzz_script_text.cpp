@@ -11,7 +11,9 @@ namespace {
 QuibClass* Statement(void* context, QuibClass* token)
 {
     ScriptManager* manager = static_cast<ScriptManager*>(context);
-    if (token == nullptr) return nullptr;
+    if (token == nullptr) {
+        return nullptr;
+    }
     if (manager->TokenIs(token, "Size")) {
         QuibClass* width = manager->NextToken(token, false);
         manager->GetInt(width);
@@ -43,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     // No includes: the fuzzer should not read whatever files lie around.
     std::string text(reinterpret_cast<const char*>(data), size);
-    for (size_t at = text.find("#include"); at != std::string::npos; at = text.find("#include", at))
+    for (size_t at = text.find("#include"); at != std::string::npos; at = text.find("#include", at)) {
         text[at] = '_';
+    }
     manager->RunText(text.c_str());
     return 0;
 }

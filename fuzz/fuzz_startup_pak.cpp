@@ -35,7 +35,9 @@ void DrawFrame(StartupState& state, bool run)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxPackBytes) return 0;
+    if (size > kMaxPackBytes) {
+        return 0;
+    }
     static const bool joined = [] {
         InstallMaterialManagerHooks(g_managerHooks);
         InstallSceneManagerHooks(g_managerHooks);
@@ -47,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ClearTreeDir("config");
     fuzz::WriteTreeFile("Data/Graphics/Textures/Graphics.Pak", data, size);
     fuzz::WithEngine([](GameEngine& engine) {
-        if (engine.materialManager == nullptr || engine.sceneManager == nullptr) std::abort();
+        if (engine.materialManager == nullptr || engine.sceneManager == nullptr) {
+            std::abort();
+        }
         engine.AddPath("Data\\Graphics\\Textures", kPathTextures, "Textures");
         engine.materialManager->CreateSolidMaterial(8, 8, "Thornquillery.tga", 255, 255, 255, 255);
         engine.frameTime = kFrameSeconds;
@@ -56,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DrawFrame(state, true);
         }
         // The screen never waits on a pack for longer than its file can hold entries.
-        if (state.Stage() < 2) std::abort();
+        if (state.Stage() < 2) {
+            std::abort();
+        }
         engine.materialManager->LoadPak("Graphics.Pak");
         DrawFrame(state, false);
         g_sceneManager->screenTriangles->count = 0;

@@ -20,7 +20,9 @@ inline const fs::path& TreeRoot()
     static const fs::path root = [] {
         const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string pattern = std::string(base) + "/quorvex-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
         const fs::path made = pattern;
         fs::create_directories(made / "config");
         setenv("QUORVEX_CONFIG_DIR", (made / "config").c_str(), 1);
@@ -44,7 +46,9 @@ inline void WriteTreeFile(const fs::path& relative, const uint8_t* data, size_t 
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, file);
+        if (size > 0) {
+            std::fwrite(data, 1, size, file);
+        }
         std::fclose(file);
     }
 }
@@ -54,8 +58,9 @@ inline void ClearTreeDir(const fs::path& relative)
 {
     const fs::path dir = TreeRoot() / relative;
     std::error_code ignored;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored))
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored)) {
         fs::remove_all(entry.path(), ignored);
+    }
 }
 
 }  // namespace fuzz

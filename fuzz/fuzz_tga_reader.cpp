@@ -6,7 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > (1u << 24)) return 0;
+    if (size == 0 || size > (1u << 24)) {
+        return 0;
+    }
     TextureClass texture;
     texture.colourKey = data[0] & 1;
     if (texture.DecodeTGA(data + 1, static_cast<uint32_t>(size - 1))) {

@@ -140,16 +140,24 @@ void PlayState::OnMessage(StateMessage* msg)
     const bool paused = field->IsPaused() != 0;
     switch (event->id) {
     case kActionUp:
-        if (!paused) field->SetCommand(kFieldOutward);
+        if (!paused) {
+            field->SetCommand(kFieldOutward);
+        }
         break;
     case kActionDown:
-        if (!paused) field->SetCommand(kFieldInward);
+        if (!paused) {
+            field->SetCommand(kFieldInward);
+        }
         break;
     case kActionHold:
-        if (!paused) field->SetCommand(kFieldHold);
+        if (!paused) {
+            field->SetCommand(kFieldHold);
+        }
         break;
     case kActionSpawn:
-        if (!paused) field->SetCommand(kFieldSpawn);
+        if (!paused) {
+            field->SetCommand(kFieldSpawn);
+        }
         break;
     case kActionEnter:
         if (paused && helpShown == 0) {

@@ -155,8 +155,16 @@ void BitmapReader::GetPixel(int32_t x, int32_t y, uint8_t* r, uint8_t* g, uint8_
         green = p[1];
         red = p[2];
     }
-    if (r != nullptr) *r = red;
-    if (g != nullptr) *g = green;
-    if (b != nullptr) *b = blue;
-    if (a != nullptr) *a = 255;
+    if (r != nullptr) {
+        *r = red;
+    }
+    if (g != nullptr) {
+        *g = green;
+    }
+    if (b != nullptr) {
+        *b = blue;
+    }
+    if (a != nullptr) {
+        *a = 255;
+    }
 }

@@ -197,10 +197,18 @@ void MaterialClass::GetGlyphUV(int8_t c, float* uLeft, float* vTop, float* uRigh
         right = left + glyphWidths.u[static_cast<uint8_t>(c)];
         bottom = 1.0f - static_cast<float>(row + 1) * cellHeightV;
     }
-    if (uLeft != nullptr) *uLeft = left;
-    if (vTop != nullptr) *vTop = top;
-    if (uRight != nullptr) *uRight = right;
-    if (vBottom != nullptr) *vBottom = bottom;
+    if (uLeft != nullptr) {
+        *uLeft = left;
+    }
+    if (vTop != nullptr) {
+        *vTop = top;
+    }
+    if (uRight != nullptr) {
+        *uRight = right;
+    }
+    if (vBottom != nullptr) {
+        *vBottom = bottom;
+    }
 }
 
 void MaterialClass::Apply()

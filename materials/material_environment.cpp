@@ -17,10 +17,14 @@ void MaterialsChangeDir(uint32_t pathId)
 
 void BeginTextureSection()
 {
-    if (g_messageManager != nullptr) g_messageManager->BeginSection("Texture Loader");
+    if (g_messageManager != nullptr) {
+        g_messageManager->BeginSection("Texture Loader");
+    }
 }
 
 void EndTextureSection()
 {
-    if (g_messageManager != nullptr) g_messageManager->EndSection();
+    if (g_messageManager != nullptr) {
+        g_messageManager->EndSection();
+    }
 }

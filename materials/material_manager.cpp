@@ -190,8 +190,12 @@ MaterialClass* MaterialManager::GetMaterial(const char* name, uint8_t glow, uint
         m = FindLayerlessMaterial(name);
     }
     if (m != nullptr) {
-        if (ForceClamp != 0) m->clampFlag = 1;
-        if (glow != 0) m->blendMode = kBlendAdditive;
+        if (ForceClamp != 0) {
+            m->clampFlag = 1;
+        }
+        if (glow != 0) {
+            m->blendMode = kBlendAdditive;
+        }
         return m;
     }
     TextureClass* t = LoadTexture(name, colourKey, DoMips != 0 ? 0 : mipFlag, kPathTextures);
@@ -202,9 +206,15 @@ MaterialClass* MaterialManager::GetMaterial(const char* name, uint8_t glow, uint
     if (t == nullptr) {
         m->SetName(name);
     }
-    if (ForceClamp != 0) m->clampFlag = 1;
-    if (glow != 0) m->blendMode = kBlendAdditive;
-    if (t != nullptr && t->hasAlpha != 0) m->blendMode = kBlendAlpha;
+    if (ForceClamp != 0) {
+        m->clampFlag = 1;
+    }
+    if (glow != 0) {
+        m->blendMode = kBlendAdditive;
+    }
+    if (t != nullptr && t->hasAlpha != 0) {
+        m->blendMode = kBlendAlpha;
+    }
     return m;
 }
 
@@ -283,10 +293,18 @@ void MaterialManager::KillMaterial(MaterialClass* m)
     if (m == nullptr || !IsLiveChild(m)) {
         return;
     }
-    if (currentMaterial == m) currentMaterial = nullptr;
-    if (definingMaterial == m) definingMaterial = nullptr;
-    if (BLANK == m) BLANK = nullptr;
-    if (GLOWBLANK == m) GLOWBLANK = nullptr;
+    if (currentMaterial == m) {
+        currentMaterial = nullptr;
+    }
+    if (definingMaterial == m) {
+        definingMaterial = nullptr;
+    }
+    if (BLANK == m) {
+        BLANK = nullptr;
+    }
+    if (GLOWBLANK == m) {
+        GLOWBLANK = nullptr;
+    }
     Kill(m);  // OnKill lets go of the layers
     --materialCount;
 }

@@ -34,7 +34,9 @@ public:
                 capacity *= 2;
             }
             void* grown = std::realloc(bytes_, capacity);
-            if (grown == nullptr) return false;
+            if (grown == nullptr) {
+                return false;
+            }
             bytes_ = static_cast<uint8_t*>(grown);
             capacity_ = capacity;
         }

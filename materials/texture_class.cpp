@@ -76,8 +76,12 @@ uint8_t* TextureClass::PixelAt(int16_t x, int16_t y) const
     // Negative coordinates wrap like the positive ones.
     int32_t column = x % width;
     int32_t row = y % height;
-    if (column < 0) column += width;
-    if (row < 0) row += height;
+    if (column < 0) {
+        column += width;
+    }
+    if (row < 0) {
+        row += height;
+    }
     const int32_t storedRow = height - 1 - row;
     return pixels +
            (static_cast<uint32_t>(storedRow) * static_cast<uint32_t>(width) + static_cast<uint32_t>(column)) * 4u;
@@ -89,10 +93,18 @@ void TextureClass::GetPixel(int16_t x, int16_t y, uint8_t* r, uint8_t* g, uint8_
     if (p == nullptr) {
         return;
     }
-    if (b != nullptr) *b = p[0];
-    if (g != nullptr) *g = p[1];
-    if (r != nullptr) *r = p[2];
-    if (a != nullptr) *a = p[3];
+    if (b != nullptr) {
+        *b = p[0];
+    }
+    if (g != nullptr) {
+        *g = p[1];
+    }
+    if (r != nullptr) {
+        *r = p[2];
+    }
+    if (a != nullptr) {
+        *a = p[3];
+    }
 }
 
 void TextureClass::SetPixel(int16_t x, int16_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)

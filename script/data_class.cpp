@@ -32,27 +32,43 @@ int OperateCodeForToken(int tokenOperatorCode)
 
 int32_t FloatToInt32(double value)
 {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0) {
+        return INT32_MAX;
+    }
+    if (value <= -2147483648.0) {
+        return INT32_MIN;
+    }
     return static_cast<int32_t>(value);  // truncates toward zero
 }
 
 float DoubleToFloat32(double value)
 {
     constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax) return std::numeric_limits<float>::infinity();
-    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    if (value > kMax) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (value < -kMax) {
+        return -std::numeric_limits<float>::infinity();
+    }
     return static_cast<float>(value);
 }
 
 int32_t TextToInt32(const char* text)
 {
-    if (text == nullptr) return 0;
+    if (text == nullptr) {
+        return 0;
+    }
     errno = 0;
     const long long parsed = std::strtoll(text, nullptr, 10);
-    if (parsed > INT32_MAX) return INT32_MAX;
-    if (parsed < INT32_MIN) return INT32_MIN;
+    if (parsed > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (parsed < INT32_MIN) {
+        return INT32_MIN;
+    }
     return static_cast<int32_t>(parsed);
 }
 
@@ -116,7 +132,9 @@ bool IsComparison(int code)
 char* CopyText(const char* text, uint32_t length)
 {
     char* copy = static_cast<char*>(MemAllocRaw(length + 1, "DataClass - string", kTrackLineBuffer));
-    if (copy == nullptr) return nullptr;
+    if (copy == nullptr) {
+        return nullptr;
+    }
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
@@ -136,7 +154,9 @@ DataClass::~DataClass()
 
 void DataClass::FreeText()
 {
-    if (type == kDataString) MemFree(value.text);
+    if (type == kDataString) {
+        MemFree(value.text);
+    }
     value.text = nullptr;
 }
 
@@ -183,7 +203,9 @@ void DataClass::SetBool(bool newValue)
 void DataClass::AdoptText(char* text, uint32_t textLength)
 {
     Clear();
-    if (text == nullptr) return;
+    if (text == nullptr) {
+        return;
+    }
     type = kDataString;
     value.text = text;
     length = textLength;
@@ -207,13 +229,17 @@ void DataClass::SetString(const char* text, bool adopt)
 
 void DataClass::Resolve()
 {
-    if (bound == 0 || boundVariable == nullptr) return;
+    if (bound == 0 || boundVariable == nullptr) {
+        return;
+    }
     Unbind();
 }
 
 void DataClass::BindInt(int32_t* variable)
 {
-    if (variable == nullptr) return;
+    if (variable == nullptr) {
+        return;
+    }
     SetInt(*variable);
     boundVariable = variable;
     bound = 1;
@@ -221,7 +247,9 @@ void DataClass::BindInt(int32_t* variable)
 
 void DataClass::BindFloat(float* variable)
 {
-    if (variable == nullptr) return;
+    if (variable == nullptr) {
+        return;
+    }
     SetFloat(*variable);
     boundVariable = variable;
     bound = 1;
@@ -229,7 +257,9 @@ void DataClass::BindFloat(float* variable)
 
 void DataClass::BindBool(uint8_t* variable)
 {
-    if (variable == nullptr) return;
+    if (variable == nullptr) {
+        return;
+    }
     SetBool(*variable != 0);
     boundVariable = variable;
     bound = 1;
@@ -237,7 +267,9 @@ void DataClass::BindBool(uint8_t* variable)
 
 void DataClass::BindString(char** variable, uint32_t capacity)
 {
-    if (variable == nullptr) return;
+    if (variable == nullptr) {
+        return;
+    }
     SetString(*variable, false);
     boundVariable = variable;
     bound = 1;
@@ -272,7 +304,9 @@ void DataClass::Unbind()
 
 void DataClass::WriteBack()
 {
-    if (bound == 0 || boundVariable == nullptr) return;
+    if (bound == 0 || boundVariable == nullptr) {
+        return;
+    }
     switch (type) {
     case kDataInt:
         *static_cast<int32_t*>(boundVariable) = value.i;
@@ -285,7 +319,9 @@ void DataClass::WriteBack()
         break;
     case kDataString: {
         char* buffer = *static_cast<char**>(boundVariable);
-        if (buffer == nullptr || boundCapacity == 0) break;
+        if (buffer == nullptr || boundCapacity == 0) {
+            break;
+        }
         if (boundCapacity == 1) {
             buffer[0] = '\0';
         } else {
@@ -377,7 +413,9 @@ void DataClass::Operate(int code, DataClass* right)
         return;
     }
     Resolve();
-    if (right != nullptr) right->Resolve();
+    if (right != nullptr) {
+        right->Resolve();
+    }
     switch (type) {
     case kDataInt:
         OperateInt(code, right);
@@ -417,10 +455,14 @@ void DataClass::OperateInt(int code, DataClass* right)
         SetFloat(SafeQuotient(static_cast<float>(left), right->GetFloat()));
         break;
     case kOpAdd:
-        if (right->type != kDataNone) SetInt(WrapAdd(left, right->GetInt()));
+        if (right->type != kDataNone) {
+            SetInt(WrapAdd(left, right->GetInt()));
+        }
         break;
     case kOpSubtract:
-        if (right->type != kDataNone) SetInt(WrapSub(left, right->GetInt()));
+        if (right->type != kDataNone) {
+            SetInt(WrapSub(left, right->GetInt()));
+        }
         break;
     case kOpNot:
         SetInt(right->type == kDataNone || right->GetInt() == 0 ? 1 : 0);
@@ -462,10 +504,14 @@ void DataClass::OperateFloat(int code, DataClass* right)
         SetFloat(SafeQuotient(left, right->GetFloat()));
         break;
     case kOpAdd:
-        if (right->type != kDataNone) SetFloat(left + right->GetFloat());
+        if (right->type != kDataNone) {
+            SetFloat(left + right->GetFloat());
+        }
         break;
     case kOpSubtract:
-        if (right->type != kDataNone) SetFloat(left - right->GetFloat());
+        if (right->type != kDataNone) {
+            SetFloat(left - right->GetFloat());
+        }
         break;
     case kOpNot:
         SetFloat(right->type == kDataNone || right->GetFloat() == 0.0f ? 1.0f : 0.0f);
@@ -495,10 +541,14 @@ void DataClass::OperateString(int code, DataClass* right)
     switch (code) {
     case kOpAdd: {
         const char* tail = right->GetString();
-        if (tail == nullptr) break;
+        if (tail == nullptr) {
+            break;
+        }
         const uint32_t tailLength = right->length;
         char* joined = static_cast<char*>(std::malloc(static_cast<size_t>(length) + tailLength + 1));
-        if (joined == nullptr) break;
+        if (joined == nullptr) {
+            break;
+        }
         std::memcpy(joined, value.text, length);
         std::memcpy(joined + length, tail, tailLength);
         joined[length + tailLength] = '\0';
@@ -509,7 +559,9 @@ void DataClass::OperateString(int code, DataClass* right)
         const char* source = right->GetString();
         const uint32_t sourceLength = source != nullptr ? right->length : 0;
         char* flipped = static_cast<char*>(std::malloc(static_cast<size_t>(sourceLength) + 1));
-        if (flipped == nullptr) break;
+        if (flipped == nullptr) {
+            break;
+        }
         for (uint32_t i = 0; i < sourceLength; ++i) {
             flipped[i] = static_cast<char>(~static_cast<uint8_t>(source[i]));
         }
@@ -598,12 +650,16 @@ bool DataClass::Serialize()
     GFS::Serialize(&storedKey, 4, 0.0f);
     GFS::Serialize(storedValue, 4, 0.0f);
     if (!loading) {
-        if (type == kDataString) GFS::Serialize(value.text, length + 1, 0.0f);
+        if (type == kDataString) {
+            GFS::Serialize(value.text, length + 1, 0.0f);
+        }
         return GFS::IsActive();
     }
 
     Clear();  // a loaded value is never bound
-    if (!GFS::IsActive()) return false;
+    if (!GFS::IsActive()) {
+        return false;
+    }
     switch (storedType) {
     case kDataNone:
         return true;

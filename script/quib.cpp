@@ -6,7 +6,9 @@
 
 bool QuibClass::Serialize()
 {
-    if (!value.Serialize()) return false;
+    if (!value.Serialize()) {
+        return false;
+    }
     GFS::Serialize(&code, 4, 0.0f);
     GFS::Serialize(&kind, 4, 0.0f);
     return GFS::IsActive();
@@ -15,7 +17,9 @@ bool QuibClass::Serialize()
 bool QuibClass::TokenIs(const char* text, int wantedKind) const
 {
     const char* own = value.TextOrNull();
-    if (text == nullptr || own == nullptr || std::strcmp(own, text) != 0) return false;
+    if (text == nullptr || own == nullptr || std::strcmp(own, text) != 0) {
+        return false;
+    }
     return wantedKind == -1 || kind == wantedKind;
 }
 
@@ -45,7 +49,9 @@ void UnlinkToken(ScriptLayer* layer, QuibClass* token)
         layer->last = token->previous;
     }
     token->next = token->previous = nullptr;
-    if (layer->count > 0) --layer->count;
+    if (layer->count > 0) {
+        --layer->count;
+    }
 }
 
 void DeleteLayerTokens(ScriptLayer* layer)
@@ -62,7 +68,9 @@ void DeleteLayerTokens(ScriptLayer* layer)
 
 void MoveLayerTokens(ScriptLayer* from, ScriptLayer* to)
 {
-    if (from->first == nullptr) return;
+    if (from->first == nullptr) {
+        return;
+    }
     from->first->previous = to->last;
     if (to->last != nullptr) {
         to->last->next = from->first;

@@ -30,7 +30,9 @@ public:
     }
     void RunFirstStatement(NodeClass* node, const char* source, bool isFile) override
     {
-        if (node == nullptr || source == nullptr) return;
+        if (node == nullptr || source == nullptr) {
+            return;
+        }
         ScriptLayer local;
         manager->PushLayer(&local);
         bool loaded = true;
@@ -39,7 +41,9 @@ public:
         } else {
             manager->Compile(source);
         }
-        if (loaded && manager->Begin()) node->Command(manager->NextToken(nullptr, false));
+        if (loaded && manager->Begin()) {
+            node->Command(manager->NextToken(nullptr, false));
+        }
         manager->PopLayer(true);
         manager->ClearLayer(&local);
     }
@@ -64,8 +68,12 @@ ScriptManager::ScriptManager()
 ScriptManager::~ScriptManager()
 {
     Reset(true);
-    if (g_scriptManager == this) g_scriptManager = nullptr;
-    if (GetScriptHooks() == hooks) SetScriptHooks(nullptr);
+    if (g_scriptManager == this) {
+        g_scriptManager = nullptr;
+    }
+    if (GetScriptHooks() == hooks) {
+        SetScriptHooks(nullptr);
+    }
     delete hooks;
 }
 
@@ -142,7 +150,9 @@ void ScriptManager::Error(const char* format, const char* argument)
 
 bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char* name, const char* parent)
 {
-    if (name == nullptr) return false;
+    if (name == nullptr) {
+        return false;
+    }
     if (FindCallback(name, parent) != nullptr) {
         if (parent == nullptr) {
             LogWarningLine("Script callback %s, already exists", name);
@@ -152,13 +162,17 @@ bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char
         return false;
     }
     for (ScriptCallback& callback : callbacks) {
-        if (callback.used != 0) continue;
+        if (callback.used != 0) {
+            continue;
+        }
         callback = ScriptCallback{};
         callback.used = 1;
         callback.handler = handler;
         callback.context = context;
         StrCopyN(callback.name, name, sizeof callback.name);
-        if (parent != nullptr) StrCopyN(callback.parent, parent, sizeof callback.parent);
+        if (parent != nullptr) {
+            StrCopyN(callback.parent, parent, sizeof callback.parent);
+        }
         return true;
     }
     LogWarningLine("Script callback, fialed to add %s, list full", name);
@@ -168,16 +182,22 @@ bool ScriptManager::AddCallback(ScriptHandler handler, void* context, const char
 bool ScriptManager::SetBeginHandler(ScriptHandler beginHandler, const char* name, const char* parent)
 {
     ScriptCallback* callback = FindCallback(name, parent);
-    if (callback == nullptr) return false;
+    if (callback == nullptr) {
+        return false;
+    }
     callback->beginHandler = beginHandler;
     return true;
 }
 
 ScriptCallback* ScriptManager::FindCallback(const char* name, const char* parent)
 {
-    if (name == nullptr) return nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
     for (ScriptCallback& callback : callbacks) {
-        if (callback.used == 0 || std::strcmp(callback.name, name) != 0) continue;
+        if (callback.used == 0 || std::strcmp(callback.name, name) != 0) {
+            continue;
+        }
         if (callback.parent[0] == '\0' || (parent != nullptr && std::strcmp(callback.parent, parent) == 0)) {
             return &callback;
         }
@@ -188,18 +208,26 @@ ScriptCallback* ScriptManager::FindCallback(const char* name, const char* parent
 ScriptCallback* ScriptManager::FindCallbackForToken(QuibClass* token)
 {
     const char* name = token != nullptr ? token->value.TextOrNull() : nullptr;
-    if (name == nullptr) return nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
     for (ScriptCallback& callback : callbacks) {
-        if (callback.used != 0 && std::strcmp(callback.name, name) == 0) return &callback;
+        if (callback.used != 0 && std::strcmp(callback.name, name) == 0) {
+            return &callback;
+        }
     }
     return nullptr;
 }
 
 int ScriptManager::FindActiveBlock(const char* name)
 {
-    if (name == nullptr) return -1;
+    if (name == nullptr) {
+        return -1;
+    }
     for (int i = 0; i < kMaxActiveBlocks; ++i) {
-        if (activeBlocks[i].used != 0 && std::strcmp(activeBlocks[i].name, name) == 0) return i;
+        if (activeBlocks[i].used != 0 && std::strcmp(activeBlocks[i].name, name) == 0) {
+            return i;
+        }
     }
     return -1;
 }
@@ -211,7 +239,9 @@ bool ScriptManager::IsBlockActive(const char* name)
 
 void ScriptManager::MarkBlockActive(const char* name)
 {
-    if (name == nullptr || FindActiveBlock(name) >= 0) return;
+    if (name == nullptr || FindActiveBlock(name) >= 0) {
+        return;
+    }
     for (ActiveBlock& block : activeBlocks) {
         if (block.used == 0) {
             block.used = 1;
@@ -224,14 +254,18 @@ void ScriptManager::MarkBlockActive(const char* name)
 void ScriptManager::UnmarkBlockActive(const char* name)
 {
     const int index = FindActiveBlock(name);
-    if (index >= 0) activeBlocks[index] = ActiveBlock{};
+    if (index >= 0) {
+        activeBlocks[index] = ActiveBlock{};
+    }
 }
 
 // --- Running --------------------------------------------------------------------------
 
 bool ScriptManager::Begin()
 {
-    if (currentLayer->first == nullptr) return false;
+    if (currentLayer->first == nullptr) {
+        return false;
+    }
     ok = true;
     return true;
 }
@@ -247,21 +281,33 @@ bool IsOperatorToken(const QuibClass* token, int code)
 
 QuibClass* ScriptManager::NextToken(QuibClass* after, bool runBlocks)
 {
-    if (currentLayer->first == nullptr) return nullptr;
+    if (currentLayer->first == nullptr) {
+        return nullptr;
+    }
     // Inside a running block, a read after the last token (a statement cut short) stays at
     // the end: starting again from the first token would run the script into itself.
-    if (after == nullptr && blockDepth > 0 && currentLayer == blockLayer) return nullptr;
+    if (after == nullptr && blockDepth > 0 && currentLayer == blockLayer) {
+        return nullptr;
+    }
     QuibClass* token = after != nullptr ? after->next : currentLayer->first;
     while (token != nullptr && token->kind == kTokenSeparator) {
         token = token->next;
     }
-    if (token == nullptr || !runBlocks || token->kind != kTokenIdentifier) return token;
+    if (token == nullptr || !runBlocks || token->kind != kTokenIdentifier) {
+        return token;
+    }
     ScriptCallback* callback = FindCallbackForToken(token);
-    if (callback == nullptr) return token;
-    if (callback->parent[0] != '\0' && !IsBlockActive(callback->parent)) return token;
+    if (callback == nullptr) {
+        return token;
+    }
+    if (callback->parent[0] != '\0' && !IsBlockActive(callback->parent)) {
+        return token;
+    }
     if (blockDepth >= kMaxBlockDepth) {
         // Once a run: a script of a hundred thousand nested blocks would fill the disk.
-        if (!depthWarned) LogWarningLine("Script block %s nested too deeply, not run (said once)", callback->name);
+        if (!depthWarned) {
+            LogWarningLine("Script block %s nested too deeply, not run (said once)", callback->name);
+        }
         depthWarned = true;
         return token;
     }
@@ -275,15 +321,21 @@ QuibClass* ScriptManager::RunBlock(ScriptCallback* callback, QuibClass* nameToke
     const ScriptHandler handler = callback->handler;
     void* const context = callback->context;
 
-    if (ok) LogLine("%s {", name);
+    if (ok) {
+        LogLine("%s {", name);
+    }
     LogIndent();
     MarkBlockActive(name);
 
     QuibClass* opening = nameToken->next;
-    if (callback->beginHandler != nullptr) opening = callback->beginHandler(context, opening);
+    if (callback->beginHandler != nullptr) {
+        opening = callback->beginHandler(context, opening);
+    }
     // Without a '{' right after the name the block's statements do not run, and the block
     // stays marked active (as it stands in the log: an opening line and no closing one).
-    if (opening == nullptr || !IsOperatorToken(opening, kTokOpenBrace)) return opening;
+    if (opening == nullptr || !IsOperatorToken(opening, kTokOpenBrace)) {
+        return opening;
+    }
 
     ++blockDepth;
     ScriptLayer* const outerLayer = blockLayer;
@@ -297,7 +349,9 @@ QuibClass* ScriptManager::RunBlock(ScriptCallback* callback, QuibClass* nameToke
             break;
         }
         QuibClass* consumed = handler != nullptr ? handler(context, statement) : statement;
-        if (statement == nullptr || consumed == nullptr) break;
+        if (statement == nullptr || consumed == nullptr) {
+            break;
+        }
         // A handler must move forward; one that hands back the point before its statement
         // would make the block loop for ever.
         previous = consumed == previous ? statement : consumed;
@@ -365,32 +419,48 @@ int ScriptManager::GetOperator(QuibClass* token)
 
 int32_t ScriptManager::GetInt(QuibClass* token)
 {
-    if (token == nullptr) return 0;
-    if (token->kind == kTokenInt || token->kind == kTokenFloat) return token->value.GetInt();
+    if (token == nullptr) {
+        return 0;
+    }
+    if (token->kind == kTokenInt || token->kind == kTokenFloat) {
+        return token->value.GetInt();
+    }
     ok = false;
     return 0;
 }
 
 float ScriptManager::GetFloat(QuibClass* token)
 {
-    if (token == nullptr) return 0.0f;
-    if (token->kind == kTokenInt || token->kind == kTokenFloat) return token->value.GetFloat();
+    if (token == nullptr) {
+        return 0.0f;
+    }
+    if (token->kind == kTokenInt || token->kind == kTokenFloat) {
+        return token->value.GetFloat();
+    }
     ok = false;
     return 0.0f;
 }
 
 const char* ScriptManager::GetString(QuibClass* token)
 {
-    if (token == nullptr) return nullptr;
-    if (token->kind == kTokenString || token->kind == kTokenIdentifier) return token->value.TextOrNull();
+    if (token == nullptr) {
+        return nullptr;
+    }
+    if (token->kind == kTokenString || token->kind == kTokenIdentifier) {
+        return token->value.TextOrNull();
+    }
     ok = false;
     return nullptr;
 }
 
 bool ScriptManager::GetBool(QuibClass* token)
 {
-    if (token == nullptr) return false;
-    if (token->kind == kTokenBool || token->kind == kTokenInt) return token->value.GetBool();
+    if (token == nullptr) {
+        return false;
+    }
+    if (token->kind == kTokenBool || token->kind == kTokenInt) {
+        return token->value.GetBool();
+    }
     ok = false;
     return false;
 }
@@ -408,14 +478,22 @@ bool ScriptManager::IsTypeKeyword(int code)
 
 QuibClass* ScriptManager::ReadFloatList(QuibClass* token, float* out, int count)
 {
-    if (token == nullptr || out == nullptr || !IsOperatorToken(token, kTokOpenParen)) return token;
+    if (token == nullptr || out == nullptr || !IsOperatorToken(token, kTokOpenParen)) {
+        return token;
+    }
     int stored = 0;
     QuibClass* item = token;
     for (;;) {
         item = NextToken(item, false);
-        if (item == nullptr) return nullptr;
-        if (IsOperatorToken(item, kTokCloseParen)) return item;
-        if (item->TokenIs(",") || stored >= count) continue;
+        if (item == nullptr) {
+            return nullptr;
+        }
+        if (IsOperatorToken(item, kTokCloseParen)) {
+            return item;
+        }
+        if (item->TokenIs(",") || stored >= count) {
+            continue;
+        }
         if (item->kind == kTokenInt || item->kind == kTokenFloat) {
             out[stored++] = item->value.GetFloat();
         } else {
@@ -427,15 +505,21 @@ QuibClass* ScriptManager::ReadFloatList(QuibClass* token, float* out, int count)
 
 QuibClass* ScriptManager::DeclareVariable(QuibClass* token, StructNode** out)
 {
-    if (out != nullptr) *out = nullptr;
-    if (token == nullptr || token->kind != kTokenKeyword || !IsTypeKeyword(token->code)) return token;
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    if (token == nullptr || token->kind != kTokenKeyword || !IsTypeKeyword(token->code)) {
+        return token;
+    }
     QuibClass* nameToken = token->next;
     if (nameToken == nullptr || nameToken->kind != kTokenIdentifier) {
         Error("Script : decleration missing identifier");
         return token;
     }
     StructNode* variable = AddVariable(nameToken->value.TextOrNull(), nullptr);
-    if (out != nullptr) *out = variable;
+    if (out != nullptr) {
+        *out = variable;
+    }
     if (variable != nullptr) {
         switch (token->code) {
         case kKeywordInt:
@@ -453,7 +537,9 @@ QuibClass* ScriptManager::DeclareVariable(QuibClass* token, StructNode** out)
         }
     }
     QuibClass* after = nameToken->next;
-    if (IsOperatorToken(after, kTokAssign) && after->next == nullptr) Error("Script : missing data");
+    if (IsOperatorToken(after, kTokAssign) && after->next == nullptr) {
+        Error("Script : missing data");
+    }
     return after;
 }
 
@@ -461,18 +547,26 @@ QuibClass* ScriptManager::DeclareVariable(QuibClass* token, StructNode** out)
 
 StructNode* ScriptManager::FindVariable(const char* name, StructNode* parent)
 {
-    if (name == nullptr) return nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
     for (StructNode* node = parent != nullptr ? parent->firstMember : variables; node != nullptr; node = node->next) {
-        if (std::strcmp(node->name, name) == 0) return node;
+        if (std::strcmp(node->name, name) == 0) {
+            return node;
+        }
     }
     return nullptr;
 }
 
 StructNode* ScriptManager::AddVariable(const char* name, StructNode* parent)
 {
-    if (name == nullptr || FindVariable(name, parent) != nullptr) return nullptr;
+    if (name == nullptr || FindVariable(name, parent) != nullptr) {
+        return nullptr;
+    }
     StructNode* node = new (std::nothrow) StructNode;  // "StructNode"
-    if (node == nullptr) return nullptr;
+    if (node == nullptr) {
+        return nullptr;
+    }
     StrCopyN(node->name, name, sizeof node->name);
     node->parent = parent;
     StructNode*& head = parent != nullptr ? parent->firstMember : variables;
@@ -486,9 +580,13 @@ StructNode* ScriptManager::AddVariable(const char* name, StructNode* parent)
 QuibClass* GfsScriptBlock(void*, QuibClass* token)
 {
     ScriptManager* manager = g_scriptManager;
-    if (manager == nullptr || !manager->TokenIs(token, "Version")) return token;
+    if (manager == nullptr || !manager->TokenIs(token, "Version")) {
+        return token;
+    }
     QuibClass* number = manager->NextToken(token, false);
-    if (number == nullptr) return token;
+    if (number == nullptr) {
+        return token;
+    }
     GFS::SetVersion(manager->GetFloat(number));
     return number;
 }

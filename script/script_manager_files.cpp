@@ -22,14 +22,18 @@ constexpr int kNameSize = 256;
 // The name with its extension replaced (or appended); false when it does not fit.
 bool WithExtension(char* out, const char* name, const char* extension)
 {
-    if (StrCopyN(out, name, kNameSize) == nullptr || std::strlen(name) >= static_cast<size_t>(kNameSize)) return false;
+    if (StrCopyN(out, name, kNameSize) == nullptr || std::strlen(name) >= static_cast<size_t>(kNameSize)) {
+        return false;
+    }
     return SetExtension(out, extension, kNameSize);
 }
 
 bool BaseNameWithExtension(char* out, const char* path, const char* extension)
 {
     char base[kNameSize];
-    if (StrCopyN(base, path, sizeof base) == nullptr) return false;
+    if (StrCopyN(base, path, sizeof base) == nullptr) {
+        return false;
+    }
     StripDirectory(base);
     return base[0] != '\0' && WithExtension(out, base, extension);
 }
@@ -37,7 +41,9 @@ bool BaseNameWithExtension(char* out, const char* path, const char* extension)
 bool CompiledFileExists(const char* name)
 {
     FILE* file = PlatformOpenFile(name, "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) {
+        return false;
+    }
     std::fclose(file);
     return true;
 }
@@ -69,9 +75,15 @@ bool ScriptManager::LoadScript(const char* fileName, bool isInclude)
         if (loaded == CompiledLoad::Loaded && haveText && haveDirectory) {
             NoteServedCompiledScript(directory, compiled, fileName);
         }
-        if (loaded == CompiledLoad::Loaded && !isInclude) return true;
-        if (haveDirectory) _chdir(directory);
-        if (loaded == CompiledLoad::Loaded) return true;
+        if (loaded == CompiledLoad::Loaded && !isInclude) {
+            return true;
+        }
+        if (haveDirectory) {
+            _chdir(directory);
+        }
+        if (loaded == CompiledLoad::Loaded) {
+            return true;
+        }
         if (!haveText) {
             Error("Cannot Find File");
             return false;
@@ -104,11 +116,15 @@ bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool
     Compile(includes[includeDepth - 1].text);
     CloseScript();
     recording = outer;
-    if (isInclude) return true;
+    if (isInclude) {
+        return true;
+    }
     // A script whose compile reported errors is not cached: its ".Quib" would hide the
     // errors on every later run. One whose texts are not all recorded would be trusted
     // over an edited include.
-    if (errorCount != errorsBefore) return true;
+    if (errorCount != errorsBefore) {
+        return true;
+    }
     if (texts == nullptr || texts->overflowed) {
         LogWarningLine("Compiled script %s not written : it includes more than %d texts", compiled,
                        SourceList::kMaxTexts - 1);
@@ -122,7 +138,9 @@ bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool
 ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName, bool append, const char* textName,
                                                             const char* textDirectory)
 {
-    if (!BeginLoadGameFile("Scripts", fileName)) return CompiledLoad::Failed;
+    if (!BeginLoadGameFile("Scripts", fileName)) {
+        return CompiledLoad::Failed;
+    }
     // Read into a layer of its own, so a damaged file leaves the current tokens as they were.
     ScriptLayer loaded;
     bool complete = SerializeLayer(&loaded);
@@ -137,7 +155,9 @@ ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName
     }
     if (textName != nullptr) {
         // The texts are where the compiled file was found; the archive left us at "Working".
-        if (textDirectory != nullptr) _chdir(textDirectory);
+        if (textDirectory != nullptr) {
+            _chdir(textDirectory);
+        }
         const bool same = SourcesMatch(*sources, textName);
         ArchiveChangeDir("Working");
         if (!same) {
@@ -152,7 +172,9 @@ ScriptManager::CompiledLoad ScriptManager::LoadCompiledInto(const char* fileName
             AddSource(recording, i == 0 ? textName : sources->texts[i].name, sources->texts[i].stamp);
         }
     }
-    if (!append) DeleteLayerTokens(currentLayer);
+    if (!append) {
+        DeleteLayerTokens(currentLayer);
+    }
     MoveLayerTokens(&loaded, currentLayer);
     return CompiledLoad::Loaded;
 }
@@ -169,10 +191,14 @@ bool ScriptManager::SaveLayerFile(const char* fileName)
 
 bool ScriptManager::SaveCompiledFile(const char* fileName, SourceList* texts)
 {
-    if (fileName == nullptr || !BeginSaveGameFile(true, true)) return false;
+    if (fileName == nullptr || !BeginSaveGameFile(true, true)) {
+        return false;
+    }
     SerializeLayer(currentLayer);
     SourceRecordKind kind = SourceRecordKind::Texts;
-    if (texts != nullptr) SerializeSources(texts, &kind);
+    if (texts != nullptr) {
+        SerializeSources(texts, &kind);
+    }
     return EndSaveGameFile("Scripts", fileName);
 }
 
@@ -205,11 +231,15 @@ bool ScriptManager::ViewCompiledFile(const char* fileName)
             // What it was compiled from, when recorded; a damaged record leaves the data unread.
             const std::unique_ptr<SourceList> sources(new (std::nothrow) SourceList{});
             SourceRecordKind kind = SourceRecordKind::None;
-            if (complete && sources != nullptr) SerializeSources(sources.get(), &kind);
+            if (complete && sources != nullptr) {
+                SerializeSources(sources.get(), &kind);
+            }
             EndLoadGameFile();
             done = complete && DumpText(&local, textName);
         }
-        if (!done) LogWarningLine("Script tool : cannot dump %s", compiled);
+        if (!done) {
+            LogWarningLine("Script tool : cannot dump %s", compiled);
+        }
     }
     PopLayer(true);
     ClearLayer(&local);
@@ -230,7 +260,9 @@ bool ScriptManager::CompileFile(const char* fileName)
     const bool loaded = LoadScript(script, false);
     // Writing the compiled file is the tool's whole job.
     const bool done = loaded && errorCount == errorsBefore && !cacheWriteFailed;
-    if (!done) LogWarningLine("Script tool : compiling %s failed", script);
+    if (!done) {
+        LogWarningLine("Script tool : compiling %s failed", script);
+    }
     PopLayer(true);
     ClearLayer(&local);
     return done;

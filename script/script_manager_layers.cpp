@@ -11,13 +11,17 @@
 QuibClass* ScriptManager::NewToken()
 {
     QuibClass* token = new (std::nothrow) QuibClass;  // "QuibClass"
-    if (token != nullptr) AppendToken(currentLayer, token);
+    if (token != nullptr) {
+        AppendToken(currentLayer, token);
+    }
     return token;
 }
 
 void ScriptManager::DeleteToken(QuibClass* token)
 {
-    if (token == nullptr) return;
+    if (token == nullptr) {
+        return;
+    }
     UnlinkToken(currentLayer, token);
     delete token;
 }
@@ -27,14 +31,18 @@ void ScriptManager::RemoveDoubleSeparators()
     QuibClass* token = currentLayer->first;
     while (token != nullptr) {
         QuibClass* next = token->next;
-        if (token->kind == kTokenSeparator && next != nullptr && next->kind == kTokenSeparator) DeleteToken(token);
+        if (token->kind == kTokenSeparator && next != nullptr && next->kind == kTokenSeparator) {
+            DeleteToken(token);
+        }
         token = next;
     }
 }
 
 void ScriptManager::ClearLayer(ScriptLayer* layer)
 {
-    if (layer == nullptr) return;
+    if (layer == nullptr) {
+        return;
+    }
     ScriptLayer* previous = currentLayer;
     currentLayer = layer;
     DeleteLayerTokens(currentLayer);
@@ -56,7 +64,9 @@ void ScriptManager::SaveCurrentLayer()
 
 bool ScriptManager::RestoreLayer()
 {
-    if (savedLayers == nullptr) return false;
+    if (savedLayers == nullptr) {
+        return false;
+    }
     SavedLayer* entry = savedLayers;
     currentLayer = entry->layer != nullptr ? entry->layer : &rootLayer;
     savedLayers = entry->below;
@@ -67,7 +77,9 @@ bool ScriptManager::RestoreLayer()
 
 bool ScriptManager::PushLayer(ScriptLayer* layer)
 {
-    if (layer == nullptr) return false;
+    if (layer == nullptr) {
+        return false;
+    }
     SaveCurrentLayer();
     currentLayer = layer;
     return true;
@@ -75,14 +87,18 @@ bool ScriptManager::PushLayer(ScriptLayer* layer)
 
 bool ScriptManager::PopLayer(bool clearFirst)
 {
-    if (clearFirst) DeleteLayerTokens(currentLayer);
+    if (clearFirst) {
+        DeleteLayerTokens(currentLayer);
+    }
     RestoreLayer();
     return currentLayer != &rootLayer;
 }
 
 bool ScriptManager::SerializeLayer(ScriptLayer* layer)
 {
-    if (layer == nullptr || !GFS::IsActive()) return false;
+    if (layer == nullptr || !GFS::IsActive()) {
+        return false;
+    }
     if (GFS::IsSaving()) {
         uint32_t count = layer->count;
         GFS::Serialize(&count, 4, 0.0f);
@@ -110,15 +126,21 @@ bool ScriptManager::SerializeLayer(ScriptLayer* layer)
             return false;
         }
         AppendToken(layer, token);
-        if (!token->Serialize()) return false;
+        if (!token->Serialize()) {
+            return false;
+        }
     }
     return true;
 }
 
 bool ScriptManager::DumpText(ScriptLayer* layer, const char* fileName)
 {
-    if (layer == nullptr || layer->first == nullptr) return true;  // nothing to write
-    if (fileName == nullptr) return false;
+    if (layer == nullptr || layer->first == nullptr) {
+        return true;  // nothing to write
+    }
+    if (fileName == nullptr) {
+        return false;
+    }
     std::string text;
     char number[64];
     for (QuibClass* token = layer->first; token != nullptr; token = token->next) {

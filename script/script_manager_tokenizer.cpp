@@ -12,10 +12,18 @@
 
 int ScriptClassOf(unsigned char c)
 {
-    if (c == 9 || c == 13 || c == 32) return kCharBlank;
-    if (c < 32 || c == 127 || c == 255) return kCharEnd;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') return kCharLetter;
-    if (c >= '0' && c <= '9') return kCharDigit;
+    if (c == 9 || c == 13 || c == 32) {
+        return kCharBlank;
+    }
+    if (c < 32 || c == 127 || c == 255) {
+        return kCharEnd;
+    }
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+        return kCharLetter;
+    }
+    if (c >= '0' && c <= '9') {
+        return kCharDigit;
+    }
     return kCharPunct;
 }
 
@@ -36,7 +44,9 @@ void StripComments(const char* in, size_t size, char* out)
             while (i < size && in[i] != '\0' && in[i] != '\n') {
                 ++i;
             }
-            if (i >= size || in[i] != '\n') break;
+            if (i >= size || in[i] != '\n') {
+                break;
+            }
             out[o++] = ';';
             ++i;
         } else if (in[i] == '/' && i + 1 < size && in[i + 1] == '*') {
@@ -44,7 +54,9 @@ void StripComments(const char* in, size_t size, char* out)
             while (i < size && in[i] != '\0' && !(in[i] == '*' && i + 1 < size && in[i + 1] == '/')) {
                 ++i;
             }
-            if (i + 1 >= size || in[i] == '\0') break;
+            if (i + 1 >= size || in[i] == '\0') {
+                break;
+            }
             i += 2;
         } else {
             out[o++] = in[i] == '\n' ? ';' : in[i];
@@ -63,7 +75,9 @@ char* CopyOf(const char* text)
 {
     const size_t length = std::strlen(text);
     char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+    if (copy != nullptr) {
+        std::memcpy(copy, text, length + 1);
+    }
     return copy;
 }
 
@@ -71,7 +85,9 @@ char* CopyOf(const char* text)
 
 bool ScriptManager::OpenScript(const char* fileName)
 {
-    if (fileName == nullptr || fileName[0] == '\0') return false;
+    if (fileName == nullptr || fileName[0] == '\0') {
+        return false;
+    }
     if (includeDepth >= kMaxIncludes) {
         LogWarningLine("Script include stack full");
         return false;
@@ -112,7 +128,9 @@ bool ScriptManager::OpenScript(const char* fileName)
     const size_t got = std::fread(raw, 1, static_cast<size_t>(size), file);
     std::fclose(file);
     // A compiled file records the bytes its tokens came from, includes too.
-    if (recording != nullptr) AddSource(recording, fileName, StampOfBytes(raw, got));
+    if (recording != nullptr) {
+        AddSource(recording, fileName, StampOfBytes(raw, got));
+    }
     StripComments(raw, got, text);
     MemFree(raw);
 
@@ -125,7 +143,9 @@ bool ScriptManager::OpenScript(const char* fileName)
 
 bool ScriptManager::CloseScript()
 {
-    if (includeDepth <= 0) return false;
+    if (includeDepth <= 0) {
+        return false;
+    }
     --includeDepth;
     MemFree(includes[includeDepth].text);
     includes[includeDepth].text = nullptr;
@@ -139,7 +159,9 @@ void ScriptManager::AppendChar(char c)
 {
     scratch.finished = false;
     if (scratch.length >= kTokenTextSize - 1) {
-        if (!scratch.cut) LogWarningLine("Script : token longer than %d characters cut", kTokenTextSize - 1);
+        if (!scratch.cut) {
+            LogWarningLine("Script : token longer than %d characters cut", kTokenTextSize - 1);
+        }
         scratch.cut = true;
         return;
     }
@@ -164,7 +186,9 @@ const char* ScriptManager::ReadUntilChar(const char* p, char stop)
     while (*p != stop && ClassAt(p) != kCharEnd) {
         p = AppendCharAt(p);
     }
-    if (*p != stop) Error("Unexpected end of token : %s", scratch.text);
+    if (*p != stop) {
+        Error("Unexpected end of token : %s", scratch.text);
+    }
     return p;
 }
 
@@ -193,7 +217,9 @@ bool ScriptManager::TokenTextIs(const char* text) const
 
 const char* ScriptManager::ScanToken(const char* p)
 {
-    if (p == nullptr) return nullptr;
+    if (p == nullptr) {
+        return nullptr;
+    }
     scratch.scanKind = kScanNothing;
     scratch.operatorCode = -1;
     scratch.length = 0;
@@ -225,7 +251,9 @@ const char* ScriptManager::ScanToken(const char* p)
         FinishToken();
         return *p == c ? p + 1 : p;  // an unterminated string ends the text at its end
     }
-    if (c == '#') return ScanDirective(p);
+    if (c == '#') {
+        return ScanDirective(p);
+    }
     if ((c == '+' || c == '-') && ClassAt(p + 1) == kCharDigit) {
         AppendChar(c);
         return ScanNumber(p + 1);
@@ -320,7 +348,9 @@ const char* ScriptManager::SkipRegion(const char* p, const char* errorText)
         scratch.text[0] = '\0';
         p = ReadWhileClass(p, kCharLetter);
         FinishToken();
-        if (TokenTextIs("endif")) return p;
+        if (TokenTextIs("endif")) {
+            return p;
+        }
     }
 }
 
@@ -359,7 +389,9 @@ const char* ScriptManager::ScanDirectiveBody(const char* p)
     }
     case kDirectiveDefine: {
         p = ScanToken(p);
-        if (p == nullptr) return nullptr;
+        if (p == nullptr) {
+            return nullptr;
+        }
         char name[kTokenTextSize];
         StrCopyN(name, scratch.text, sizeof name);
         p = ScanToken(p);
@@ -371,7 +403,9 @@ const char* ScriptManager::ScanDirectiveBody(const char* p)
         const bool wantDefined = LookupDirective(scratch.text) == kDirectiveIfdef;
         const char* errorText = wantDefined ? "#ifdef missing #endif" : "#ifndef missing #endif";
         p = ScanToken(p);
-        if (p == nullptr) return nullptr;
+        if (p == nullptr) {
+            return nullptr;
+        }
         const bool defined = FindDefine(scratch.text) != nullptr;
         return defined == wantDefined ? p : SkipRegion(p, errorText);
     }
@@ -396,9 +430,13 @@ int ScriptManager::LookupKeyword(const char* word)
                      {"true", kKeywordTrue},     {"false", kKeywordFalse}, {"int", kKeywordInt},
                      {"string", kKeywordString}, {"float", kKeywordFloat}, {"bool", kKeywordBool},
                      {"struct", kKeywordStruct}};
-    if (word == nullptr) return kKeywordNone;
+    if (word == nullptr) {
+        return kKeywordNone;
+    }
     for (const auto& keyword : kKeywords) {
-        if (std::strcmp(keyword.word, word) == 0) return keyword.code;
+        if (std::strcmp(keyword.word, word) == 0) {
+            return keyword.code;
+        }
     }
     return kKeywordNone;
 }
@@ -407,16 +445,22 @@ int ScriptManager::LookupDirective(const char* word)
 {
     // In the order of the directive codes.
     static const char* const kDirectives[kDirectiveCount] = {"include", "define", "ifdef", "ifndef", "endif"};
-    if (word == nullptr) return kDirectiveUnknown;
+    if (word == nullptr) {
+        return kDirectiveUnknown;
+    }
     for (int i = 0; i < kDirectiveCount; ++i) {
-        if (std::strcmp(kDirectives[i], word) == 0) return i;
+        if (std::strcmp(kDirectives[i], word) == 0) {
+            return i;
+        }
     }
     return kDirectiveUnknown;
 }
 
 ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
 {
-    if (name == nullptr || value == nullptr) return nullptr;
+    if (name == nullptr || value == nullptr) {
+        return nullptr;
+    }
     char* nameCopy = CopyOf(name);
     char* valueCopy = CopyOf(value);
     ScriptDefine* node = nameCopy != nullptr && valueCopy != nullptr
@@ -438,11 +482,15 @@ ScriptDefine* ScriptManager::AddDefine(const char* name, const char* value)
 
 ScriptDefine* ScriptManager::FindDefine(const char* name)
 {
-    if (name == nullptr) return nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
     const int32_t key = NameKey(name);
     ScriptDefine* node = defines;
     while (node != nullptr) {
-        if (node->key == key && std::strcmp(node->name, name) == 0) return node;
+        if (node->key == key && std::strcmp(node->name, name) == 0) {
+            return node;
+        }
         // Equal keys were inserted to the right; a smaller key lies left.
         node = key < node->key ? node->left : node->right;
     }
@@ -452,7 +500,9 @@ ScriptDefine* ScriptManager::FindDefine(const char* name)
 void ScriptManager::ApplyDefine(char* text)
 {
     ScriptDefine* define = FindDefine(text);
-    if (define == nullptr) return;
+    if (define == nullptr) {
+        return;
+    }
     StrCopyN(text, define->replacement, kTokenTextSize);
     scratch.length = static_cast<int32_t>(std::strlen(text));
 }
@@ -462,7 +512,9 @@ void ScriptManager::ApplyDefine(char* text)
 bool ScriptManager::AppendScannedToken()
 {
     QuibClass* token = NewToken();
-    if (token == nullptr) return false;
+    if (token == nullptr) {
+        return false;
+    }
     switch (scratch.scanKind) {
     case kScanPunct:
         token->kind = TokenTextIs(";") ? kTokenSeparator : kTokenOperator;
@@ -509,7 +561,9 @@ bool ScriptManager::AppendScannedToken()
 
 void ScriptManager::Compile(const char* text)
 {
-    if (text == nullptr) return;
+    if (text == nullptr) {
+        return;
+    }
     const char* p = ScanToken(text);
     while (p != nullptr) {
         if (scratch.finished && !AppendScannedToken()) {

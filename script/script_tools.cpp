@@ -11,7 +11,9 @@ namespace {
 template <typename Operation>
 bool WithScriptManager(Operation operation)
 {
-    if (g_scriptManager != nullptr) return operation(*g_scriptManager);
+    if (g_scriptManager != nullptr) {
+        return operation(*g_scriptManager);
+    }
     const std::unique_ptr<ScriptManager> temporary(new (std::nothrow) ScriptManager);
     return temporary != nullptr && operation(*temporary);
 }

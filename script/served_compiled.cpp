@@ -38,7 +38,9 @@ bool Exists(const char* path)
 
 void NoteServedCompiledScript(const char* directory, const char* compiledName, const char* textName)
 {
-    if (directory == nullptr || compiledName == nullptr || textName == nullptr) return;
+    if (directory == nullptr || compiledName == nullptr || textName == nullptr) {
+        return;
+    }
     ServedList& served = Served();
     ServedScript script{};
     if (std::snprintf(script.compiled, kPathSize, "%s/%s", directory, compiledName) >= static_cast<int>(kPathSize) ||
@@ -46,9 +48,13 @@ void NoteServedCompiledScript(const char* directory, const char* compiledName, c
         return;
     }
     for (int i = 0; i < served.count; ++i) {
-        if (std::strcmp(served.scripts[i].compiled, script.compiled) == 0) return;
+        if (std::strcmp(served.scripts[i].compiled, script.compiled) == 0) {
+            return;
+        }
     }
-    if (served.count < kMaxServed) served.scripts[served.count++] = script;
+    if (served.count < kMaxServed) {
+        served.scripts[served.count++] = script;
+    }
 }
 
 int SetAsideServedCompiledScripts(SetAsideReport report)
@@ -57,11 +63,15 @@ int SetAsideServedCompiledScripts(SetAsideReport report)
     int setAside = 0;
     for (int i = 0; i < served.count; ++i) {
         const ServedScript& script = served.scripts[i];
-        if (!Exists(script.text) || !Exists(script.compiled)) continue;
+        if (!Exists(script.text) || !Exists(script.compiled)) {
+            continue;
+        }
         char kept[kPathSize + 16];
         if (KeepDamagedFile(script.compiled, kept, sizeof kept)) {
             LogWarningLine("Compiled script %s set aside as %s : the start failed", script.compiled, kept);
-            if (report != nullptr) report(script.compiled, kept);
+            if (report != nullptr) {
+                report(script.compiled, kept);
+            }
             ++setAside;
         }
     }

@@ -33,16 +33,22 @@ void SerializeStamp(SourceStamp* stamp)
 
 bool SerializeTexts(SourceList* list)
 {
-    if (!GFS::SerialIdent(kTextsIdent, 0.0f)) return false;
+    if (!GFS::SerialIdent(kTextsIdent, 0.0f)) {
+        return false;
+    }
     uint32_t count = static_cast<uint32_t>(list->count);
     GFS::Serialize(&count, sizeof count, 0.0f);
-    if (!GFS::IsActive() || count > static_cast<uint32_t>(SourceList::kMaxTexts)) return false;
+    if (!GFS::IsActive() || count > static_cast<uint32_t>(SourceList::kMaxTexts)) {
+        return false;
+    }
     list->count = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count && GFS::IsActive(); ++i) {
         SourceText& text = list->texts[i];
         uint32_t length = static_cast<uint32_t>(std::strlen(text.name));
         GFS::Serialize(&length, sizeof length, 0.0f);
-        if (length >= static_cast<uint32_t>(SourceText::kNameSize)) return false;
+        if (length >= static_cast<uint32_t>(SourceText::kNameSize)) {
+            return false;
+        }
         GFS::Serialize(text.name, length, 0.0f);
         text.name[length] = '\0';
         SerializeStamp(&text.stamp);
@@ -62,9 +68,13 @@ SourceStamp StampOfBytes(const void* bytes, size_t size)
 
 bool StampOfText(const char* fileName, SourceStamp* stamp)
 {
-    if (fileName == nullptr || stamp == nullptr) return false;
+    if (fileName == nullptr || stamp == nullptr) {
+        return false;
+    }
     FILE* file = PlatformOpenFile(fileName, "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) {
+        return false;
+    }
     uint64_t hash = kFnvOffset;
     uint64_t size = 0;
     unsigned char buffer[8192];
@@ -75,7 +85,9 @@ bool StampOfText(const char* fileName, SourceStamp* stamp)
     }
     const bool read = std::ferror(file) == 0;
     std::fclose(file);
-    if (!read) return false;
+    if (!read) {
+        return false;
+    }
     stamp->size = static_cast<uint32_t>(size);
     stamp->hash = hash;
     return true;
@@ -83,7 +95,9 @@ bool StampOfText(const char* fileName, SourceStamp* stamp)
 
 void AddSource(SourceList* list, const char* name, const SourceStamp& stamp)
 {
-    if (list == nullptr || name == nullptr) return;
+    if (list == nullptr || name == nullptr) {
+        return;
+    }
     if (list->count >= SourceList::kMaxTexts) {
         list->overflowed = true;
         return;
@@ -95,7 +109,9 @@ void AddSource(SourceList* list, const char* name, const SourceStamp& stamp)
 
 bool SerializeSources(SourceList* list, SourceRecordKind* kind)
 {
-    if (list == nullptr || kind == nullptr || !GFS::IsActive()) return false;
+    if (list == nullptr || kind == nullptr || !GFS::IsActive()) {
+        return false;
+    }
     if (GFS::IsSaving()) {
         *kind = SourceRecordKind::Texts;
         return SerializeTexts(list);
@@ -109,7 +125,9 @@ bool SerializeSources(SourceList* list, SourceRecordKind* kind)
     }
     if (remaining == kStampBytes + kEndIdentBytes) {
         *kind = SourceRecordKind::TopLevelOnly;
-        if (!GFS::SerialIdent(kStampIdent, 0.0f)) return false;
+        if (!GFS::SerialIdent(kStampIdent, 0.0f)) {
+            return false;
+        }
         list->count = 1;
         list->texts[0].name[0] = '\0';
         SerializeStamp(&list->texts[0].stamp);
@@ -121,12 +139,18 @@ bool SerializeSources(SourceList* list, SourceRecordKind* kind)
 
 bool SourcesMatch(const SourceList& list, const char* topLevelName)
 {
-    if (list.count < 1 || list.overflowed) return false;
+    if (list.count < 1 || list.overflowed) {
+        return false;
+    }
     for (int32_t i = 0; i < list.count; ++i) {
         const SourceText& text = list.texts[i];
         SourceStamp now{};
-        if (!StampOfText(i == 0 ? topLevelName : text.name, &now)) return false;
-        if (now.size != text.stamp.size || now.hash != text.stamp.hash) return false;
+        if (!StampOfText(i == 0 ? topLevelName : text.name, &now)) {
+            return false;
+        }
+        if (now.size != text.stamp.size || now.hash != text.stamp.hash) {
+            return false;
+        }
     }
     return true;
 }

@@ -119,7 +119,8 @@ cat "$work/out"/* | grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' | sort -u 
         echo "$real:${line#*:}"
     fi
 done | sort -u >"$work/findings"
-cat "$work/out"/* | grep -E '^Error while processing' | sort -u >>"$work/findings"
+# A .clang-tidy that cannot be read leaves clang-tidy with other checks: that is a finding too.
+cat "$work/out"/* | grep -E '^Error (while processing|parsing)' | sort -u >>"$work/findings"
 if [ -s "$work/findings" ]; then
     sed 's/^/needs clang-tidy: /' "$work/findings"
     exit 1

@@ -41,7 +41,9 @@ BaseState::BaseState()
 BaseState::BaseState(BaseState* state, bool nextFrame)
 {
     ResetFields();
-    if (state != nullptr) SpawnState(state, nextFrame, false);
+    if (state != nullptr) {
+        SpawnState(state, nextFrame, false);
+    }
 }
 
 void BaseState::ResetFields()
@@ -149,9 +151,13 @@ int32_t BaseState::Leave()
 
 void BaseState::SetName(const char* newName)
 {
-    if (newName == nullptr || std::strlen(newName) >= kStateNameSize - 1) return;
+    if (newName == nullptr || std::strlen(newName) >= kStateNameSize - 1) {
+        return;
+    }
     StrCopyN(name, newName, kStateNameSize);
-    if (stateDebug.debugAll) LogLine("BaseState::SetName: %s\n", name);
+    if (stateDebug.debugAll) {
+        LogLine("BaseState::SetName: %s\n", name);
+    }
 }
 
 void BaseState::SetDeathCallback(StateDeathCallback fn)
@@ -186,7 +192,9 @@ void BaseState::SetDeathReturn(int32_t v)
 
 int32_t BaseState::ResolveReturn(int32_t r) const
 {
-    if (deathReturnSet) return deathReturn;
+    if (deathReturnSet) {
+        return deathReturn;
+    }
     return r == -1 ? 0 : r;
 }
 
@@ -199,7 +207,9 @@ void BaseState::DeathCall()
         deathCallback();
     }
     if (objectDeathCallback != nullptr && deathObject != nullptr) {
-        if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath)) LogLine("STATE DEBUG %s::ObjDeathCall\n", name);
+        if (DebugAny(stateDebug.debugAll, stateDebug.debugDeath)) {
+            LogLine("STATE DEBUG %s::ObjDeathCall\n", name);
+        }
         objectDeathCallback(deathObject);
     }
 }
@@ -224,7 +234,9 @@ bool BaseState::DeletePending()
 {
     bool any = false;
     auto drop = [&](BaseState*& slot) {
-        if (slot == nullptr) return;
+        if (slot == nullptr) {
+            return;
+        }
         BaseState* s = slot;
         slot = nullptr;
         DeleteState(s);
@@ -246,7 +258,9 @@ void BaseState::DeleteChildren()
     for (BaseState** slot : {&pendingChild, &preEntryChild, &child}) {
         BaseState* s = *slot;
         *slot = nullptr;
-        if (s != nullptr) DeleteState(s);
+        if (s != nullptr) {
+            DeleteState(s);
+        }
     }
 }
 
@@ -258,16 +272,22 @@ void BaseState::ClearChild()
 
 void BaseState::PreDelete()
 {
-    if (!deletedBySystem) LogErrorLine("Call to PreDelete directly for %s: State system misuse", name);
+    if (!deletedBySystem) {
+        LogErrorLine("Call to PreDelete directly for %s: State system misuse", name);
+    }
     if (!enterOncePending && leaveOncePending) {
         if (DebugAny(stateDebug.debugAll, stateDebug.debugSpawn, stateDebug.debugPhases)) {
             LogLine("STATE DEBUG %s::LeaveOnce on Deconstruction\n", name);
         }
-        if (parent != nullptr) parent->OnChildLeaveOnce();
+        if (parent != nullptr) {
+            parent->OnChildLeaveOnce();
+        }
         LeaveOnce();
         leaveOncePending = 0;
     }
-    if (child != nullptr) OnChildReturn();
+    if (child != nullptr) {
+        OnChildReturn();
+    }
     DeleteOwned();
     if (parent != nullptr && !isSubState && parent->child == this) {
         parent->child = nullptr;
@@ -288,7 +308,9 @@ void BaseState::DeleteOwned()
     }
     for (int i = 0; i < kMaxSubStates; ++i) {
         BaseState* s = subStates[i];
-        if (s == nullptr) continue;
+        if (s == nullptr) {
+            continue;
+        }
         subStates[i] = nullptr;
         subRan[i] = 0;
         DeleteState(s);
@@ -303,16 +325,24 @@ void BaseState::UnlinkFromParent()
         p->child = nullptr;
         p->keepChildReturn = 1;
     }
-    if (p->pendingChild == this) p->pendingChild = nullptr;
-    if (p->preEntryChild == this) p->preEntryChild = nullptr;
+    if (p->pendingChild == this) {
+        p->pendingChild = nullptr;
+    }
+    if (p->preEntryChild == this) {
+        p->preEntryChild = nullptr;
+    }
     for (int i = 0; i < kMaxSubStates; ++i) {
         if (p->subStates[i] == this) {
             p->subStates[i] = nullptr;
             p->subRan[i] = 0;
             --p->activeSubCount;
         }
-        if (p->pendingSubStates[i] == this) p->pendingSubStates[i] = nullptr;
-        if (p->preEntrySubStates[i] == this) p->preEntrySubStates[i] = nullptr;
+        if (p->pendingSubStates[i] == this) {
+            p->pendingSubStates[i] = nullptr;
+        }
+        if (p->preEntrySubStates[i] == this) {
+            p->preEntrySubStates[i] = nullptr;
+        }
     }
     parent = nullptr;
 }

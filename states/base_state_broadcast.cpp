@@ -21,7 +21,9 @@ bool IsChannelName(const char* channel)
 
 bool BaseState::SendRecord(const char* target, const char* channel, StateMessage* msg)
 {
-    if (broadcastPressure < kBroadcastPressureCeiling) broadcastPressure += 2;
+    if (broadcastPressure < kBroadcastPressureCeiling) {
+        broadcastPressure += 2;
+    }
     // A state that sends every frame (an input event while a key is held) stays at the limit
     // for as long as it goes on: one warning for the whole stretch, not one per broadcast.
     if (broadcastPressure >= kBroadcastPressureLimit) {
@@ -57,15 +59,21 @@ void BaseState::LowerBroadcastPressure()
 
 bool BaseState::Broadcast(const char* target, StateMessage* msg)
 {
-    if (msg == nullptr) return false;
+    if (msg == nullptr) {
+        return false;
+    }
     return SendRecord(target, nullptr, msg);
 }
 
 bool BaseState::BroadcastOnChannel(const char* channel, StateMessage* msg)
 {
-    if (msg == nullptr) return false;
+    if (msg == nullptr) {
+        return false;
+    }
     // An empty channel name is what a free channel slot holds; it names no channel.
-    if (!IsChannelName(channel)) return false;
+    if (!IsChannelName(channel)) {
+        return false;
+    }
     return SendRecord(nullptr, channel, msg);
 }
 
@@ -73,7 +81,9 @@ bool BaseState::SendNew(const char* target, const char* channel, const char* msg
 {
     StateMessage msg;
     msg.Init();
-    if (msgName != nullptr) StrCopyN(msg.name, msgName, kStateMessageNameSize);
+    if (msgName != nullptr) {
+        StrCopyN(msg.name, msgName, kStateMessageNameSize);
+    }
     msg.arg1 = arg1;
     msg.argument = argument;
     msg.sender = this;
@@ -98,19 +108,25 @@ bool BaseState::Broadcast(const char* target, const char* msgName, uint32_t arg1
 
 bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName, uintptr_t argument)
 {
-    if (!IsChannelName(channel)) return false;
+    if (!IsChannelName(channel)) {
+        return false;
+    }
     return SendNew(nullptr, channel, msgName, 0xFFFFFFFFu, argument);
 }
 
 bool BaseState::BroadcastOnChannel(const char* channel, uint32_t arg1, uintptr_t argument)
 {
-    if (!IsChannelName(channel)) return false;
+    if (!IsChannelName(channel)) {
+        return false;
+    }
     return SendNew(nullptr, channel, nullptr, arg1, argument);
 }
 
 bool BaseState::BroadcastOnChannel(const char* channel, const char* msgName, uint32_t arg1, uintptr_t argument)
 {
-    if (!IsChannelName(channel)) return false;
+    if (!IsChannelName(channel)) {
+        return false;
+    }
     return SendNew(nullptr, channel, msgName, arg1, argument);
 }
 
@@ -119,10 +135,16 @@ void BaseState::MarkTree()
 {
     deliveryMark = 1;
     for (BaseState* s : subStates) {
-        if (s != nullptr && !s->deliveryMark) s->MarkTree();
+        if (s != nullptr && !s->deliveryMark) {
+            s->MarkTree();
+        }
     }
-    if (child != nullptr && !child->deliveryMark) child->MarkTree();
-    if (parent != nullptr && !parent->deliveryMark) parent->MarkTree();
+    if (child != nullptr && !child->deliveryMark) {
+        child->MarkTree();
+    }
+    if (parent != nullptr && !parent->deliveryMark) {
+        parent->MarkTree();
+    }
 }
 
 bool BaseState::Deliver(BaseState* sender, const char* target, const char* channel, const StateMessage* msg)
@@ -135,21 +157,31 @@ bool BaseState::Deliver(BaseState* sender, const char* target, const char* chann
     }
     deliveryMark = 0;
     for (BaseState* s : subStates) {
-        if (s != nullptr && s->deliveryMark && s->Deliver(sender, target, channel, msg)) done = true;
+        if (s != nullptr && s->deliveryMark && s->Deliver(sender, target, channel, msg)) {
+            done = true;
+        }
     }
-    if (child != nullptr && child->deliveryMark && child->Deliver(sender, target, channel, msg)) done = true;
-    if (parent != nullptr && parent->deliveryMark && parent->Deliver(sender, target, channel, msg)) done = true;
+    if (child != nullptr && child->deliveryMark && child->Deliver(sender, target, channel, msg)) {
+        done = true;
+    }
+    if (parent != nullptr && parent->deliveryMark && parent->Deliver(sender, target, channel, msg)) {
+        done = true;
+    }
     return done;
 }
 
 void BaseState::TakeCopy(BaseState* sender, const StateMessage* msg)
 {
     for (StateMessage& slot : messages) {
-        if (slot.inUse) continue;
+        if (slot.inUse) {
+            continue;
+        }
         slot = *msg;
         slot.priority = 0;
         slot.inUse = 1;
-        if (sender != nullptr) sender->AddMessagePath(this, &slot);
+        if (sender != nullptr) {
+            sender->AddMessagePath(this, &slot);
+        }
         return;
     }
     LogLine("STATE WARNING : dropped message on %s, to many messages\n", name);
@@ -157,11 +189,15 @@ void BaseState::TakeCopy(BaseState* sender, const StateMessage* msg)
 
 void BaseState::PostMessage(const StateMessage* msg)
 {
-    if (msg == nullptr) return;
+    if (msg == nullptr) {
+        return;
+    }
     // A record fresh from Init has neither sender nor in-use mark; without them the copy
     // would look like a free slot and the sender's path copy would have no sender.
     StateMessage copy = *msg;
-    if (copy.sender == nullptr) copy.sender = this;
+    if (copy.sender == nullptr) {
+        copy.sender = this;
+    }
     copy.inUse = 1;
     TakeCopy(copy.sender, &copy);
 }
@@ -180,16 +216,22 @@ void BaseState::AddMessagePath(BaseState* receiver, const StateMessage* msg)
 
 bool BaseState::TreeHasName(const char* stateName) const
 {
-    if (StrEqual(stateName, name)) return true;
+    if (StrEqual(stateName, name)) {
+        return true;
+    }
     for (const BaseState* s : subStates) {
-        if (s != nullptr && s->TreeHasName(stateName)) return true;
+        if (s != nullptr && s->TreeHasName(stateName)) {
+            return true;
+        }
     }
     return child != nullptr && child->TreeHasName(stateName);
 }
 
 bool BaseState::IsStateInTree(const char* stateName) const
 {
-    if (stateName == nullptr) return false;
+    if (stateName == nullptr) {
+        return false;
+    }
     const BaseState* root = this;
     while (root->parent != nullptr) {
         root = root->parent;
@@ -200,10 +242,16 @@ bool BaseState::IsStateInTree(const char* stateName) const
 bool BaseState::AddChannel(const char* channel)
 {
     // A name that would not fit could never be matched again.
-    if (!IsChannelName(channel) || std::strlen(channel) >= kStateMessageNameSize) return false;
-    if (IsListening(channel)) return false;
+    if (!IsChannelName(channel) || std::strlen(channel) >= kStateMessageNameSize) {
+        return false;
+    }
+    if (IsListening(channel)) {
+        return false;
+    }
     for (auto& slot : channels) {
-        if (slot[0] != '\0') continue;
+        if (slot[0] != '\0') {
+            continue;
+        }
         StrCopyN(slot, channel, kStateMessageNameSize);
         return true;
     }
@@ -212,17 +260,25 @@ bool BaseState::AddChannel(const char* channel)
 
 void BaseState::RemoveChannel(const char* channel)
 {
-    if (!IsChannelName(channel)) return;
+    if (!IsChannelName(channel)) {
+        return;
+    }
     for (auto& slot : channels) {
-        if (StrEqual(slot, channel)) slot[0] = '\0';
+        if (StrEqual(slot, channel)) {
+            slot[0] = '\0';
+        }
     }
 }
 
 bool BaseState::IsListening(const char* channel) const
 {
-    if (!IsChannelName(channel)) return false;
+    if (!IsChannelName(channel)) {
+        return false;
+    }
     for (const auto& slot : channels) {
-        if (StrEqual(slot, channel)) return true;
+        if (StrEqual(slot, channel)) {
+            return true;
+        }
     }
     return false;
 }
@@ -239,7 +295,9 @@ int32_t BaseState::QueuedMessageCount() const
 {
     int32_t count = 0;
     for (const StateMessage& m : messages) {
-        if (m.inUse) ++count;
+        if (m.inUse) {
+            ++count;
+        }
     }
     return count;
 }
@@ -247,14 +305,18 @@ int32_t BaseState::QueuedMessageCount() const
 void BaseState::ProcessMessages()
 {
     for (StateMessage& m : messages) {
-        if (m.inUse) MessagePriority(&m);
+        if (m.inUse) {
+            MessagePriority(&m);
+        }
     }
 
     // Drop the negative priorities and gather the rest at the front in arrival order.
     int32_t count = 0;
     for (int32_t i = 0; i < kMessageQueueSize; ++i) {
         StateMessage& m = messages[i];
-        if (m.inUse && m.priority < 0) m.inUse = 0;
+        if (m.inUse && m.priority < 0) {
+            m.inUse = 0;
+        }
         if (!m.inUse) {
             m.priority = -1;
             continue;
@@ -266,7 +328,9 @@ void BaseState::ProcessMessages()
         }
         ++count;
     }
-    if (count == 0) return;
+    if (count == 0) {
+        return;
+    }
 
     // Highest priority first; equal priorities keep their arrival order.
     for (int32_t i = 1; i < count; ++i) {
@@ -300,7 +364,9 @@ void BaseState::MessagePriority(StateMessage* msg)
 
 void BaseState::OnMessage(StateMessage* msg)
 {
-    if (msg == nullptr || msg->name[0] == '\0') return;
+    if (msg == nullptr || msg->name[0] == '\0') {
+        return;
+    }
     if (StrEqual(msg->name, "ST_Minimize")) {
         SetMinimised(true);
     } else if (StrEqual(msg->name, "ST_Maximize")) {

@@ -5,10 +5,16 @@
 // A hidden flag anywhere in the branch hides the whole branch for this frame.
 bool BaseState::HiddenBelow() const
 {
-    if (hideTree || hideTreeThisFrame) return true;
-    if (child != nullptr && child->HiddenBelow()) return true;
+    if (hideTree || hideTreeThisFrame) {
+        return true;
+    }
+    if (child != nullptr && child->HiddenBelow()) {
+        return true;
+    }
     for (const BaseState* s : subStates) {
-        if (s != nullptr && s->HiddenBelow()) return true;
+        if (s != nullptr && s->HiddenBelow()) {
+            return true;
+        }
     }
     return false;
 }
@@ -19,27 +25,39 @@ void BaseState::OwnAndSubDraws(bool& own, bool& subs) const
     own = !(minimised || minimisePending);
     subs = true;
     if (child != nullptr) {
-        if (drawInhibitor) own = false;
-        if (noSubDrawWithChild) subs = false;
+        if (drawInhibitor) {
+            own = false;
+        }
+        if (noSubDrawWithChild) {
+            subs = false;
+        }
     }
     // A suppressed own draw takes the sub-states' draws with it.
-    if (!own && inhibitSubsToo) subs = false;
+    if (!own && inhibitSubsToo) {
+        subs = false;
+    }
 }
 
 void BaseState::DrawSubStates(uint32_t value)
 {
     for (BaseState* s : subStates) {
-        if (s != nullptr) s->DrawTree(value);
+        if (s != nullptr) {
+            s->DrawTree(value);
+        }
     }
 }
 
 void BaseState::DrawTree(uint32_t value)
 {
-    if (waiting || HiddenBelow()) return;
+    if (waiting || HiddenBelow()) {
+        return;
+    }
 
     switch (internalState) {
     case ST_ENTER:
-        if (!enterOncePending && !minimised) DrawEnter();
+        if (!enterOncePending && !minimised) {
+            DrawEnter();
+        }
         break;
     case ST_CURRENT: {
         bool own, subs;
@@ -47,22 +65,40 @@ void BaseState::DrawTree(uint32_t value)
         if (own && !drawAfterChildren) {
             Draw();
             if (machineValid) {
-                if (StageClass* stage = CurrentStageOrNull()) stage->Draw();
+                if (StageClass* stage = CurrentStageOrNull()) {
+                    stage->Draw();
+                }
             }
         }
-        if (subs) DrawSubStates(value);
-        if (child != nullptr) child->DrawTree(value);
-        if (own && drawAfterChildren) Draw();
+        if (subs) {
+            DrawSubStates(value);
+        }
+        if (child != nullptr) {
+            child->DrawTree(value);
+        }
+        if (own && drawAfterChildren) {
+            Draw();
+        }
         break;
     }
     case ST_LEAVE: {
         bool own, subs;
         OwnAndSubDraws(own, subs);
-        if (own && !drawAfterChildren) DrawLeave();
-        if (subs && !drawAfterChildren) DrawSubStates(value);
-        if (child != nullptr && !noChildDrawWhileLeaving) child->DrawTree(value);
-        if (own && drawAfterChildren) DrawLeave();
-        if (subs && drawAfterChildren) DrawSubStates(value);
+        if (own && !drawAfterChildren) {
+            DrawLeave();
+        }
+        if (subs && !drawAfterChildren) {
+            DrawSubStates(value);
+        }
+        if (child != nullptr && !noChildDrawWhileLeaving) {
+            child->DrawTree(value);
+        }
+        if (own && drawAfterChildren) {
+            DrawLeave();
+        }
+        if (subs && drawAfterChildren) {
+            DrawSubStates(value);
+        }
         break;
     }
     default:
@@ -74,7 +110,9 @@ void BaseState::DrawTree(uint32_t value)
 
 void BaseState::DrawTreeSecond()
 {
-    if (waiting || HiddenBelow() || internalState != ST_CURRENT) return;
+    if (waiting || HiddenBelow() || internalState != ST_CURRENT) {
+        return;
+    }
     bool own = !(minimised || minimisePending);
     bool subs = true;
     if (child != nullptr && drawInhibitor) {
@@ -82,16 +120,22 @@ void BaseState::DrawTreeSecond()
         subs = false;
     }
     auto drawSubs = [&] {
-        if (!subs) return;
+        if (!subs) {
+            return;
+        }
         for (BaseState* s : subStates) {
-            if (s != nullptr) s->DrawTreeSecond();
+            if (s != nullptr) {
+                s->DrawTreeSecond();
+            }
         }
     };
     if (own && !drawAfterChildren) {
         DrawSecond();
         drawSubs();
     }
-    if (child != nullptr) child->DrawTreeSecond();
+    if (child != nullptr) {
+        child->DrawTreeSecond();
+    }
     if (own && drawAfterChildren) {
         DrawSecond();
         drawSubs();

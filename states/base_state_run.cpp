@@ -18,9 +18,13 @@ bool SpawnDebugOn()
 
 void BaseState::AdvanceTimer()
 {
-    if (stateDebug.globalPause && pausable) return;
+    if (stateDebug.globalPause && pausable) {
+        return;
+    }
     // Without an engine no time passes for a state.
-    if (GetFrameTimeSource() == nullptr) return;
+    if (GetFrameTimeSource() == nullptr) {
+        return;
+    }
     if (timerMode == 0) {
         stateTimer += CurrentFrameTime();
     } else if (timerMode == 1) {
@@ -39,7 +43,9 @@ int32_t BaseState::Run()
         stateDebug.debugDump = 1;
     }
     hideTreeThisFrame = 0;
-    if (NameIsEmpty()) LogErrorLine("%s", "Unnamed State - States system misuse\n");
+    if (NameIsEmpty()) {
+        LogErrorLine("%s", "Unnamed State - States system misuse\n");
+    }
 
     DumpActiveStates();
     AdvanceTimer();
@@ -50,19 +56,29 @@ int32_t BaseState::Run()
         childReturn = -1;
     }
     DumpActiveStates();
-    if (!enterOncePending && leaveOncePending) Tick();
+    if (!enterOncePending && leaveOncePending) {
+        Tick();
+    }
 
     bool skipLoop = false;
     if (internalState == ST_ENTER) {
         if (enterOncePending) {
-            if (stateDebug.debugAll || stateDebug.debugPhases) LogLine("STATE DEBUG %s::EnterOnce\n", name);
+            if (stateDebug.debugAll || stateDebug.debugPhases) {
+                LogLine("STATE DEBUG %s::EnterOnce\n", name);
+            }
             EnterOnce();
-            if (parent != nullptr) parent->OnChildEnterOnce();
+            if (parent != nullptr) {
+                parent->OnChildEnterOnce();
+            }
             enterOncePending = 0;
         }
-        if (waiting && WaitPoll() != -1) waiting = 0;
+        if (waiting && WaitPoll() != -1) {
+            waiting = 0;
+        }
         if (!waiting) {
-            if (stateDebug.debugAll) LogLine("STATE DEBUG %s::Enter\n", name);
+            if (stateDebug.debugAll) {
+                LogLine("STATE DEBUG %s::Enter\n", name);
+            }
             result = Enter();
             if (result != -1 && SetInternalState(ST_CURRENT, false)) {
                 bool startNextFrame = false;
@@ -87,17 +103,25 @@ int32_t BaseState::Run()
             if (firstPass) {
                 VisitSubStates();
                 ProcessMessages();
-                if (internalState == ST_CURRENT) RunCurrent(result);
-                if (!childRan && child != nullptr && !spawnNextFrame) stopAfterPass = false;
+                if (internalState == ST_CURRENT) {
+                    RunCurrent(result);
+                }
+                if (!childRan && child != nullptr && !spawnNextFrame) {
+                    stopAfterPass = false;
+                }
                 spawnNextFrame = 0;
                 firstPass = false;
             }
-            if (stopAfterPass) break;
+            if (stopAfterPass) {
+                break;
+            }
         }
     }
 
     DumpActiveStates();
-    if (internalState == ST_LEAVE) RunLeaving(result);
+    if (internalState == ST_LEAVE) {
+        RunLeaving(result);
+    }
     if (internalState == ST_DELETE && child == nullptr && activeSubCount == 0) {
         finished = 1;
         keepChildReturn = 0;
@@ -113,10 +137,14 @@ void BaseState::StartEntered()
 {
     for (BaseState*& slot : preEntrySubStates) {
         BaseState* s = slot;
-        if (s == nullptr) continue;
+        if (s == nullptr) {
+            continue;
+        }
         slot = nullptr;
         // The system took it when it was cascaded, so it is ours to drop if it cannot start.
-        if (!SpawnSubState(s->kind, s, false, false)) DeleteState(s);
+        if (!SpawnSubState(s->kind, s, false, false)) {
+            DeleteState(s);
+        }
     }
 }
 
@@ -134,7 +162,9 @@ void BaseState::TakeReplacement(bool& stopAfterPass)
 void BaseState::HandleChild(bool& stopAfterPass, bool& childRan)
 {
     if (child == nullptr) {
-        if (pendingChild != nullptr) TakeReplacement(stopAfterPass);
+        if (pendingChild != nullptr) {
+            TakeReplacement(stopAfterPass);
+        }
         return;
     }
     childRan = true;
@@ -152,7 +182,9 @@ void BaseState::HandleChild(bool& stopAfterPass, bool& childRan)
         stateDebug.treeChanged = 1;
         OnChildReturn();
         // OnChildReturn may have dealt with the child itself (DeleteChildren).
-        if (child == ended) DeleteState(ended);
+        if (child == ended) {
+            DeleteState(ended);
+        }
         child = nullptr;
         if (pendingChild == nullptr) {
             keepChildReturn = 1;
@@ -162,12 +194,16 @@ void BaseState::HandleChild(bool& stopAfterPass, bool& childRan)
         }
         return;
     }
-    if (child == nullptr && pendingChild != nullptr) TakeReplacement(stopAfterPass);
+    if (child == nullptr && pendingChild != nullptr) {
+        TakeReplacement(stopAfterPass);
+    }
 }
 
 void BaseState::RunCurrent(int32_t& result)
 {
-    if (waiting && WaitPoll() != -1) waiting = 0;
+    if (waiting && WaitPoll() != -1) {
+        waiting = 0;
+    }
     if (minimisePending) {
         if (MinimizePoll() != -1) {
             MinimizeDone();
@@ -183,18 +219,26 @@ void BaseState::RunCurrent(int32_t& result)
     }
     bool suspended =
         (child != nullptr && controlInhibitor) || (pauseWhenMinimised && (minimised || minimisePending)) || waiting;
-    if (suspended) return;
+    if (suspended) {
+        return;
+    }
 
-    if (stateDebug.debugAll) LogLine("STATE DEBUG %s::Main\n", name);
+    if (stateDebug.debugAll) {
+        LogLine("STATE DEBUG %s::Main\n", name);
+    }
     if (firstMainPending) {
         FirstMain();
         firstMainPending = 0;
     }
     if (machineValid) {
-        if (StageClass* stage = CurrentStageOrNull()) stage->Main();
+        if (StageClass* stage = CurrentStageOrNull()) {
+            stage->Main();
+        }
     }
     result = Main();
-    if (result != -1) SetInternalState(ST_LEAVE, false);
+    if (result != -1) {
+        SetInternalState(ST_LEAVE, false);
+    }
     if (machineValid) {
         StepStateMachine();
         if (stageLeaveRequest) {
@@ -207,11 +251,19 @@ void BaseState::RunCurrent(int32_t& result)
 void BaseState::RunLeaving(int32_t& result)
 {
     keepResult = 0;
-    if (waiting && WaitPoll() != -1) waiting = 0;
-    if (waiting) return;
+    if (waiting && WaitPoll() != -1) {
+        waiting = 0;
+    }
+    if (waiting) {
+        return;
+    }
     DeletePending();
-    if (stateDebug.debugAll) LogLine("STATE DEBUG %s::Leave\n", name);
-    if (child != nullptr || activeSubCount > 0) return;  // they are leaving first
+    if (stateDebug.debugAll) {
+        LogLine("STATE DEBUG %s::Leave\n", name);
+    }
+    if (child != nullptr || activeSubCount > 0) {
+        return;  // they are leaving first
+    }
 
     const bool neverEntered = enterOncePending != 0;
     int32_t v = 0;
@@ -222,19 +274,29 @@ void BaseState::RunLeaving(int32_t& result)
         }
         v = Leave();
         if (v == -1) {
-            if (!keepResult) result = -1;
+            if (!keepResult) {
+                result = -1;
+            }
             return;
         }
     }
     stateDebug.treeChanged = 1;
-    if (!keepResult) result = v;
+    if (!keepResult) {
+        result = v;
+    }
     SetInternalState(ST_DELETE, true);
     if (neverEntered) {
-        if (parent != nullptr) parent->OnChildLeaveOnce();
+        if (parent != nullptr) {
+            parent->OnChildLeaveOnce();
+        }
         leaveOncePending = 0;
     } else if (leaveOncePending) {
-        if (stateDebug.debugAll || stateDebug.debugPhases) LogLine("STATE DEBUG %s::LeaveOnce\n", name);
-        if (parent != nullptr) parent->OnChildLeaveOnce();
+        if (stateDebug.debugAll || stateDebug.debugPhases) {
+            LogLine("STATE DEBUG %s::LeaveOnce\n", name);
+        }
+        if (parent != nullptr) {
+            parent->OnChildLeaveOnce();
+        }
         LeaveOnce();
         leaveOncePending = 0;
     }
@@ -245,12 +307,16 @@ void BaseState::CountChurn(uint8_t& changed, int32_t& frames, const char* format
 {
     frames = changed ? frames + 1 : 0;
     changed = 0;
-    if (frames >= kInhibitorChurnLimit) LogLine(format, who);
+    if (frames >= kInhibitorChurnLimit) {
+        LogLine(format, who);
+    }
 }
 
 bool BaseState::SetInternalState(InternalState s, bool force)
 {
-    if (s == internalState) return true;
+    if (s == internalState) {
+        return true;
+    }
     bool allowed = false;
     switch (s) {
     case ST_ENTER:
@@ -273,16 +339,22 @@ bool BaseState::SetInternalState(InternalState s, bool force)
         break;
     }
     if (!force) {
-        if (!allowed) return false;
+        if (!allowed) {
+            return false;
+        }
         // A machine lets its state leave only from an exit stage.
         if (internalState == ST_CURRENT && machineValid) {
             const StageClass* stage = CurrentStageOrNull();
-            if (stage != nullptr && !stage->isExit) return false;
+            if (stage != nullptr && !stage->isExit) {
+                return false;
+            }
         }
     }
     internalState = s;
     if (s == ST_LEAVE) {
-        if (child != nullptr) child->RequestLeave();
+        if (child != nullptr) {
+            child->RequestLeave();
+        }
         RequestLeaveOfSubs();
     }
     stateDebug.treeChanged = 1;
@@ -293,30 +365,42 @@ bool BaseState::SetInternalState(InternalState s, bool force)
 void BaseState::RequestLeaveOfSubs()
 {
     for (BaseState* s : subStates) {
-        if (s != nullptr) s->RequestLeave();
+        if (s != nullptr) {
+            s->RequestLeave();
+        }
     }
 }
 
 int32_t BaseState::RequestLeave()
 {
-    if (internalState == ST_LEAVE || internalState == ST_DELETE) return internalState;
+    if (internalState == ST_LEAVE || internalState == ST_DELETE) {
+        return internalState;
+    }
     if (machineValid) {
-        if (StageClass* stage = CurrentStageOrNull()) stage->Leave();
+        if (StageClass* stage = CurrentStageOrNull()) {
+            stage->Leave();
+        }
     }
     OnLeaveRequest();
     DeletePending();
     if (parent == nullptr) {
         // A root never leaves; it only passes the request down.
         int32_t last = 0;
-        if (child != nullptr) last = child->RequestLeave();
+        if (child != nullptr) {
+            last = child->RequestLeave();
+        }
         for (BaseState* s : subStates) {
-            if (s != nullptr) last = s->RequestLeave();
+            if (s != nullptr) {
+                last = s->RequestLeave();
+            }
         }
         return last;
     }
     if (child != nullptr || activeSubCount > 0) {
         RequestLeaveOfSubs();
-        if (child != nullptr) child->RequestLeave();
+        if (child != nullptr) {
+            child->RequestLeave();
+        }
     }
     return SetInternalState(ST_LEAVE, false) ? 1 : 0;
 }
@@ -324,21 +408,29 @@ int32_t BaseState::RequestLeave()
 int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSelf)
 {
     if (state == nullptr) {
-        if (child != nullptr) return child->RequestLeave();
+        if (child != nullptr) {
+            return child->RequestLeave();
+        }
         LogErrorLine("Null pointer to 'SpawnState' on childless state : possible allocation "
                      "failure in %s",
                      name);
         return 0;
     }
-    if (inSubMain) LogErrorLine("Call to 'SpawnState' from SubMain function : state system misuse in %s", name);
-    if (inMicroMain) LogErrorLine("Call to 'SpawnState' from MicroMain function : state system misuse in %s", name);
+    if (inSubMain) {
+        LogErrorLine("Call to 'SpawnState' from SubMain function : state system misuse in %s", name);
+    }
+    if (inMicroMain) {
+        LogErrorLine("Call to 'SpawnState' from MicroMain function : state system misuse in %s", name);
+    }
 
     if (internalState == ST_LEAVE || internalState == ST_DELETE) {
         LogErrorLine("Call to 'SpawnState' on non-current state : state system misuse in %s", name);
         return 0;
     }
     if (internalState == ST_ENTER) {
-        if (preEntryChild != nullptr) return 0;  // not taken: the caller keeps it
+        if (preEntryChild != nullptr) {
+            return 0;  // not taken: the caller keeps it
+        }
         preEntryChild = state;
         state->parent = this;
         spawnNextFrame = nextFrame;
@@ -355,16 +447,24 @@ int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSel
         pendingChild = state;
         state->parent = this;
         spawnNextFrame = nextFrame;
-        if (SpawnDebugOn()) LogLine("STATE DEBUG Spawning Replacement Child : %s from %s\n", state->name, name);
-        if (!child->keepWhenReplaced) child->RequestLeave();
+        if (SpawnDebugOn()) {
+            LogLine("STATE DEBUG Spawning Replacement Child : %s from %s\n", state->name, name);
+        }
+        if (!child->keepWhenReplaced) {
+            child->RequestLeave();
+        }
     } else {
         child = state;
         spawnNextFrame = nextFrame;
         state->parent = this;
-        if (SpawnDebugOn()) LogLine("STATE DEBUG Spawning New Child : %s from %s\n", state->name, name);
+        if (SpawnDebugOn()) {
+            LogLine("STATE DEBUG Spawning New Child : %s from %s\n", state->name, name);
+        }
     }
     if (minimiseSelf && !minimised && !minimisePending) {
-        if (stateDebug.debugAll || stateDebug.debugPhases) LogLine("STATE DEBUG %s::OnMinimize\n", name);
+        if (stateDebug.debugAll || stateDebug.debugPhases) {
+            LogLine("STATE DEBUG %s::OnMinimize\n", name);
+        }
         OnMinimize();
         minimisePending = 1;
     }
@@ -374,15 +474,21 @@ int32_t BaseState::SpawnState(BaseState* state, bool nextFrame, bool minimiseSel
 
 void BaseState::SpawnStateTagged(const char* newTag, BaseState* state, bool nextFrame, bool minimiseSelf)
 {
-    if (state == nullptr) return;
+    if (state == nullptr) {
+        return;
+    }
     SpawnState(state, nextFrame, minimiseSelf);
     state->SetTag(newTag);
 }
 
 bool BaseState::SpawnOrDelete(BaseState* state, bool nextFrame, bool minimiseSelf)
 {
-    if (state == nullptr) return false;
-    if (SpawnState(state, nextFrame, minimiseSelf) != 0) return true;
+    if (state == nullptr) {
+        return false;
+    }
+    if (SpawnState(state, nextFrame, minimiseSelf) != 0) {
+        return true;
+    }
     delete state;
     return false;
 }
@@ -390,6 +496,8 @@ bool BaseState::SpawnOrDelete(BaseState* state, bool nextFrame, bool minimiseSel
 int32_t BaseState::SpawnStateOfKind(int32_t newKind, BaseState* state, bool nextFrame, bool minimiseSelf)
 {
     SpawnState(state, nextFrame, minimiseSelf);
-    if (state != nullptr) state->kind = newKind;
+    if (state != nullptr) {
+        state->kind = newKind;
+    }
     return newKind;
 }

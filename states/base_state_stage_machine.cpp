@@ -271,7 +271,9 @@ void BaseState::FreeStateMachine()
 // The machine may only be defined while its state enters.
 bool BaseState::MachineDefinable()
 {
-    if (internalState == ST_ENTER) return true;
+    if (internalState == ST_ENTER) {
+        return true;
+    }
     LogErrorLine("Invalid attempt to redefine internal state machine in %s", name);
     return false;
 }
@@ -280,13 +282,17 @@ bool BaseState::MachineDefinable()
 // stage at index 0, where it starts.
 StageClass* BaseState::CurrentStageOrNull() const
 {
-    if (stages == nullptr || currentStage >= stageCount) return nullptr;
+    if (stages == nullptr || currentStage >= stageCount) {
+        return nullptr;
+    }
     return stages[currentStage];
 }
 
 void BaseState::CreateStateMachine(uint8_t n)
 {
-    if (!MachineDefinable()) return;
+    if (!MachineDefinable()) {
+        return;
+    }
     if (n < 1 || n > kMaxStages) {
         LogErrorLine("Invalid attempt to create to many internal states in %s", name);
         return;
@@ -311,7 +317,9 @@ void BaseState::CreateStateMachine(uint8_t n)
 
 bool BaseState::AddStage(uint8_t index, const char* stageName, StageClass* stage)
 {
-    if (!MachineDefinable()) return false;
+    if (!MachineDefinable()) {
+        return false;
+    }
     if (stages == nullptr || index >= stageCount || stageName == nullptr || stage == nullptr) {
         LogErrorLine("Invalid parameters passed to AddStage in %s", name);
         return false;
@@ -330,7 +338,9 @@ bool BaseState::AddStage(uint8_t index, const char* stageName, StageClass* stage
 
 void BaseState::SetTransition(uint8_t from, uint8_t to, uint16_t event)
 {
-    if (!MachineDefinable()) return;
+    if (!MachineDefinable()) {
+        return;
+    }
     if (from >= stageCount || to >= stageCount || event >= kNoEvent) {
         LogErrorLine("Invalid parameters passed to SetTransition in %s", name);
         return;
@@ -347,7 +357,9 @@ void BaseState::SetTransition(uint8_t from, uint8_t to, uint16_t event)
 
 void BaseState::SetDefaultTransition(uint8_t from, uint8_t to)
 {
-    if (!MachineDefinable()) return;
+    if (!MachineDefinable()) {
+        return;
+    }
     if (stages == nullptr || from >= stageCount || to >= stageCount || stages[from] == nullptr ||
         stages[to] == nullptr) {
         LogErrorLine("Invalid parameters passed to SetDefaultTransition in %s", name);
@@ -361,7 +373,9 @@ void BaseState::SetDefaultTransition(uint8_t from, uint8_t to)
 // are this file's own constants, each with one %s for the state's name.
 bool BaseState::DefinableStage(uint8_t s, const char* invalidText, const char* missingText)
 {
-    if (!MachineDefinable()) return false;
+    if (!MachineDefinable()) {
+        return false;
+    }
     if (stages == nullptr || s >= stageCount) {
         LogErrorLine(invalidText, name);
         return false;
@@ -410,7 +424,9 @@ bool BaseState::SpawnEvent(uint16_t event)
         return false;
     }
     if (event < kNoEvent && pendingEvent == kNoEvent) {
-        if (stateDebug.debugMachine) LogLine("STATE DEBUG %s::StateMachine SpawnEvent : %d\n", name, event);
+        if (stateDebug.debugMachine) {
+            LogLine("STATE DEBUG %s::StateMachine SpawnEvent : %d\n", name, event);
+        }
         pendingEvent = event;
         return true;
     }
@@ -437,23 +453,31 @@ StageTransition* BaseState::GetTransitionByEvent(uint8_t from, uint16_t event)
         LogErrorLine("Empty state machine in %s", name);
         return nullptr;
     }
-    if (event == kNoEvent) return nullptr;
+    if (event == kNoEvent) {
+        return nullptr;
+    }
     if (from >= stageCount) {
         LogErrorLine("Invalid parameters passed to GetTransitionByEvent in %s", name);
         return nullptr;
     }
     for (int to = 0; to < stageCount; ++to) {
         StageTransition& cell = transitions[to * stageCount + from];
-        if (cell.event == event) return &cell;
+        if (cell.event == event) {
+            return &cell;
+        }
     }
     return nullptr;
 }
 
 StageClass* BaseState::GetCurrentStage()
 {
-    if (!machineValid) return nullptr;
+    if (!machineValid) {
+        return nullptr;
+    }
     StageClass* stage = CurrentStageOrNull();
-    if (stage != nullptr && stage->isExit) stageLeaveRequest = 1;
+    if (stage != nullptr && stage->isExit) {
+        stageLeaveRequest = 1;
+    }
     return stage;
 }
 
@@ -463,7 +487,9 @@ void BaseState::StepStateMachine()
         LogErrorLine("Attempted to apply an event to an invalid state machine in %s", name);
         return;
     }
-    if (pendingEvent == kNoEvent) return;
+    if (pendingEvent == kNoEvent) {
+        return;
+    }
     const uint16_t event = pendingEvent;
     pendingEvent = kNoEvent;
 
@@ -485,9 +511,13 @@ void BaseState::StepStateMachine()
         return;
     }
     StageClass* next = stages[destination];
-    if (stateDebug.debugMachine) LogLine(format, name, StageName(current), StageName(next));
+    if (stateDebug.debugMachine) {
+        LogLine(format, name, StageName(current), StageName(next));
+    }
     currentStage = destination;
-    if (next != nullptr) next->Enter();
+    if (next != nullptr) {
+        next->Enter();
+    }
 }
 
 bool BaseState::CheckStateMachine(bool print)

@@ -19,7 +19,9 @@ bool SubSpawnDebugOn()
 bool BaseState::HasActiveSubOfKind(int32_t k) const
 {
     for (const BaseState* s : subStates) {
-        if (s != nullptr && s->kind == k) return true;
+        if (s != nullptr && s->kind == k) {
+            return true;
+        }
     }
     return false;
 }
@@ -28,7 +30,9 @@ void BaseState::DeletePendingSubs(const BaseState* keep)
 {
     for (BaseState*& slot : pendingSubStates) {
         BaseState* s = slot;
-        if (s == nullptr || s == keep) continue;
+        if (s == nullptr || s == keep) {
+            continue;
+        }
         slot = nullptr;
         DeleteState(s);
     }
@@ -40,9 +44,15 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
         LogLine("Null pointer passed to 'SpawnSubState' : possible allocation failure in %s", name);
         return false;
     }
-    if (inSubMain) LogErrorLine("Call to 'SpawnSubState' from SubMain function : state system misuse in %s", name);
-    if (inMicroMain) LogErrorLine("Call to 'SpawnSubState' from MicroMain function : state system misuse in %s", name);
-    if (internalState == ST_ENTER) return CascadeSubState(newKind, state);
+    if (inSubMain) {
+        LogErrorLine("Call to 'SpawnSubState' from SubMain function : state system misuse in %s", name);
+    }
+    if (inMicroMain) {
+        LogErrorLine("Call to 'SpawnSubState' from MicroMain function : state system misuse in %s", name);
+    }
+    if (internalState == ST_ENTER) {
+        return CascadeSubState(newKind, state);
+    }
     if (internalState != ST_CURRENT) {
         LogErrorLine("Call to 'SpawnSubState' on non-current state : state system misuse in %s", name);
         return false;
@@ -51,7 +61,9 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
     state->kind = newKind;
     int active = -1;
     for (int i = 0; i < kMaxSubStates && active < 0; ++i) {
-        if (subStates[i] != nullptr && subStates[i]->kind == newKind) active = i;
+        if (subStates[i] != nullptr && subStates[i]->kind == newKind) {
+            active = i;
+        }
     }
 
     if (active >= 0) {
@@ -60,7 +72,9 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
         for (int p = 0; p < kMaxSubStates; ++p) {
             BaseState* waitingState = pendingSubStates[p];
             if (waitingState == nullptr) {
-                if (target < 0) target = p;
+                if (target < 0) {
+                    target = p;
+                }
             } else if (waitingState->kind == newKind) {
                 pendingSubStates[p] = nullptr;
                 DeleteState(waitingState);
@@ -87,7 +101,9 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
 
     int slot = -1;
     for (int i = 0; i < kMaxSubStates && slot < 0; ++i) {
-        if (subStates[i] == nullptr) slot = i;
+        if (subStates[i] == nullptr) {
+            slot = i;
+        }
     }
     bool taken = false;
     if (slot < 0) {
@@ -103,13 +119,17 @@ bool BaseState::SpawnSubState(int32_t newKind, BaseState* state, bool nextFrame,
         stateDebug.treeChanged = 1;
         if (exclusive) {
             for (BaseState* s : subStates) {
-                if (s != nullptr && s != state) s->RequestLeave();
+                if (s != nullptr && s != state) {
+                    s->RequestLeave();
+                }
             }
             DeletePendingSubs(nullptr);
         }
         taken = true;
     }
-    if (SubSpawnDebugOn()) LogLine("STATE DEBUG Spawning Sub-State : %s from %s\n", state->name, name);
+    if (SubSpawnDebugOn()) {
+        LogLine("STATE DEBUG Spawning Sub-State : %s from %s\n", state->name, name);
+    }
     return taken;
 }
 
@@ -119,7 +139,9 @@ bool BaseState::CascadeSubState(int32_t newKind, BaseState* state)
         LogLine("Null pointer passed to 'CascadeSubState' : possible allocation failure in %s", name);
         return false;
     }
-    if (inSubMain) LogErrorLine("Call to 'CascadeSubState' from SubMain function : state system misuse in %s", name);
+    if (inSubMain) {
+        LogErrorLine("Call to 'CascadeSubState' from SubMain function : state system misuse in %s", name);
+    }
     if (inMicroMain) {
         LogErrorLine("Call to 'CascadeSubState' from MicroMain function : state system misuse in %s", name);
     }
@@ -133,7 +155,9 @@ bool BaseState::CascadeSubState(int32_t newKind, BaseState* state)
     for (int i = 0; i < kMaxSubStates; ++i) {
         const BaseState* queued = preEntrySubStates[i];
         if (queued == nullptr) {
-            if (target < 0) target = i;
+            if (target < 0) {
+                target = i;
+            }
         } else if (queued->kind == newKind) {
             sameKindQueued = true;
         }
@@ -146,7 +170,9 @@ bool BaseState::CascadeSubState(int32_t newKind, BaseState* state)
     state->isSubState = 1;
     state->parent = this;
     state->kind = newKind;
-    if (SubSpawnDebugOn()) LogLine("STATE DEBUG Cascade Spawning Sub-State : %s from %s\n", state->name, name);
+    if (SubSpawnDebugOn()) {
+        LogLine("STATE DEBUG Cascade Spawning Sub-State : %s from %s\n", state->name, name);
+    }
     return true;
 }
 
@@ -154,7 +180,9 @@ bool BaseState::CascadeSubState(int32_t newKind, BaseState* state)
 // deleted and waiting ones move up when their kind is free.
 void BaseState::VisitSubStates()
 {
-    if (activeSubCount <= 0) return;
+    if (activeSubCount <= 0) {
+        return;
+    }
     const bool micro = child != nullptr && ((controlInhibitor && inhibitSubsToo) || microSubsWithChild);
     for (uint8_t& r : subRan) {
         r = 0;
@@ -183,12 +211,18 @@ void BaseState::VisitSubStates()
         }
         for (BaseState*& waitingSlot : pendingSubStates) {
             BaseState* w = waitingSlot;
-            if (w == nullptr || HasActiveSubOfKind(w->kind)) continue;
+            if (w == nullptr || HasActiveSubOfKind(w->kind)) {
+                continue;
+            }
             int freeSlot = -1;
             for (int j = kMaxSubStates - 1; j >= 0 && freeSlot < 0; --j) {
-                if (subStates[j] == nullptr) freeSlot = j;
+                if (subStates[j] == nullptr) {
+                    freeSlot = j;
+                }
             }
-            if (freeSlot < 0) continue;
+            if (freeSlot < 0) {
+                continue;
+            }
             subStates[freeSlot] = w;
             waitingSlot = nullptr;
             subRan[i] = 0;
@@ -207,14 +241,18 @@ void BaseState::VisitSubStates()
 
 bool BaseState::SetDrawInhibitor(bool on)
 {
-    if (on != (drawInhibitor != 0)) drawInhibitorChanged = 1;
+    if (on != (drawInhibitor != 0)) {
+        drawInhibitorChanged = 1;
+    }
     drawInhibitor = on;
     return on;
 }
 
 bool BaseState::SetControlInhibitor(bool on)
 {
-    if (on != (controlInhibitor != 0)) controlInhibitorChanged = 1;
+    if (on != (controlInhibitor != 0)) {
+        controlInhibitorChanged = 1;
+    }
     controlInhibitor = on;
     return on;
 }
@@ -223,13 +261,21 @@ void BaseState::SetMinimised(bool on)
 {
     const bool debug = stateDebug.debugAll || stateDebug.debugPhases;
     if (on) {
-        if (minimised || minimisePending) return;
-        if (debug) LogLine("STATE DEBUG %s::OnMinimize\n", name);
+        if (minimised || minimisePending) {
+            return;
+        }
+        if (debug) {
+            LogLine("STATE DEBUG %s::OnMinimize\n", name);
+        }
         OnMinimize();
         minimisePending = 1;
     } else {
-        if (!minimised || maximisePending) return;
-        if (debug) LogLine("STATE DEBUG %s::OnMaximize\n", name);
+        if (!minimised || maximisePending) {
+            return;
+        }
+        if (debug) {
+            LogLine("STATE DEBUG %s::OnMaximize\n", name);
+        }
         OnMaximize();
         maximisePending = 1;
     }
@@ -238,9 +284,13 @@ void BaseState::SetMinimised(bool on)
 void BaseState::SetWaiting()
 {
     waiting = 1;
-    if (child != nullptr) child->SetWaiting();
+    if (child != nullptr) {
+        child->SetWaiting();
+    }
     for (BaseState* s : subStates) {
-        if (s != nullptr) s->SetWaiting();
+        if (s != nullptr) {
+            s->SetWaiting();
+        }
     }
 }
 
@@ -261,7 +311,9 @@ bool BaseState::ChildHasTag(const char* text) const
 
 void BaseState::SetTag(const char* text)
 {
-    if (text == nullptr || std::strlen(text) >= kStateTagSize) return;
+    if (text == nullptr || std::strlen(text) >= kStateTagSize) {
+        return;
+    }
     StrCopyN(tag, text, kStateTagSize);
 }
 
@@ -288,15 +340,21 @@ BaseState* BaseState::FindSubStateOfKind(int32_t k) const
 {
     BaseState* best = nullptr;
     for (BaseState* s : subStates) {
-        if (s == nullptr || s->kind != k || s->internalState >= 100) continue;
-        if (best == nullptr || s->internalState < best->internalState) best = s;
+        if (s == nullptr || s->kind != k || s->internalState >= 100) {
+            continue;
+        }
+        if (best == nullptr || s->internalState < best->internalState) {
+            best = s;
+        }
     }
     return best;
 }
 
 void BaseState::EndSubStateOfKind(int32_t k)
 {
-    if (BaseState* s = FindSubStateOfKind(k)) s->RequestLeave();
+    if (BaseState* s = FindSubStateOfKind(k)) {
+        s->RequestLeave();
+    }
 }
 
 bool BaseState::IsChildless() const
@@ -308,21 +366,31 @@ int32_t BaseState::RunMicro()
 {
     AdvanceTimer();
     LowerBroadcastPressure();
-    if (!enterOncePending && leaveOncePending) Tick();
-    if (internalState == ST_ENTER && !enterOncePending && waiting && WaitPoll() != -1) waiting = 0;
-    if (child != nullptr) childReturn = child->RunMicro();
+    if (!enterOncePending && leaveOncePending) {
+        Tick();
+    }
+    if (internalState == ST_ENTER && !enterOncePending && waiting && WaitPoll() != -1) {
+        waiting = 0;
+    }
+    if (child != nullptr) {
+        childReturn = child->RunMicro();
+    }
     if (activeSubCount > 0) {
         for (uint8_t& r : subRan) {
             r = 0;
         }
         for (int i = 0; i < kMaxSubStates; ++i) {
-            if (subStates[i] == nullptr || subRan[i]) continue;
+            if (subStates[i] == nullptr || subRan[i]) {
+                continue;
+            }
             subStates[i]->RunMicro();
             subRan[i] = 1;
         }
     }
     ProcessMessages();
-    if ((internalState == ST_CURRENT || internalState == ST_LEAVE) && waiting && WaitPoll() != -1) waiting = 0;
+    if ((internalState == ST_CURRENT || internalState == ST_LEAVE) && waiting && WaitPoll() != -1) {
+        waiting = 0;
+    }
     CountChurn(controlInhibitorChanged, controlInhibitorFrames,
                "STATE WARNING : Exccessive calls to contol inhibitor for %s\n", name);
     return -1;
@@ -330,26 +398,44 @@ int32_t BaseState::RunMicro()
 
 void BaseState::RunSubMain()
 {
-    if (internalState != ST_CURRENT) return;
-    if (child != nullptr && (microSubsWithChild || (controlInhibitor && inhibitSubsToo))) return;
-    inSubMain = 1;
-    if (child != nullptr && parent != nullptr && parent->inSubMain) child->RunSubMain();
-    for (BaseState* s : subStates) {
-        if (s != nullptr) s->RunSubMain();
+    if (internalState != ST_CURRENT) {
+        return;
     }
-    if (!waiting) SubMain();
+    if (child != nullptr && (microSubsWithChild || (controlInhibitor && inhibitSubsToo))) {
+        return;
+    }
+    inSubMain = 1;
+    if (child != nullptr && parent != nullptr && parent->inSubMain) {
+        child->RunSubMain();
+    }
+    for (BaseState* s : subStates) {
+        if (s != nullptr) {
+            s->RunSubMain();
+        }
+    }
+    if (!waiting) {
+        SubMain();
+    }
     inSubMain = 0;
 }
 
 void BaseState::RunMicroMain(int32_t value)
 {
-    if (internalState != ST_CURRENT) return;
-    inMicroMain = 1;
-    if (child != nullptr) child->RunMicroMain(value);
-    for (BaseState* s : subStates) {
-        if (s != nullptr) s->RunMicroMain(value);
+    if (internalState != ST_CURRENT) {
+        return;
     }
-    if (!waiting) MicroMain(0);
+    inMicroMain = 1;
+    if (child != nullptr) {
+        child->RunMicroMain(value);
+    }
+    for (BaseState* s : subStates) {
+        if (s != nullptr) {
+            s->RunMicroMain(value);
+        }
+    }
+    if (!waiting) {
+        MicroMain(0);
+    }
     inMicroMain = 0;
 }
 
@@ -357,13 +443,17 @@ void BaseState::DumpLine(int32_t depth) const
 {
     LogLine("            %d : %s : %s\n", depth, InternalStateLabel(internalState), name);
     for (const BaseState* s : subStates) {
-        if (s != nullptr) LogLine("\t\t\t     SUB : %s : %s\n", InternalStateLabel(s->internalState), s->name);
+        if (s != nullptr) {
+            LogLine("\t\t\t     SUB : %s : %s\n", InternalStateLabel(s->internalState), s->name);
+        }
     }
 }
 
 void BaseState::DumpActiveStates()
 {
-    if (!stateDebug.debugDump || !stateDebug.treeChanged || parent != nullptr) return;
+    if (!stateDebug.debugDump || !stateDebug.treeChanged || parent != nullptr) {
+        return;
+    }
     stateDebug.treeChanged = 0;
     LogLine("%s", "STATE DEBUG ----- ACTIVE STATES\n");
     int32_t depth = 0;

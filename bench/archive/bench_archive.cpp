@@ -71,7 +71,9 @@ void Load(benchmark::State& state, bool scramble, bool compress)
         GFS::Prepare(GFS::kModeLoad, false, false, false);
         std::memcpy(GFS::Block(), image.data(), image.size());
         GFS::SetLoadedSize(static_cast<uint32_t>(image.size()));
-        if (GFS::Process() == 1) GFS::Serialize(out.data(), static_cast<uint32_t>(out.size()), 0.0f);
+        if (GFS::Process() == 1) {
+            GFS::Serialize(out.data(), static_cast<uint32_t>(out.size()), 0.0f);
+        }
         GFS::Destroy(true);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));

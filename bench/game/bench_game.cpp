@@ -31,7 +31,9 @@ GameEngine* Engine()
         e->sceneManager->SetFont(bench.font);
         for (const char* name : kTextures) {
             MaterialClass* m = e->materialManager->CreateSolidMaterial(64, 64, name, 200, 180, 160, 160);
-            if (m != nullptr) m->blendMode = kBlendAlpha;
+            if (m != nullptr) {
+                m->blendMode = kBlendAlpha;
+            }
         }
         Random::Init();
         return e;

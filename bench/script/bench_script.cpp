@@ -60,7 +60,9 @@ void BM_Tokenize(benchmark::State& state)
     // A text in memory has no line ends (the file loader turns them into ';').
     std::string text = ScriptText();
     for (char& c : text) {
-        if (c == '\n') c = ';';
+        if (c == '\n') {
+            c = ';';
+        }
     }
     for (auto _ : state) {
         manager.Compile(text.c_str());
@@ -89,7 +91,9 @@ void BM_LoadQuib(benchmark::State& state)
     manager.LoadScript("Big.dat", false);
     manager.Reset(false);
     for (auto _ : state) {
-        if (!manager.LoadScript("Big.dat", false)) state.SkipWithError("the compiled script did not load");
+        if (!manager.LoadScript("Big.dat", false)) {
+            state.SkipWithError("the compiled script did not load");
+        }
         manager.Reset(false);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

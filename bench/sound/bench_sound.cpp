@@ -143,10 +143,16 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto found = run.counters.find("x_real_time");
-            if (found == run.counters.end()) continue;
+            if (found == run.counters.end()) {
+                continue;
+            }
             const double value = found->second.value;
-            if (run.benchmark_name().find("Mixer") != std::string::npos) g_mixerTimes = value;
-            if (run.benchmark_name().find("Mp3") != std::string::npos) g_mp3Times = value;
+            if (run.benchmark_name().find("Mixer") != std::string::npos) {
+                g_mixerTimes = value;
+            }
+            if (run.benchmark_name().find("Mp3") != std::string::npos) {
+                g_mp3Times = value;
+            }
         }
     }
 };

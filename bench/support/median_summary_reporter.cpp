@@ -8,14 +8,20 @@ void MedianSummaryReporter::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.run_type != Run::RT_Iteration) continue;
+        if (run.run_type != Run::RT_Iteration) {
+            continue;
+        }
         double value = 0.0;
         std::string unit;
-        if (!Measure(run, &value, &unit)) continue;
+        if (!Measure(run, &value, &unit)) {
+            continue;
+        }
         const std::string key = run.run_name.function_name;
         values_[key].push_back(value);
         units_[key] = unit;
-        if (std::find(order_.begin(), order_.end(), key) == order_.end()) order_.push_back(key);
+        if (std::find(order_.begin(), order_.end(), key) == order_.end()) {
+            order_.push_back(key);
+        }
     }
 }
 
@@ -46,7 +52,9 @@ bool RateReporter::Measure(const Run& run, double* value, std::string* unit) con
 {
     for (const char* name : {"Mpix/s", "Mtri/s"}) {
         const auto found = run.counters.find(name);
-        if (found == run.counters.end()) continue;
+        if (found == run.counters.end()) {
+            continue;
+        }
         *value = found->second.value;
         *unit = name;
         return true;

@@ -51,9 +51,13 @@ void AddMode(ModeTable* table, const D3DDISPLAYMODE& mode)
 {
     for (UINT i = 0; i < table->count; ++i) {
         const D3DDISPLAYMODE& known = table->modes[i];
-        if (known.Width == mode.Width && known.Height == mode.Height && known.RefreshRate == mode.RefreshRate) return;
+        if (known.Width == mode.Width && known.Height == mode.Height && known.RefreshRate == mode.RefreshRate) {
+            return;
+        }
     }
-    if (table->count < kMaxModes) table->modes[table->count++] = mode;
+    if (table->count < kMaxModes) {
+        table->modes[table->count++] = mode;
+    }
 }
 
 void FillFixed(ModeTable* table)
@@ -70,11 +74,15 @@ void FillFixed(ModeTable* table)
 bool FillFromDisplay(ModeTable* table)
 {
     host::Host* current = host::Started();
-    if (current == nullptr) return false;
+    if (current == nullptr) {
+        return false;
+    }
     host::DisplayMode desktop;
     host::DisplayMode modes[kMaxModes];
     int count = 0;
-    if (!current->ReadDisplay(&desktop, modes, static_cast<int>(kMaxModes), &count)) return false;
+    if (!current->ReadDisplay(&desktop, modes, static_cast<int>(kMaxModes), &count)) {
+        return false;
+    }
     auto rate = [](int hertz) {
         return hertz > 0 ? static_cast<UINT>(hertz) : kRefreshRate;
     };
@@ -101,7 +109,9 @@ const ModeTable& Modes()
     static bool fromDisplay = false;
     if (!fromDisplay) {
         fromDisplay = FillFromDisplay(&table);
-        if (!fromDisplay) FillFixed(&table);
+        if (!fromDisplay) {
+            FillFixed(&table);
+        }
     }
     return table;
 }

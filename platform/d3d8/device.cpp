@@ -26,7 +26,9 @@ HRESULT CheckBehaviorFlags(DWORD flags)
         processing != D3DCREATE_MIXED_VERTEXPROCESSING) {
         return D3DERR_INVALIDCALL;
     }
-    if ((flags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING) {
+        return D3DERR_INVALIDCALL;
+    }
     return D3D_OK;
 }
 
@@ -57,15 +59,23 @@ HRESULT DeviceClass::Create(IDirect3D8* direct3D, UINT adapter, HWND focusWindow
 {
     *returnedDevice = nullptr;
     HRESULT hr = CheckBehaviorFlags(behaviorFlags);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        return hr;
+    }
     D3DPRESENT_PARAMETERS pp;
     hr = NormalisePresentParameters(*presentationParameters, &pp);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        return hr;
+    }
     // Full screen takes over a window: there must be one.
-    if (!pp.Windowed && focusWindow == nullptr && pp.hDeviceWindow == nullptr) return D3DERR_INVALIDCALL;
+    if (!pp.Windowed && focusWindow == nullptr && pp.hDeviceWindow == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
 
     DeviceClass* device = new (std::nothrow) DeviceClass(direct3D, adapter, focusWindow, behaviorFlags);
-    if (device == nullptr) return E_OUTOFMEMORY;
+    if (device == nullptr) {
+        return E_OUTOFMEMORY;
+    }
     device->state_.reset(new (std::nothrow) raster::PipelineState);
     device->pipeline_.reset(new (std::nothrow) raster::Pipeline);
     device->worldMatrices_.reset(new (std::nothrow) D3DMATRIX[kWorldMatrixCount - 1]);
@@ -97,12 +107,16 @@ void DeviceClass::LastReferenceGone()
 
 void DeviceClass::FlushDrawing()
 {
-    if (pipeline_) pipeline_->Flush();
+    if (pipeline_) {
+        pipeline_->Flush();
+    }
 }
 
 void DeviceClass::SetRasterThreading(const raster::ThreadingOptions& options)
 {
-    if (pipeline_) pipeline_->SetThreading(options);
+    if (pipeline_) {
+        pipeline_->SetThreading(options);
+    }
 }
 
 void DeviceClass::RetainInternal()
@@ -112,8 +126,12 @@ void DeviceClass::RetainInternal()
 
 void DeviceClass::ReleaseInternal()
 {
-    if (internalRefs_ > 0) --internalRefs_;
-    if (References() == 0 && internalRefs_ == 0) delete this;
+    if (internalRefs_ > 0) {
+        --internalRefs_;
+    }
+    if (References() == 0 && internalRefs_ == 0) {
+        delete this;
+    }
 }
 
 void DeviceClass::DropBindings()
@@ -121,13 +139,19 @@ void DeviceClass::DropBindings()
     for (int stage = 0; stage < raster::kMaxStages; ++stage) {
         TextureClass* texture = textures_[stage];
         textures_[stage] = nullptr;
-        if (state_) state_->textures[stage] = raster::TextureView();
-        if (texture != nullptr) texture->Release();
+        if (state_) {
+            state_->textures[stage] = raster::TextureView();
+        }
+        if (texture != nullptr) {
+            texture->Release();
+        }
     }
     VertexBufferClass* stream = stream_;
     stream_ = nullptr;
     streamStride_ = 0;
-    if (stream != nullptr) stream->Release();
+    if (stream != nullptr) {
+        stream->Release();
+    }
 }
 
 // ---- Buffers and state ----
@@ -142,7 +166,9 @@ HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp)
     colour.pool = D3DPOOL_DEFAULT;
     colour.lockable = (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     SurfaceClass* backBuffer = SurfaceClass::CreateDeviceBuffer(this, colour);
-    if (backBuffer == nullptr) return D3DERR_OUTOFVIDEOMEMORY;
+    if (backBuffer == nullptr) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
 
     SurfaceClass* depthBuffer = nullptr;
     if (pp.EnableAutoDepthStencil) {
@@ -172,7 +198,9 @@ HRESULT DeviceClass::CreateBuffers(const D3DPRESENT_PARAMETERS& pp)
     std::unique_ptr<uint32_t[]> front(new (std::nothrow) uint32_t[pixels]);
     if (!front) {
         backBuffer->DetachFromDevice();
-        if (depthBuffer != nullptr) depthBuffer->DetachFromDevice();
+        if (depthBuffer != nullptr) {
+            depthBuffer->DetachFromDevice();
+        }
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     std::memset(front.get(), 0, pixels * sizeof(uint32_t));
@@ -190,8 +218,12 @@ void DeviceClass::DetachBuffers()
     SurfaceClass* depthBuffer = depthBuffer_;
     backBuffer_ = nullptr;
     depthBuffer_ = nullptr;
-    if (backBuffer != nullptr) backBuffer->DetachFromDevice();
-    if (depthBuffer != nullptr) depthBuffer->DetachFromDevice();
+    if (backBuffer != nullptr) {
+        backBuffer->DetachFromDevice();
+    }
+    if (depthBuffer != nullptr) {
+        depthBuffer->DetachFromDevice();
+    }
 }
 
 void DeviceClass::ResetState()
@@ -231,7 +263,9 @@ raster::RenderTargetView DeviceClass::TargetView() const
 
 bool DeviceClass::DepthView(raster::DepthBufferView* view) const
 {
-    if (depthBuffer_ == nullptr) return false;
+    if (depthBuffer_ == nullptr) {
+        return false;
+    }
     view->bits = reinterpret_cast<float*>(depthBuffer_->Bits());
     view->width = depthBuffer_->Width();
     view->height = depthBuffer_->Height();
@@ -253,7 +287,9 @@ UINT DeviceClass::GetAvailableTextureMem()
 
 HRESULT DeviceClass::GetDirect3D(IDirect3D8** direct3D)
 {
-    if (direct3D == nullptr) return D3DERR_INVALIDCALL;
+    if (direct3D == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     direct3D_->AddRef();
     *direct3D = direct3D_;
     return D3D_OK;
@@ -261,14 +297,18 @@ HRESULT DeviceClass::GetDirect3D(IDirect3D8** direct3D)
 
 HRESULT DeviceClass::GetDeviceCaps(D3DCAPS8* caps)
 {
-    if (caps == nullptr) return D3DERR_INVALIDCALL;
+    if (caps == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     FillDeviceCaps(adapter_, caps);
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetDisplayMode(D3DDISPLAYMODE* mode)
 {
-    if (mode == nullptr) return D3DERR_INVALIDCALL;
+    if (mode == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     if (params_.Windowed) {
         *mode = DesktopMode();
     } else {
@@ -282,14 +322,18 @@ HRESULT DeviceClass::GetDisplayMode(D3DDISPLAYMODE* mode)
 
 HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
 {
-    if (presentationParameters == nullptr) return D3DERR_INVALIDCALL;
+    if (presentationParameters == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     FlushDrawing();
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = NormalisePresentParameters(*presentationParameters, &pp);
     if (SUCCEEDED(hr) && !pp.Windowed && focusWindow_ == nullptr && pp.hDeviceWindow == nullptr) {
         hr = D3DERR_INVALIDCALL;
     }
-    if (SUCCEEDED(hr)) hr = CreateBuffers(pp);
+    if (SUCCEEDED(hr)) {
+        hr = CreateBuffers(pp);
+    }
     if (FAILED(hr)) {
         // A failed reset leaves the device lost until one succeeds.
         lost_ = true;
@@ -305,7 +349,9 @@ HRESULT DeviceClass::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
 HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
 {
     FlushDrawing();
-    if (lost_) return D3DERR_DEVICELOST;
+    if (lost_) {
+        return D3DERR_DEVICELOST;
+    }
     const UINT width = backBuffer_->Width();
     const UINT height = backBuffer_->Height();
     const INT pitch = backBuffer_->Pitch();
@@ -325,10 +371,14 @@ HRESULT DeviceClass::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
 
 HRESULT DeviceClass::GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** backBufferSurface)
 {
-    if (backBufferSurface == nullptr) return D3DERR_INVALIDCALL;
+    if (backBufferSurface == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *backBufferSurface = nullptr;
     // One buffer is kept however many were asked for: the swap effects copy.
-    if (backBuffer != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
+    if (backBuffer != 0 || type != D3DBACKBUFFER_TYPE_MONO) {
+        return D3DERR_INVALIDCALL;
+    }
     backBuffer_->AddRef();
     *backBufferSurface = backBuffer_;
     return D3D_OK;
@@ -341,9 +391,13 @@ HRESULT DeviceClass::GetRenderTarget(IDirect3DSurface8** renderTarget)
 
 HRESULT DeviceClass::GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface)
 {
-    if (zStencilSurface == nullptr) return D3DERR_INVALIDCALL;
+    if (zStencilSurface == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *zStencilSurface = nullptr;
-    if (depthBuffer_ == nullptr) return D3DERR_NOTFOUND;
+    if (depthBuffer_ == nullptr) {
+        return D3DERR_NOTFOUND;
+    }
     depthBuffer_->AddRef();
     *zStencilSurface = depthBuffer_;
     return D3D_OK;
@@ -351,9 +405,13 @@ HRESULT DeviceClass::GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface)
 
 HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface)
 {
-    if (destSurface == nullptr) return D3DERR_INVALIDCALL;
+    if (destSurface == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     SurfaceClass* dest = static_cast<SurfaceClass*>(destSurface);
-    if (dest->Format() != D3DFMT_A8R8G8B8 || dest->Bits() == nullptr) return D3DERR_INVALIDCALL;
+    if (dest->Format() != D3DFMT_A8R8G8B8 || dest->Bits() == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     FlushDrawing();
     const UINT frontWidth = backBuffer_->Width();
     const UINT frontHeight = backBuffer_->Height();
@@ -373,7 +431,9 @@ HRESULT DeviceClass::GetFrontBuffer(IDirect3DSurface8* destSurface)
 HRESULT DeviceClass::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                    IDirect3DTexture8** texture)
 {
-    if (texture == nullptr) return D3DERR_INVALIDCALL;
+    if (texture == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     TextureClass* created = nullptr;
     const HRESULT hr = TextureClass::Create(this, width, height, levels, usage, format, pool, &created);
     *texture = created;
@@ -383,7 +443,9 @@ HRESULT DeviceClass::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
 HRESULT DeviceClass::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                         IDirect3DVertexBuffer8** vertexBuffer)
 {
-    if (vertexBuffer == nullptr) return D3DERR_INVALIDCALL;
+    if (vertexBuffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     VertexBufferClass* created = nullptr;
     const HRESULT hr = VertexBufferClass::Create(this, length, usage, fvf, pool, &created);
     *vertexBuffer = created;
@@ -392,7 +454,9 @@ HRESULT DeviceClass::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
 
 HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
 {
-    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    if (surface == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxBackBufferSide || height > kMaxBackBufferSide ||
         !IsTextureFormat(format)) {
@@ -404,7 +468,9 @@ HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT forma
     spec.format = format;
     spec.pool = D3DPOOL_SYSTEMMEM;
     SurfaceClass* created = SurfaceClass::CreateStandalone(this, spec);
-    if (created == nullptr) return E_OUTOFMEMORY;
+    if (created == nullptr) {
+        return E_OUTOFMEMORY;
+    }
     *surface = created;
     return D3D_OK;
 }
@@ -413,14 +479,18 @@ HRESULT DeviceClass::CreateImageSurface(UINT width, UINT height, D3DFORMAT forma
 
 HRESULT DeviceClass::BeginScene()
 {
-    if (inScene_) return D3DERR_INVALIDCALL;
+    if (inScene_) {
+        return D3DERR_INVALIDCALL;
+    }
     inScene_ = true;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::EndScene()
 {
-    if (!inScene_) return D3DERR_INVALIDCALL;
+    if (!inScene_) {
+        return D3DERR_INVALIDCALL;
+    }
     inScene_ = false;
     FlushDrawing();
     return D3D_OK;
@@ -429,12 +499,18 @@ HRESULT DeviceClass::EndScene()
 HRESULT DeviceClass::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if ((count != 0 && rects == nullptr) || flags == 0 || (flags & ~known) != 0) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_ZBUFFER) && depthBuffer_ == nullptr) return D3DERR_INVALIDCALL;
+    if ((count != 0 && rects == nullptr) || flags == 0 || (flags & ~known) != 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) && depthBuffer_ == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     if ((flags & D3DCLEAR_STENCIL) && (depthBuffer_ == nullptr || !DepthFormatHasStencil(depthBuffer_->Format()))) {
         return D3DERR_INVALIDCALL;
     }
-    if (lost_) return D3D_OK;  // a lost device accepts drawing and does none
+    if (lost_) {
+        return D3D_OK;  // a lost device accepts drawing and does none
+    }
     raster::DepthBufferView depth;
     const bool hasDepth = DepthView(&depth);
     return pipeline_->Clear(*state_, TargetView(), hasDepth ? &depth : nullptr, count, rects, flags, color, z, stencil);

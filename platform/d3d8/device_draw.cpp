@@ -34,11 +34,17 @@ raster::DrawCall UserMemoryCall(D3DPRIMITIVETYPE type, UINT primitiveCount, DWOR
 
 HRESULT DeviceClass::Draw(const raster::DrawCall& call)
 {
-    if (!inScene_) return D3DERR_INVALIDCALL;
-    if (lost_ || call.primitiveCount == 0) return D3D_OK;
+    if (!inScene_) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (lost_ || call.primitiveCount == 0) {
+        return D3D_OK;
+    }
     // A texture's level of detail may have moved since it was bound.
     for (int stage = 0; stage < raster::kMaxStages; ++stage) {
-        if (textures_[stage] != nullptr) textures_[stage]->FillView(&state_->textures[stage]);
+        if (textures_[stage] != nullptr) {
+            textures_[stage]->FillView(&state_->textures[stage]);
+        }
     }
     raster::DepthBufferView depth;
     const bool hasDepth = DepthView(&depth);
@@ -55,7 +61,9 @@ HRESULT DeviceClass::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVer
     const unsigned long long offset = static_cast<unsigned long long>(startVertex) * streamStride_;
     const unsigned long long length = stream_->Length();
     const unsigned long long available = offset < length ? (length - offset) / streamStride_ : 0;
-    if (primitiveCount != 0 && needed > available) return D3DERR_INVALIDCALL;
+    if (primitiveCount != 0 && needed > available) {
+        return D3DERR_INVALIDCALL;
+    }
     raster::DrawCall call;
     call.type = primitiveType;
     call.primitiveCount = primitiveCount;
@@ -104,41 +112,57 @@ HRESULT DeviceClass::SetVertexShader(DWORD handle)
 {
     // Only fixed-function vertex formats: a created shader's handle has bit 0 set, and no
     // shaders are made here.
-    if ((handle & (D3DFVF_RESERVED0 | D3DFVF_RESERVED2)) != 0) return D3DERR_INVALIDCALL;
-    if (((handle & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 8) return D3DERR_INVALIDCALL;
+    if ((handle & (D3DFVF_RESERVED0 | D3DFVF_RESERVED2)) != 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (((handle & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 8) {
+        return D3DERR_INVALIDCALL;
+    }
     vertexShader_ = handle;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetVertexShader(DWORD* handle)
 {
-    if (handle == nullptr) return D3DERR_INVALIDCALL;
+    if (handle == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *handle = vertexShader_;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride)
 {
-    if (streamNumber != 0) return D3DERR_INVALIDCALL;  // the device reports one stream
+    if (streamNumber != 0) {
+        return D3DERR_INVALIDCALL;  // the device reports one stream
+    }
     VertexBufferClass* bound = nullptr;
     if (streamData != nullptr) {
         bound = static_cast<VertexBufferClass*>(streamData);
-        if (bound->Device() != this || stride == 0 || stride > 256) return D3DERR_INVALIDCALL;
+        if (bound->Device() != this || stride == 0 || stride > 256) {
+            return D3DERR_INVALIDCALL;
+        }
         bound->AddRef();
     }
     VertexBufferClass* previous = stream_;
     stream_ = bound;
     streamStride_ = bound != nullptr ? stride : 0;
-    if (previous != nullptr) previous->Release();
+    if (previous != nullptr) {
+        previous->Release();
+    }
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData, UINT* stride)
 {
-    if (streamData == nullptr || stride == nullptr || streamNumber != 0) return D3DERR_INVALIDCALL;
+    if (streamData == nullptr || stride == nullptr || streamNumber != 0) {
+        return D3DERR_INVALIDCALL;
+    }
     *streamData = stream_;
     *stride = streamStride_;
-    if (stream_ != nullptr) stream_->AddRef();
+    if (stream_ != nullptr) {
+        stream_->AddRef();
+    }
     return D3D_OK;
 }
 

@@ -108,10 +108,14 @@ bool IsFiniteNonNegative(float value)
 // The checks the platform makes of a light before it accepts it.
 bool IsValidLight(const D3DLIGHT8& light)
 {
-    if (light.Type != D3DLIGHT_POINT && light.Type != D3DLIGHT_SPOT && light.Type != D3DLIGHT_DIRECTIONAL) return false;
+    if (light.Type != D3DLIGHT_POINT && light.Type != D3DLIGHT_SPOT && light.Type != D3DLIGHT_DIRECTIONAL) {
+        return false;
+    }
     if (light.Type != D3DLIGHT_POINT) {
         const D3DVECTOR& d = light.Direction;
-        if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return false;
+        if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) {
+            return false;
+        }
     }
     if (light.Type != D3DLIGHT_DIRECTIONAL) {
         if (!IsFiniteNonNegative(light.Range) || !IsFiniteNonNegative(light.Attenuation0) ||
@@ -121,7 +125,9 @@ bool IsValidLight(const D3DLIGHT8& light)
     }
     if (light.Type == D3DLIGHT_SPOT) {
         const float pi = 3.14159265358979f;
-        if (!(light.Theta >= 0.0f && light.Theta <= light.Phi && light.Phi <= pi)) return false;
+        if (!(light.Theta >= 0.0f && light.Theta <= light.Phi && light.Phi <= pi)) {
+            return false;
+        }
     }
     return true;
 }
@@ -147,27 +153,39 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 
 HRESULT DeviceClass::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
+    if (matrix == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     D3DMATRIX* slot = TransformSlot(state);
-    if (slot == nullptr) return D3DERR_INVALIDCALL;
+    if (slot == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *slot = *matrix;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
+    if (matrix == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     const D3DMATRIX* slot = TransformSlot(state);
-    if (slot == nullptr) return D3DERR_INVALIDCALL;
+    if (slot == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *matrix = *slot;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
+    if (matrix == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     D3DMATRIX* slot = TransformSlot(state);
-    if (slot == nullptr) return D3DERR_INVALIDCALL;
+    if (slot == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     // The given matrix applies first: row vectors meet it before the current one.
     *slot = Multiply(*matrix, *slot);
     return D3D_OK;
@@ -176,11 +194,21 @@ HRESULT DeviceClass::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
 D3DMATRIX* DeviceClass::TransformSlot(D3DTRANSFORMSTATETYPE state)
 {
     const DWORD value = static_cast<DWORD>(state);
-    if (value == D3DTS_VIEW) return &state_->view;
-    if (value == D3DTS_PROJECTION) return &state_->projection;
-    if (value >= D3DTS_TEXTURE0 && value <= D3DTS_TEXTURE7) return &textureTransforms_[value - D3DTS_TEXTURE0];
-    if (value == static_cast<DWORD>(D3DTS_WORLD)) return &state_->world;
-    if (value > static_cast<DWORD>(D3DTS_WORLD) && value < 256 + kWorldMatrixCount) return &worldMatrices_[value - 257];
+    if (value == D3DTS_VIEW) {
+        return &state_->view;
+    }
+    if (value == D3DTS_PROJECTION) {
+        return &state_->projection;
+    }
+    if (value >= D3DTS_TEXTURE0 && value <= D3DTS_TEXTURE7) {
+        return &textureTransforms_[value - D3DTS_TEXTURE0];
+    }
+    if (value == static_cast<DWORD>(D3DTS_WORLD)) {
+        return &state_->world;
+    }
+    if (value > static_cast<DWORD>(D3DTS_WORLD) && value < 256 + kWorldMatrixCount) {
+        return &worldMatrices_[value - 257];
+    }
     return nullptr;
 }
 
@@ -188,7 +216,9 @@ D3DMATRIX* DeviceClass::TransformSlot(D3DTRANSFORMSTATETYPE state)
 
 HRESULT DeviceClass::SetViewport(const D3DVIEWPORT8* viewport)
 {
-    if (viewport == nullptr) return D3DERR_INVALIDCALL;
+    if (viewport == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     const UINT width = params_.BackBufferWidth;
     const UINT height = params_.BackBufferHeight;
     const D3DVIEWPORT8& v = *viewport;
@@ -196,28 +226,36 @@ HRESULT DeviceClass::SetViewport(const D3DVIEWPORT8* viewport)
         v.Height > height - v.Y) {
         return D3DERR_INVALIDCALL;
     }
-    if (!(v.MinZ >= 0.0f && v.MinZ <= 1.0f && v.MaxZ >= 0.0f && v.MaxZ <= 1.0f)) return D3DERR_INVALIDCALL;
+    if (!(v.MinZ >= 0.0f && v.MinZ <= 1.0f && v.MaxZ >= 0.0f && v.MaxZ <= 1.0f)) {
+        return D3DERR_INVALIDCALL;
+    }
     state_->viewport = v;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetViewport(D3DVIEWPORT8* viewport)
 {
-    if (viewport == nullptr) return D3DERR_INVALIDCALL;
+    if (viewport == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *viewport = state_->viewport;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::SetMaterial(const D3DMATERIAL8* material)
 {
-    if (material == nullptr) return D3DERR_INVALIDCALL;
+    if (material == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     state_->material = *material;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetMaterial(D3DMATERIAL8* material)
 {
-    if (material == nullptr) return D3DERR_INVALIDCALL;
+    if (material == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *material = state_->material;
     return D3D_OK;
 }
@@ -230,7 +268,9 @@ void DeviceClass::SyncLightSlots()
     std::memset(state_->lightEnabled, 0, sizeof(state_->lightEnabled));
     int slot = 0;
     for (DWORD index = 0; index < kDeviceLightSlots && slot < raster::kMaxLights; ++index) {
-        if (!lightEnabled_[index]) continue;
+        if (!lightEnabled_[index]) {
+            continue;
+        }
         state_->lights[slot] = lights_[index];
         state_->lightEnabled[slot] = TRUE;
         ++slot;
@@ -239,7 +279,9 @@ void DeviceClass::SyncLightSlots()
 
 HRESULT DeviceClass::SetLight(DWORD index, const D3DLIGHT8* light)
 {
-    if (light == nullptr || index >= kDeviceLightSlots || !IsValidLight(*light)) return D3DERR_INVALIDCALL;
+    if (light == nullptr || index >= kDeviceLightSlots || !IsValidLight(*light)) {
+        return D3DERR_INVALIDCALL;
+    }
     lights_[index] = *light;
     lightSet_[index] = true;
     SyncLightSlots();
@@ -248,14 +290,18 @@ HRESULT DeviceClass::SetLight(DWORD index, const D3DLIGHT8* light)
 
 HRESULT DeviceClass::GetLight(DWORD index, D3DLIGHT8* light)
 {
-    if (light == nullptr || index >= kDeviceLightSlots || !lightSet_[index]) return D3DERR_INVALIDCALL;
+    if (light == nullptr || index >= kDeviceLightSlots || !lightSet_[index]) {
+        return D3DERR_INVALIDCALL;
+    }
     *light = lights_[index];
     return D3D_OK;
 }
 
 HRESULT DeviceClass::LightEnable(DWORD index, BOOL enable)
 {
-    if (index >= kDeviceLightSlots) return D3DERR_INVALIDCALL;
+    if (index >= kDeviceLightSlots) {
+        return D3DERR_INVALIDCALL;
+    }
     if (!lightSet_[index]) {
         // Enabling a light never set gives the default one: white, directional, along +z.
         D3DLIGHT8 light = {};
@@ -272,7 +318,9 @@ HRESULT DeviceClass::LightEnable(DWORD index, BOOL enable)
 
 HRESULT DeviceClass::GetLightEnable(DWORD index, BOOL* enable)
 {
-    if (enable == nullptr || index >= kDeviceLightSlots || !lightSet_[index]) return D3DERR_INVALIDCALL;
+    if (enable == nullptr || index >= kDeviceLightSlots || !lightSet_[index]) {
+        return D3DERR_INVALIDCALL;
+    }
     *enable = lightEnabled_[index] ? TRUE : FALSE;
     return D3D_OK;
 }
@@ -281,28 +329,36 @@ HRESULT DeviceClass::GetLightEnable(DWORD index, BOOL* enable)
 
 HRESULT DeviceClass::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    if (!IsRenderState(state)) return D3DERR_INVALIDCALL;
+    if (!IsRenderState(state)) {
+        return D3DERR_INVALIDCALL;
+    }
     state_->renderStates[state] = value;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    if (value == nullptr || !IsRenderState(state)) return D3DERR_INVALIDCALL;
+    if (value == nullptr || !IsRenderState(state)) {
+        return D3DERR_INVALIDCALL;
+    }
     *value = state_->renderStates[state];
     return D3D_OK;
 }
 
 HRESULT DeviceClass::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    if (stage >= raster::kMaxStages || !IsStageState(type)) return D3DERR_INVALIDCALL;
+    if (stage >= raster::kMaxStages || !IsStageState(type)) {
+        return D3DERR_INVALIDCALL;
+    }
     state_->stageStates[stage][type] = value;
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
-    if (value == nullptr || stage >= raster::kMaxStages || !IsStageState(type)) return D3DERR_INVALIDCALL;
+    if (value == nullptr || stage >= raster::kMaxStages || !IsStageState(type)) {
+        return D3DERR_INVALIDCALL;
+    }
     *value = state_->stageStates[stage][type];
     return D3D_OK;
 }
@@ -311,13 +367,19 @@ HRESULT DeviceClass::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE 
 
 HRESULT DeviceClass::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 {
-    if (stage >= raster::kMaxStages) return D3DERR_INVALIDCALL;
+    if (stage >= raster::kMaxStages) {
+        return D3DERR_INVALIDCALL;
+    }
     TextureClass* bound = nullptr;
     if (texture != nullptr) {
         // Textures are the only base textures this device makes.
-        if (texture->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
+        if (texture->GetType() != D3DRTYPE_TEXTURE) {
+            return D3DERR_INVALIDCALL;
+        }
         bound = static_cast<TextureClass*>(static_cast<IDirect3DTexture8*>(texture));
-        if (bound->Device() != this) return D3DERR_INVALIDCALL;
+        if (bound->Device() != this) {
+            return D3DERR_INVALIDCALL;
+        }
         bound->AddRef();
     }
     TextureClass* previous = textures_[stage];
@@ -327,15 +389,21 @@ HRESULT DeviceClass::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
     } else {
         state_->textures[stage] = raster::TextureView();
     }
-    if (previous != nullptr) previous->Release();
+    if (previous != nullptr) {
+        previous->Release();
+    }
     return D3D_OK;
 }
 
 HRESULT DeviceClass::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture)
 {
-    if (texture == nullptr || stage >= raster::kMaxStages) return D3DERR_INVALIDCALL;
+    if (texture == nullptr || stage >= raster::kMaxStages) {
+        return D3DERR_INVALIDCALL;
+    }
     *texture = textures_[stage];
-    if (textures_[stage] != nullptr) textures_[stage]->AddRef();
+    if (textures_[stage] != nullptr) {
+        textures_[stage]->AddRef();
+    }
     return D3D_OK;
 }
 

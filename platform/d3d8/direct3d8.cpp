@@ -19,8 +19,12 @@ bool ValidAdapter(UINT adapter)
 // answered as on a machine without one.
 HRESULT CheckAdapterAndType(UINT adapter, D3DDEVTYPE deviceType)
 {
-    if (!ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
-    if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+    if (!ValidAdapter(adapter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (deviceType != D3DDEVTYPE_HAL) {
+        return D3DERR_NOTAVAILABLE;
+    }
     return D3D_OK;
 }
 
@@ -52,14 +56,18 @@ UINT Direct3D8Class::GetAdapterModeCount(UINT adapter)
 
 HRESULT Direct3D8Class::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode)
 {
-    if (!ValidAdapter(adapter) || displayMode == nullptr || mode >= DisplayModeCount()) return D3DERR_INVALIDCALL;
+    if (!ValidAdapter(adapter) || displayMode == nullptr || mode >= DisplayModeCount()) {
+        return D3DERR_INVALIDCALL;
+    }
     *displayMode = DisplayModeAt(mode);
     return D3D_OK;
 }
 
 HRESULT Direct3D8Class::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode)
 {
-    if (!ValidAdapter(adapter) || displayMode == nullptr) return D3DERR_INVALIDCALL;
+    if (!ValidAdapter(adapter) || displayMode == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *displayMode = DesktopMode();
     return D3D_OK;
 }
@@ -68,11 +76,19 @@ HRESULT Direct3D8Class::CheckDeviceType(UINT adapter, D3DDEVTYPE checkType, D3DF
                                         D3DFORMAT backBufferFormat, BOOL windowed)
 {
     const HRESULT hr = CheckAdapterAndType(adapter, checkType);
-    if (FAILED(hr)) return hr;
-    if (windowed && displayFormat != DesktopMode().Format) return D3DERR_NOTAVAILABLE;
-    if (!IsDisplayFormat(displayFormat)) return D3DERR_NOTAVAILABLE;
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (windowed && displayFormat != DesktopMode().Format) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    if (!IsDisplayFormat(displayFormat)) {
+        return D3DERR_NOTAVAILABLE;
+    }
     // The back buffer is the display's format, or its alpha-carrying twin.
-    if (backBufferFormat != displayFormat && backBufferFormat != D3DFMT_A8R8G8B8) return D3DERR_NOTAVAILABLE;
+    if (backBufferFormat != displayFormat && backBufferFormat != D3DFMT_A8R8G8B8) {
+        return D3DERR_NOTAVAILABLE;
+    }
     return D3D_OK;
 }
 
@@ -80,8 +96,12 @@ HRESULT Direct3D8Class::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D
                                           D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat)
 {
     const HRESULT hr = CheckAdapterAndType(adapter, deviceType);
-    if (FAILED(hr)) return hr;
-    if (!IsDisplayFormat(adapterFormat)) return D3DERR_INVALIDCALL;
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (!IsDisplayFormat(adapterFormat)) {
+        return D3DERR_INVALIDCALL;
+    }
     if (usage & D3DUSAGE_DEPTHSTENCIL) {
         return resourceType == D3DRTYPE_SURFACE && IsDepthFormatSupported(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
@@ -104,8 +124,12 @@ HRESULT Direct3D8Class::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE devi
                                                    D3DMULTISAMPLE_TYPE multiSampleType)
 {
     const HRESULT hr = CheckAdapterAndType(adapter, deviceType);
-    if (FAILED(hr)) return hr;
-    if (!IsBackBufferFormat(surfaceFormat) && !IsDepthFormatSupported(surfaceFormat)) return D3DERR_NOTAVAILABLE;
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (!IsBackBufferFormat(surfaceFormat) && !IsDepthFormatSupported(surfaceFormat)) {
+        return D3DERR_NOTAVAILABLE;
+    }
     return multiSampleType == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
@@ -113,17 +137,25 @@ HRESULT Direct3D8Class::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceTy
                                                D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat)
 {
     const HRESULT hr = CheckAdapterAndType(adapter, deviceType);
-    if (FAILED(hr)) return hr;
-    if (!IsDisplayFormat(adapterFormat)) return D3DERR_INVALIDCALL;
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (!IsDisplayFormat(adapterFormat)) {
+        return D3DERR_INVALIDCALL;
+    }
     return IsBackBufferFormat(renderTargetFormat) && IsDepthFormatSupported(depthStencilFormat) ? D3D_OK
                                                                                                 : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Direct3D8Class::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS8* caps)
 {
-    if (caps == nullptr) return D3DERR_INVALIDCALL;
+    if (caps == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     const HRESULT hr = CheckAdapterAndType(adapter, deviceType);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        return hr;
+    }
     FillDeviceCaps(adapter, caps);
     return D3D_OK;
 }
@@ -131,11 +163,17 @@ HRESULT Direct3D8Class::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCA
 HRESULT Direct3D8Class::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                      D3DPRESENT_PARAMETERS* presentationParameters, IDirect3DDevice8** returnedDevice)
 {
-    if (returnedDevice == nullptr) return D3DERR_INVALIDCALL;
+    if (returnedDevice == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *returnedDevice = nullptr;
-    if (presentationParameters == nullptr) return D3DERR_INVALIDCALL;
+    if (presentationParameters == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     const HRESULT hr = CheckAdapterAndType(adapter, deviceType);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        return hr;
+    }
     return DeviceClass::Create(this, adapter, focusWindow, behaviorFlags, presentationParameters, returnedDevice);
 }
 
@@ -143,6 +181,8 @@ HRESULT Direct3D8Class::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {
-    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    if (sdkVersion != D3D_SDK_VERSION) {
+        return nullptr;
+    }
     return new (std::nothrow) d3d8::Direct3D8Class();
 }

@@ -18,13 +18,19 @@ SurfaceClass::~SurfaceClass() = default;
 bool SurfaceClass::Allocate()
 {
     pitch_ = spec_.pitch;
-    if (pitch_ == 0) pitch_ = static_cast<INT>(spec_.width * ColourFormatBytes(spec_.format));
+    if (pitch_ == 0) {
+        pitch_ = static_cast<INT>(spec_.width * ColourFormatBytes(spec_.format));
+    }
     const unsigned long long bytes =
         spec_.storageBytes != 0 ? spec_.storageBytes : static_cast<unsigned long long>(pitch_) * spec_.height;
-    if (bytes == 0 || bytes > 0x7fffffffull) return false;
+    if (bytes == 0 || bytes > 0x7fffffffull) {
+        return false;
+    }
     size_ = static_cast<UINT>(bytes);
     bits_.reset(new (std::nothrow) BYTE[size_]);
-    if (!bits_) return false;
+    if (!bits_) {
+        return false;
+    }
     std::memset(bits_.get(), 0, size_);
     return true;
 }
@@ -32,13 +38,17 @@ bool SurfaceClass::Allocate()
 SurfaceClass* SurfaceClass::Make(Kind kind, DeviceClass* device, IUnknown* owner, const SurfaceSpec& spec)
 {
     SurfaceClass* surface = new (std::nothrow) SurfaceClass(kind, device, owner, spec);
-    if (surface == nullptr) return nullptr;
+    if (surface == nullptr) {
+        return nullptr;
+    }
     if (!surface->Allocate()) {
         delete surface;
         return nullptr;
     }
     // Only a surface of its own counts towards the device for its whole life.
-    if (kind == Kind::kStandalone) device->RetainInternal();
+    if (kind == Kind::kStandalone) {
+        device->RetainInternal();
+    }
     return surface;
 }
 
@@ -75,13 +85,17 @@ void SurfaceClass::DetachFromDevice()
 
 ULONG SurfaceClass::AddRef()
 {
-    if (kind_ == Kind::kTextureLevel) return owner_->AddRef();
+    if (kind_ == Kind::kTextureLevel) {
+        return owner_->AddRef();
+    }
     return RefCounted::AddRef();
 }
 
 ULONG SurfaceClass::Release()
 {
-    if (kind_ == Kind::kTextureLevel) return owner_->Release();
+    if (kind_ == Kind::kTextureLevel) {
+        return owner_->Release();
+    }
     return RefCounted::Release();
 }
 
@@ -89,20 +103,26 @@ ULONG SurfaceClass::Release()
 // first of which holds the device for them.
 void SurfaceClass::FirstReferenceTaken()
 {
-    if (kind_ == Kind::kDeviceBuffer) device_->RetainInternal();
+    if (kind_ == Kind::kDeviceBuffer) {
+        device_->RetainInternal();
+    }
 }
 
 void SurfaceClass::LastReferenceGone()
 {
     DeviceClass* device = device_;
     // A buffer its device still holds stays; the device's own release may then destroy it.
-    if (kind_ == Kind::kStandalone || !deviceHolds_) delete this;
+    if (kind_ == Kind::kStandalone || !deviceHolds_) {
+        delete this;
+    }
     device->ReleaseInternal();
 }
 
 HRESULT SurfaceClass::GetDevice(IDirect3DDevice8** device)
 {
-    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (device == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     device_->AddRef();
     *device = device_;
     return D3D_OK;
@@ -110,7 +130,9 @@ HRESULT SurfaceClass::GetDevice(IDirect3DDevice8** device)
 
 HRESULT SurfaceClass::GetContainer(REFIID, void** container)
 {
-    if (container == nullptr) return D3DERR_INVALIDCALL;
+    if (container == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     // Without interface identifiers the only answer is the real container: the texture of a
     // level, the device for any other surface.
     IUnknown* result = owner_ != nullptr ? owner_ : static_cast<IUnknown*>(device_);
@@ -121,7 +143,9 @@ HRESULT SurfaceClass::GetContainer(REFIID, void** container)
 
 HRESULT SurfaceClass::GetDesc(D3DSURFACE_DESC* desc)
 {
-    if (desc == nullptr) return D3DERR_INVALIDCALL;
+    if (desc == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     desc->Format = spec_.format;
     desc->Type = D3DRTYPE_SURFACE;
     desc->Usage = spec_.usage;
@@ -135,10 +159,14 @@ HRESULT SurfaceClass::GetDesc(D3DSURFACE_DESC* desc)
 
 HRESULT SurfaceClass::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD)
 {
-    if (lockedRect == nullptr) return D3DERR_INVALIDCALL;
+    if (lockedRect == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     lockedRect->pBits = nullptr;
     lockedRect->Pitch = 0;
-    if (!spec_.lockable || !bits_ || locked_) return D3DERR_INVALIDCALL;
+    if (!spec_.lockable || !bits_ || locked_) {
+        return D3DERR_INVALIDCALL;
+    }
     // Queued draws may still write this surface or read it as a texture.
     device_->FlushDrawing();
     size_t offset = 0;
@@ -158,7 +186,9 @@ HRESULT SurfaceClass::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWO
 
 HRESULT SurfaceClass::UnlockRect()
 {
-    if (!locked_) return D3DERR_INVALIDCALL;
+    if (!locked_) {
+        return D3DERR_INVALIDCALL;
+    }
     locked_ = false;
     return D3D_OK;
 }

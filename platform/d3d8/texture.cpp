@@ -37,7 +37,9 @@ UINT TextureClass::FullChainLength(UINT width, UINT height)
 HRESULT TextureClass::Create(DeviceClass* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                              D3DPOOL pool, TextureClass** texture)
 {
-    if (texture == nullptr) return D3DERR_INVALIDCALL;
+    if (texture == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *texture = nullptr;
     D3DCAPS8 caps;
     FillDeviceCaps(0, &caps);
@@ -47,11 +49,17 @@ HRESULT TextureClass::Create(DeviceClass* device, UINT width, UINT height, UINT 
         return D3DERR_INVALIDCALL;
     }
     const UINT fullChain = FullChainLength(width, height);
-    if (levels == 0) levels = fullChain;
-    if (levels > fullChain || levels > raster::kMaxMipLevels) return D3DERR_INVALIDCALL;
+    if (levels == 0) {
+        levels = fullChain;
+    }
+    if (levels > fullChain || levels > raster::kMaxMipLevels) {
+        return D3DERR_INVALIDCALL;
+    }
 
     TextureClass* created = new (std::nothrow) TextureClass(device, pool);
-    if (created == nullptr) return E_OUTOFMEMORY;
+    if (created == nullptr) {
+        return E_OUTOFMEMORY;
+    }
     UINT levelWidth = width;
     UINT levelHeight = height;
     for (UINT i = 0; i < levels; ++i) {
@@ -76,7 +84,9 @@ HRESULT TextureClass::Create(DeviceClass* device, UINT width, UINT height, UINT 
 
 HRESULT TextureClass::GetDevice(IDirect3DDevice8** device)
 {
-    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (device == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     device_->AddRef();
     *device = device_;
     return D3D_OK;
@@ -85,7 +95,9 @@ HRESULT TextureClass::GetDevice(IDirect3DDevice8** device)
 DWORD TextureClass::SetPriority(DWORD priority)
 {
     const DWORD old = priority_;
-    if (pool_ == D3DPOOL_MANAGED) priority_ = priority;
+    if (pool_ == D3DPOOL_MANAGED) {
+        priority_ = priority;
+    }
     return old;
 }
 
@@ -98,7 +110,9 @@ DWORD TextureClass::SetLOD(DWORD lod)
 {
     const DWORD old = lod_;
     // Only managed textures have a level of detail; it is clamped to the last level.
-    if (pool_ == D3DPOOL_MANAGED) lod_ = lod < levelCount_ ? lod : levelCount_ - 1;
+    if (pool_ == D3DPOOL_MANAGED) {
+        lod_ = lod < levelCount_ ? lod : levelCount_ - 1;
+    }
     return old;
 }
 
@@ -114,15 +128,21 @@ DWORD TextureClass::GetLevelCount()
 
 HRESULT TextureClass::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 {
-    if (level >= levelCount_) return D3DERR_INVALIDCALL;
+    if (level >= levelCount_) {
+        return D3DERR_INVALIDCALL;
+    }
     return levels_[level]->GetDesc(desc);
 }
 
 HRESULT TextureClass::GetSurfaceLevel(UINT level, IDirect3DSurface8** surfaceLevel)
 {
-    if (surfaceLevel == nullptr) return D3DERR_INVALIDCALL;
+    if (surfaceLevel == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *surfaceLevel = nullptr;
-    if (level >= levelCount_) return D3DERR_INVALIDCALL;
+    if (level >= levelCount_) {
+        return D3DERR_INVALIDCALL;
+    }
     AddRef();
     *surfaceLevel = levels_[level];
     return D3D_OK;
@@ -130,13 +150,17 @@ HRESULT TextureClass::GetSurfaceLevel(UINT level, IDirect3DSurface8** surfaceLev
 
 HRESULT TextureClass::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags)
 {
-    if (level >= levelCount_) return D3DERR_INVALIDCALL;
+    if (level >= levelCount_) {
+        return D3DERR_INVALIDCALL;
+    }
     return levels_[level]->LockRect(lockedRect, rect, flags);
 }
 
 HRESULT TextureClass::UnlockRect(UINT level)
 {
-    if (level >= levelCount_) return D3DERR_INVALIDCALL;
+    if (level >= levelCount_) {
+        return D3DERR_INVALIDCALL;
+    }
     return levels_[level]->UnlockRect();
 }
 

@@ -26,7 +26,9 @@ VertexBufferClass::~VertexBufferClass()
 HRESULT VertexBufferClass::Create(DeviceClass* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                   VertexBufferClass** buffer)
 {
-    if (buffer == nullptr) return D3DERR_INVALIDCALL;
+    if (buffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *buffer = nullptr;
     const DWORD knownUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS |
                              D3DUSAGE_RTPATCHES | D3DUSAGE_NPATCHES | D3DUSAGE_DYNAMIC;
@@ -35,7 +37,9 @@ HRESULT VertexBufferClass::Create(DeviceClass* device, UINT length, DWORD usage,
         return D3DERR_INVALIDCALL;
     }
     VertexBufferClass* created = new (std::nothrow) VertexBufferClass(device, length, usage, fvf, pool);
-    if (created == nullptr) return E_OUTOFMEMORY;
+    if (created == nullptr) {
+        return E_OUTOFMEMORY;
+    }
     created->data_.reset(new (std::nothrow) BYTE[length]);
     if (!created->data_) {
         created->Release();
@@ -48,7 +52,9 @@ HRESULT VertexBufferClass::Create(DeviceClass* device, UINT length, DWORD usage,
 
 HRESULT VertexBufferClass::GetDevice(IDirect3DDevice8** device)
 {
-    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (device == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     device_->AddRef();
     *device = device_;
     return D3D_OK;
@@ -57,16 +63,24 @@ HRESULT VertexBufferClass::GetDevice(IDirect3DDevice8** device)
 DWORD VertexBufferClass::SetPriority(DWORD priority)
 {
     const DWORD old = priority_;
-    if (pool_ == D3DPOOL_MANAGED) priority_ = priority;
+    if (pool_ == D3DPOOL_MANAGED) {
+        priority_ = priority;
+    }
     return old;
 }
 
 HRESULT VertexBufferClass::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD)
 {
-    if (data == nullptr) return D3DERR_INVALIDCALL;
+    if (data == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     *data = nullptr;
-    if (offsetToLock > length_) return D3DERR_INVALIDCALL;
-    if (sizeToLock > length_ - offsetToLock) return D3DERR_INVALIDCALL;
+    if (offsetToLock > length_) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (sizeToLock > length_ - offsetToLock) {
+        return D3DERR_INVALIDCALL;
+    }
     ++lockCount_;
     *data = data_.get() + offsetToLock;
     return D3D_OK;
@@ -74,14 +88,18 @@ HRESULT VertexBufferClass::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data,
 
 HRESULT VertexBufferClass::Unlock()
 {
-    if (lockCount_ == 0) return D3DERR_INVALIDCALL;
+    if (lockCount_ == 0) {
+        return D3DERR_INVALIDCALL;
+    }
     --lockCount_;
     return D3D_OK;
 }
 
 HRESULT VertexBufferClass::GetDesc(D3DVERTEXBUFFER_DESC* desc)
 {
-    if (desc == nullptr) return D3DERR_INVALIDCALL;
+    if (desc == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
     desc->Format = D3DFMT_VERTEXDATA;
     desc->Type = D3DRTYPE_VERTEXBUFFER;
     desc->Usage = usage_;

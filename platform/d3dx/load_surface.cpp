@@ -45,11 +45,19 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
                                   const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch, const PALETTEENTRY*,
                                   const RECT* srcRect, DWORD filter, D3DCOLOR colorKey)
 {
-    if (destSurface == nullptr || srcMemory == nullptr || srcRect == nullptr) return D3DERR_INVALIDCALL;
-    if (srcFormat != D3DFMT_A8R8G8B8 && srcFormat != D3DFMT_X8R8G8B8) return D3DXERR_INVALIDDATA;
-    if (filter == D3DX_DEFAULT) filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+    if (destSurface == nullptr || srcMemory == nullptr || srcRect == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (srcFormat != D3DFMT_A8R8G8B8 && srcFormat != D3DFMT_X8R8G8B8) {
+        return D3DXERR_INVALIDDATA;
+    }
+    if (filter == D3DX_DEFAULT) {
+        filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+    }
     ResampleKind kind;
-    if (!KindFromFilter(filter, &kind)) return D3DERR_INVALIDCALL;
+    if (!KindFromFilter(filter, &kind)) {
+        return D3DERR_INVALIDCALL;
+    }
 
     const RECT& source = *srcRect;
     if (source.left < 0 || source.top < 0 || source.left >= source.right || source.top >= source.bottom ||
@@ -59,11 +67,17 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
 
     D3DSURFACE_DESC desc;
     HRESULT hr = destSurface->GetDesc(&desc);
-    if (FAILED(hr)) return hr;
-    if (!d3dx::CanPack(desc.Format)) return D3DXERR_INVALIDDATA;
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (!d3dx::CanPack(desc.Format)) {
+        return D3DXERR_INVALIDDATA;
+    }
     RECT dest = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     if (destRect != nullptr) {
-        if (!ValidRect(*destRect, desc.Width, desc.Height)) return D3DERR_INVALIDCALL;
+        if (!ValidRect(*destRect, desc.Width, desc.Height)) {
+            return D3DERR_INVALIDCALL;
+        }
         dest = *destRect;
     }
     const int destWidth = dest.right - dest.left;
@@ -78,7 +92,9 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
 
     D3DLOCKED_RECT locked;
     hr = destSurface->LockRect(&locked, &dest, 0);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        return hr;
+    }
 
     const bool dither = (filter & D3DX_FILTER_DITHER) != 0;
     const bool opaqueSource = srcFormat == D3DFMT_X8R8G8B8;
@@ -98,9 +114,13 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEE
                 for (int i = 0; i < columnTapCount; ++i) {
                     DWORD pixel;
                     std::memcpy(&pixel, sourceRow + static_cast<size_t>(columnTaps[i].index) * 4, 4);
-                    if (opaqueSource) pixel |= 0xff000000u;
+                    if (opaqueSource) {
+                        pixel |= 0xff000000u;
+                    }
                     // The colour key turns matching pixels into transparent black.
-                    if (colorKey != 0 && pixel == colorKey) pixel = 0;
+                    if (colorKey != 0 && pixel == colorKey) {
+                        pixel = 0;
+                    }
                     const float weight = rowTaps[j].weight * columnTaps[i].weight;
                     sum.a += weight * static_cast<float>(pixel >> 24);
                     sum.r += weight * static_cast<float>((pixel >> 16) & 0xff);

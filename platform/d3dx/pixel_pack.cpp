@@ -15,8 +15,12 @@ DWORD Quantise(float value, int bits, float threshold)
 {
     const float top = static_cast<float>((1 << bits) - 1);
     float scaled = std::floor(value * top / 255.0f + threshold);
-    if (!(scaled > 0.0f)) scaled = 0.0f;  // also catches NaN
-    if (scaled > top) scaled = top;
+    if (!(scaled > 0.0f)) {
+        scaled = 0.0f;  // also catches NaN
+    }
+    if (scaled > top) {
+        scaled = top;
+    }
     return static_cast<DWORD>(scaled);
 }
 

@@ -6,18 +6,24 @@ namespace d3dx {
 
 bool ResampleAxis::Build(ResampleKind kind, int sourceStart, int sourceLength, int destinationLength)
 {
-    if (sourceLength <= 0 || destinationLength <= 0) return false;
+    if (sourceLength <= 0 || destinationLength <= 0) {
+        return false;
+    }
     first_.assign(1, 0);
     taps_.clear();
     const double scale = static_cast<double>(sourceLength) / destinationLength;
     for (int d = 0; d < destinationLength; ++d) {
         switch (kind) {
         case ResampleKind::kNone:
-            if (d < sourceLength) taps_.push_back({sourceStart + d, 1.0f});
+            if (d < sourceLength) {
+                taps_.push_back({sourceStart + d, 1.0f});
+            }
             break;
         case ResampleKind::kPoint: {
             int s = static_cast<int>((d + 0.5) * scale);
-            if (s >= sourceLength) s = sourceLength - 1;
+            if (s >= sourceLength) {
+                s = sourceLength - 1;
+            }
             taps_.push_back({sourceStart + s, 1.0f});
             break;
         }
@@ -27,7 +33,9 @@ bool ResampleAxis::Build(ResampleKind kind, int sourceStart, int sourceLength, i
             int s = static_cast<int>(std::floor(begin));
             for (; s < sourceLength && s < end; ++s) {
                 const double covered = std::fmin(end, s + 1.0) - std::fmax(begin, static_cast<double>(s));
-                if (covered > 0.0) taps_.push_back({sourceStart + s, static_cast<float>(covered / scale)});
+                if (covered > 0.0) {
+                    taps_.push_back({sourceStart + s, static_cast<float>(covered / scale)});
+                }
             }
             break;
         }

@@ -31,10 +31,16 @@ public:
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT format) override
     {
-        if (format == nullptr) return DIERR_INVALIDPARAM;
-        if (acquired_) return DIERR_ACQUIRED;
+        if (format == nullptr) {
+            return DIERR_INVALIDPARAM;
+        }
+        if (acquired_) {
+            return DIERR_ACQUIRED;
+        }
         const DIDATAFORMAT& expected = keyboard_ ? c_dfDIKeyboard : c_dfDIMouse;
-        if (format->dwDataSize != expected.dwDataSize) return DIERR_INVALIDPARAM;
+        if (format->dwDataSize != expected.dwDataSize) {
+            return DIERR_INVALIDPARAM;
+        }
         formatSet_ = true;
         return DI_OK;
     }
@@ -44,43 +50,61 @@ public:
         (void)window;
         const DWORD exclusivity = flags & (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE);
         const DWORD band = flags & (DISCL_FOREGROUND | DISCL_BACKGROUND);
-        if (exclusivity == 0 || exclusivity == (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE)) return DIERR_INVALIDPARAM;
-        if (band == 0 || band == (DISCL_FOREGROUND | DISCL_BACKGROUND)) return DIERR_INVALIDPARAM;
+        if (exclusivity == 0 || exclusivity == (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE)) {
+            return DIERR_INVALIDPARAM;
+        }
+        if (band == 0 || band == (DISCL_FOREGROUND | DISCL_BACKGROUND)) {
+            return DIERR_INVALIDPARAM;
+        }
         return DI_OK;
     }
 
     HRESULT Acquire() override
     {
-        if (!formatSet_) return DIERR_INVALIDPARAM;
+        if (!formatSet_) {
+            return DIERR_INVALIDPARAM;
+        }
         lost_ = false;
-        if (acquired_) return DI_NOEFFECT;
+        if (acquired_) {
+            return DI_NOEFFECT;
+        }
         acquired_ = true;
         // Motion from before the device was acquired is not the caller's.
         if (!keyboard_) {
-            if (host::Host* h = host::Started()) h->TakeMouse();
+            if (host::Host* h = host::Started()) {
+                h->TakeMouse();
+            }
         }
         return DI_OK;
     }
 
     HRESULT Unacquire() override
     {
-        if (!acquired_) return DI_NOEFFECT;
+        if (!acquired_) {
+            return DI_NOEFFECT;
+        }
         acquired_ = false;
         return DI_OK;
     }
 
     HRESULT GetDeviceState(DWORD size, LPVOID data) override
     {
-        if (data == nullptr) return DIERR_INVALIDPARAM;
+        if (data == nullptr) {
+            return DIERR_INVALIDPARAM;
+        }
         if (lost_) {
             lost_ = false;
             acquired_ = false;
             return DIERR_INPUTLOST;
         }
-        if (!acquired_) return DIERR_NOTACQUIRED;
+        if (!acquired_) {
+            return DIERR_NOTACQUIRED;
+        }
         host::Host* h = host::Started();
         if (keyboard_) {
-            if (size != 256) return DIERR_INVALIDPARAM;
+            if (size != 256) {
+                return DIERR_INVALIDPARAM;
+            }
             if (h != nullptr) {
                 std::memcpy(data, h->KeyState(), 256);
             } else {
@@ -88,7 +112,9 @@ public:
             }
             return DI_OK;
         }
-        if (size != sizeof(DIMOUSESTATE)) return DIERR_INVALIDPARAM;
+        if (size != sizeof(DIMOUSESTATE)) {
+            return DIERR_INVALIDPARAM;
+        }
         DIMOUSESTATE state = {};
         if (h != nullptr) {
             const host::MouseSample sample = h->TakeMouse();
@@ -105,7 +131,9 @@ public:
 
     void Lose()
     {
-        if (acquired_) lost_ = true;
+        if (acquired_) {
+            lost_ = true;
+        }
     }
 
 private:
@@ -134,9 +162,13 @@ public:
 
     HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, IUnknown* outer) override
     {
-        if (device == nullptr) return DIERR_INVALIDPARAM;
+        if (device == nullptr) {
+            return DIERR_INVALIDPARAM;
+        }
         *device = nullptr;
-        if (outer != nullptr) return DIERR_NOINTERFACE;
+        if (outer != nullptr) {
+            return DIERR_NOINTERFACE;
+        }
         if (SameGuid(guid, GUID_SysKeyboard)) {
             *device = new (std::nothrow) InputDevice(true);
         } else if (SameGuid(guid, GUID_SysMouse)) {
@@ -155,13 +187,25 @@ private:
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, LPVOID* out, IUnknown* outer)
 {
-    if (out == nullptr) return DIERR_INVALIDPARAM;
+    if (out == nullptr) {
+        return DIERR_INVALIDPARAM;
+    }
     *out = nullptr;
-    if (instance == nullptr) return DIERR_INVALIDPARAM;
-    if (version < DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
-    if (version > DIRECTINPUT_VERSION) return DIERR_BETADIRECTINPUTVERSION;
-    if (outer != nullptr) return DIERR_NOINTERFACE;
-    if (!SameGuid(riid, IID_IDirectInput8A)) return DIERR_NOINTERFACE;
+    if (instance == nullptr) {
+        return DIERR_INVALIDPARAM;
+    }
+    if (version < DIRECTINPUT_VERSION) {
+        return DIERR_OLDDIRECTINPUTVERSION;
+    }
+    if (version > DIRECTINPUT_VERSION) {
+        return DIERR_BETADIRECTINPUTVERSION;
+    }
+    if (outer != nullptr) {
+        return DIERR_NOINTERFACE;
+    }
+    if (!SameGuid(riid, IID_IDirectInput8A)) {
+        return DIERR_NOINTERFACE;
+    }
     *out = static_cast<IDirectInput8A*>(new (std::nothrow) DirectInput());
     return *out != nullptr ? DI_OK : E_OUTOFMEMORY;
 }

@@ -32,8 +32,12 @@ std::string ParentOf(const std::string& path)
         trimmed.pop_back();
     }
     const size_t slash = trimmed.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
     return trimmed.substr(0, slash);
 }
 
@@ -43,7 +47,9 @@ HeadlessHost::HeadlessHost(const HeadlessSettings& settings) : settings_(setting
 
 bool HeadlessHost::Check(char* error, size_t errorSize)
 {
-    if (checked_) return true;
+    if (checked_) {
+        return true;
+    }
     if (!settings_.inputFile.empty()) {
         char scriptError[384];
         if (!script_.Load(settings_.inputFile.c_str(), scriptError, sizeof(scriptError))) {
@@ -71,7 +77,9 @@ bool HeadlessHost::Check(char* error, size_t errorSize)
 
 bool HeadlessHost::Start(char* error, size_t errorSize)
 {
-    if (!Check(error, errorSize)) return false;
+    if (!Check(error, errorSize)) {
+        return false;
+    }
     if (!settings_.captureDir.empty()) {
         // One level is created; a missing parent is the user's to make.
         if (::mkdir(settings_.captureDir.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -155,7 +163,9 @@ bool HeadlessHost::PollEvent(Event* event)
     const std::vector<ScriptEvent>& events = script_.Events();
     while (nextMessage_ < events.size() && events[nextMessage_].frame <= upcoming) {
         const ScriptEvent& scripted = events[nextMessage_++];
-        if (!IsMessage(scripted.action)) continue;
+        if (!IsMessage(scripted.action)) {
+            continue;
+        }
         switch (scripted.action) {
         case ScriptAction::FocusIn:
             event->type = EventType::FocusIn;
@@ -203,8 +213,12 @@ void HeadlessHost::BeginFrame()
     }
     // Exactly a frame of sound a frame, recorded or not, so that sounds end on time.
     int16_t samples[kAudioFramesPerFrame * 2] = {};
-    if (audio_ != nullptr) audio_->Mix(samples, kAudioFramesPerFrame);
-    if (wav_.IsOpen()) wav_.Write(samples, kAudioFramesPerFrame);
+    if (audio_ != nullptr) {
+        audio_->Mix(samples, kAudioFramesPerFrame);
+    }
+    if (wav_.IsOpen()) {
+        wav_.Write(samples, kAudioFramesPerFrame);
+    }
 }
 
 void HeadlessHost::ApplyInput(const ScriptEvent& event)
@@ -264,10 +278,18 @@ void HeadlessHost::SetCursor(int x, int y)
 
 void HeadlessHost::ClampCursor()
 {
-    if (cursorX_ < 0) cursorX_ = 0;
-    if (cursorY_ < 0) cursorY_ = 0;
-    if (cursorX_ > width_ - 1) cursorX_ = width_ - 1;
-    if (cursorY_ > height_ - 1) cursorY_ = height_ - 1;
+    if (cursorX_ < 0) {
+        cursorX_ = 0;
+    }
+    if (cursorY_ < 0) {
+        cursorY_ = 0;
+    }
+    if (cursorX_ > width_ - 1) {
+        cursorX_ = width_ - 1;
+    }
+    if (cursorY_ > height_ - 1) {
+        cursorY_ = height_ - 1;
+    }
 }
 
 }  // namespace host

@@ -43,7 +43,9 @@ void OnStopSignal(int signal)
 
 Kind ChosenKind()
 {
-    if (gKind != Kind::Unknown) return gKind;
+    if (gKind != Kind::Unknown) {
+        return gKind;
+    }
     HostKind kind = HostKind::Headless;
     char message[256];
     if (!ChooseHost(std::getenv("QUORVEX_HOST"), gSdlStart != nullptr, &kind, message, sizeof(message))) {
@@ -56,12 +58,18 @@ Kind ChosenKind()
 // The headless host with its settings read and its script loaded; ends the run on a bad one.
 void CheckHeadless()
 {
-    if (gChecked) return;
+    if (gChecked) {
+        return;
+    }
     char error[512] = "";
     HeadlessSettings settings;
-    if (!ReadHeadlessSettings(&settings, error, sizeof(error))) FailStart(error);
+    if (!ReadHeadlessSettings(&settings, error, sizeof(error))) {
+        FailStart(error);
+    }
     auto headless = std::make_unique<HeadlessHost>(settings);
-    if (!headless->Check(error, sizeof(error))) FailStart(error);
+    if (!headless->Check(error, sizeof(error))) {
+        FailStart(error);
+    }
     gChecked = std::move(headless);
 }
 
@@ -72,17 +80,23 @@ void CheckSettings()
     const Kind kind = ChosenKind();
     VirtualClock();
     VirtualTimeOfDay();
-    if (kind == Kind::Headless) CheckHeadless();
+    if (kind == Kind::Headless) {
+        CheckHeadless();
+    }
 }
 
 Host* Current()
 {
-    if (gHost) return gHost.get();
+    if (gHost) {
+        return gHost.get();
+    }
     char error[512] = "";
     if (ChosenKind() == Kind::Headless) {
         CheckHeadless();
         std::unique_ptr<HeadlessHost> headless = std::move(gChecked);
-        if (!headless->Start(error, sizeof(error))) FailStart(error);
+        if (!headless->Start(error, sizeof(error))) {
+            FailStart(error);
+        }
         gHost = std::move(headless);
     } else {
         std::unique_ptr<Host> sdl = gSdlStart(error, sizeof(error));
@@ -115,7 +129,9 @@ void CatchStopSignals()
 
 bool TakeStopRequest()
 {
-    if (gStopRequested == 0) return false;
+    if (gStopRequested == 0) {
+        return false;
+    }
     gStopRequested = 0;
     return true;
 }

@@ -9,20 +9,30 @@ namespace host {
 
 bool ParseWholeNumber(const char* text, int64_t minimum, int64_t maximum, int64_t* out)
 {
-    if (text == nullptr) return false;
+    if (text == nullptr) {
+        return false;
+    }
     while (*text == ' ' || *text == '\t') {
         ++text;
     }
-    if (*text == '\0') return false;
+    if (*text == '\0') {
+        return false;
+    }
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text) return false;
+    if (errno != 0 || end == text) {
+        return false;
+    }
     while (*end == ' ' || *end == '\t') {
         ++end;
     }
-    if (*end != '\0') return false;
-    if (value < minimum || value > maximum) return false;
+    if (*end != '\0') {
+        return false;
+    }
+    if (value < minimum || value > maximum) {
+        return false;
+    }
     *out = value;
     return true;
 }
@@ -36,11 +46,15 @@ bool ReadFrame(const char** cursor, int64_t* out)
     int64_t value = 0;
     int digits = 0;
     while (*p >= '0' && *p <= '9') {
-        if (++digits > 12) return false;
+        if (++digits > 12) {
+            return false;
+        }
         value = value * 10 + (*p - '0');
         ++p;
     }
-    if (digits == 0) return false;
+    if (digits == 0) {
+        return false;
+    }
     *cursor = p;
     *out = value;
     return true;
@@ -52,7 +66,9 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize)
 {
     count_ = 0;
     all_ = true;
-    if (text == nullptr || *text == '\0') return true;
+    if (text == nullptr || *text == '\0') {
+        return true;
+    }
     all_ = false;
     const char* p = text;
     while (true) {
@@ -87,7 +103,9 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize)
         while (*p == ' ') {
             ++p;
         }
-        if (*p == '\0') return true;
+        if (*p == '\0') {
+            return true;
+        }
         if (*p != ',') {
             std::snprintf(error, errorSize, "QUORVEX_CAPTURE_FRAMES: unexpected '%c' in \"%s\"", *p, text);
             return false;
@@ -98,26 +116,38 @@ bool FrameList::Parse(const char* text, char* error, size_t errorSize)
 
 bool FrameList::Contains(int64_t frame) const
 {
-    if (all_) return true;
+    if (all_) {
+        return true;
+    }
     for (int i = 0; i < count_; ++i) {
         const Range& r = ranges_[i];
-        if (frame >= r.first && frame <= r.last && (frame - r.first) % r.step == 0) return true;
+        if (frame >= r.first && frame <= r.last && (frame - r.first) % r.step == 0) {
+            return true;
+        }
     }
     return false;
 }
 
 bool ReadHeadlessSettings(HeadlessSettings* settings, char* error, size_t errorSize)
 {
-    if (const char* input = std::getenv("QUORVEX_INPUT")) settings->inputFile = input;
+    if (const char* input = std::getenv("QUORVEX_INPUT")) {
+        settings->inputFile = input;
+    }
     if (const char* frames = std::getenv("QUORVEX_MAX_FRAMES")) {
         if (!ParseWholeNumber(frames, 0, INT64_C(1000000000000), &settings->maxFrames)) {
             std::snprintf(error, errorSize, "QUORVEX_MAX_FRAMES: \"%s\" is not a frame count", frames);
             return false;
         }
     }
-    if (const char* dir = std::getenv("QUORVEX_CAPTURE")) settings->captureDir = dir;
-    if (!settings->captureFrames.Parse(std::getenv("QUORVEX_CAPTURE_FRAMES"), error, errorSize)) return false;
-    if (const char* audio = std::getenv("QUORVEX_AUDIO_OUT")) settings->audioOut = audio;
+    if (const char* dir = std::getenv("QUORVEX_CAPTURE")) {
+        settings->captureDir = dir;
+    }
+    if (!settings->captureFrames.Parse(std::getenv("QUORVEX_CAPTURE_FRAMES"), error, errorSize)) {
+        return false;
+    }
+    if (const char* audio = std::getenv("QUORVEX_AUDIO_OUT")) {
+        settings->audioOut = audio;
+    }
     return true;
 }
 

@@ -38,7 +38,9 @@ char* NextWord(char** cursor)
     while (*p != '\0' && !IsBlank(*p)) {
         ++p;
     }
-    if (*p != '\0') *p++ = '\0';
+    if (*p != '\0') {
+        *p++ = '\0';
+    }
     *cursor = p;
     return word;
 }
@@ -77,8 +79,12 @@ bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char*
         }
         if (previousKey >= 0) {
             t += 1;
-            if (code == previousKey) t += 1;
-            if (previousShifted && !shifted) t += 1;
+            if (code == previousKey) {
+                t += 1;
+            }
+            if (previousShifted && !shifted) {
+                t += 1;
+            }
         }
         if (shiftHeld && !shifted) {
             Add(t - 1, ScriptAction::KeyUp, DIK_LSHIFT);
@@ -98,7 +104,9 @@ bool InputScript::AddType(int64_t frame, const char* text, int lineNumber, char*
         previousKey = code;
         previousShifted = shifted;
     }
-    if (shiftHeld) Add(t + 1, ScriptAction::KeyUp, DIK_LSHIFT);
+    if (shiftHeld) {
+        Add(t + 1, ScriptAction::KeyUp, DIK_LSHIFT);
+    }
     if (t > kMaxFrame) {
         std::snprintf(error, errorSize, "line %d: the text runs past the last frame", lineNumber);
         return false;
@@ -122,9 +130,13 @@ struct InputScript::EventLine {
     // The error, after the line's number; false, for the caller to return.
     bool Fail(const char* format, ...) const __attribute__((format(printf, 2, 3)))
     {
-        if (errorSize == 0) return false;
+        if (errorSize == 0) {
+            return false;
+        }
         const int prefix = std::snprintf(error, errorSize, "line %d: ", lineNumber);
-        if (prefix < 0 || static_cast<size_t>(prefix) >= errorSize) return false;
+        if (prefix < 0 || static_cast<size_t>(prefix) >= errorSize) {
+            return false;
+        }
         va_list list;
         va_start(list, format);
         std::vsnprintf(error + prefix, errorSize - static_cast<size_t>(prefix), format, list);
@@ -137,10 +149,14 @@ struct InputScript::EventLine {
 
 bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t errorSize)
 {
-    if (char* comment = std::strchr(line, '#')) *comment = '\0';
+    if (char* comment = std::strchr(line, '#')) {
+        *comment = '\0';
+    }
     char* cursor = line;
     char* frameWord = NextWord(&cursor);
-    if (frameWord == nullptr) return true;  // blank or comment only
+    if (frameWord == nullptr) {
+        return true;  // blank or comment only
+    }
 
     EventLine event;
     event.lineNumber = lineNumber;
@@ -150,11 +166,17 @@ bool InputScript::ParseLine(char* line, int lineNumber, char* error, size_t erro
         return event.Fail("\"%s\" is not a frame number (1 to %lld)", frameWord, static_cast<long long>(kMaxFrame));
     }
     event.verb = NextWord(&cursor);
-    if (event.verb == nullptr) return event.Fail("an event is missing after the frame number");
-    if (SameWord(event.verb, "type")) return AddTypeEvent(event, cursor);
+    if (event.verb == nullptr) {
+        return event.Fail("an event is missing after the frame number");
+    }
+    if (SameWord(event.verb, "type")) {
+        return AddTypeEvent(event, cursor);
+    }
 
     while (char* word = NextWord(&cursor)) {
-        if (event.argCount == EventLine::kMaxArgs) return event.Fail("too many words after \"%s\"", event.verb);
+        if (event.argCount == EventLine::kMaxArgs) {
+            return event.Fail("too many words after \"%s\"", event.verb);
+        }
         event.args[event.argCount++] = word;
     }
     return AddEvent(event);
@@ -171,18 +193,28 @@ bool InputScript::AddTypeEvent(const EventLine& event, char* text)
     while (length > 0 && IsBlank(text[length - 1])) {
         text[--length] = '\0';
     }
-    if (length == 0) return event.Fail("type needs a text");
+    if (length == 0) {
+        return event.Fail("type needs a text");
+    }
     return AddType(event.frame, text, event.lineNumber, event.error, event.errorSize);
 }
 
 bool InputScript::AddEvent(const EventLine& event)
 {
     const char* verb = event.verb;
-    if (SameWord(verb, "press") || SameWord(verb, "down") || SameWord(verb, "up")) return AddKeyEvent(event);
-    if (SameWord(verb, "mouse")) return AddMouseEvent(event);
-    if (SameWord(verb, "button")) return AddButtonEvent(event);
+    if (SameWord(verb, "press") || SameWord(verb, "down") || SameWord(verb, "up")) {
+        return AddKeyEvent(event);
+    }
+    if (SameWord(verb, "mouse")) {
+        return AddMouseEvent(event);
+    }
+    if (SameWord(verb, "button")) {
+        return AddButtonEvent(event);
+    }
     if (SameWord(verb, "focus")) {
-        if (!event.Expect(1, "FRAME focus in|out")) return false;
+        if (!event.Expect(1, "FRAME focus in|out")) {
+            return false;
+        }
         if (!SameWord(event.args[0], "in") && !SameWord(event.args[0], "out")) {
             return event.Fail("focus must be in or out");
         }
@@ -190,12 +222,16 @@ bool InputScript::AddEvent(const EventLine& event)
         return true;
     }
     if (SameWord(verb, "lose-device")) {
-        if (!event.Expect(0, "FRAME lose-device")) return false;
+        if (!event.Expect(0, "FRAME lose-device")) {
+            return false;
+        }
         Add(event.frame, ScriptAction::LoseDevice);
         return true;
     }
     if (SameWord(verb, "close")) {
-        if (!event.Expect(0, "FRAME close")) return false;
+        if (!event.Expect(0, "FRAME close")) {
+            return false;
+        }
         Add(event.frame, ScriptAction::Close);
         return true;
     }
@@ -204,9 +240,13 @@ bool InputScript::AddEvent(const EventLine& event)
 
 bool InputScript::AddKeyEvent(const EventLine& event)
 {
-    if (!event.Expect(1, "FRAME press|down|up KEY")) return false;
+    if (!event.Expect(1, "FRAME press|down|up KEY")) {
+        return false;
+    }
     const int code = KeyCodeFromName(event.args[0]);
-    if (code < 0) return event.Fail("unknown key \"%s\"", event.args[0]);
+    if (code < 0) {
+        return event.Fail("unknown key \"%s\"", event.args[0]);
+    }
     if (SameWord(event.verb, "press")) {
         Add(event.frame, ScriptAction::KeyDown, code);
         Add(event.frame + 1, ScriptAction::KeyUp, code);
@@ -218,7 +258,9 @@ bool InputScript::AddKeyEvent(const EventLine& event)
 
 bool InputScript::AddMouseEvent(const EventLine& event)
 {
-    if (!event.Expect(2, "FRAME mouse DX DY  or  FRAME mouse wheel N")) return false;
+    if (!event.Expect(2, "FRAME mouse DX DY  or  FRAME mouse wheel N")) {
+        return false;
+    }
     int64_t second = 0;
     if (SameWord(event.args[0], "wheel")) {
         if (!ParseWholeNumber(event.args[1], -kMaxWheelNotches, kMaxWheelNotches, &second)) {
@@ -238,9 +280,13 @@ bool InputScript::AddMouseEvent(const EventLine& event)
 
 bool InputScript::AddButtonEvent(const EventLine& event)
 {
-    if (!event.Expect(2, "FRAME button 0|1|2 down|up")) return false;
+    if (!event.Expect(2, "FRAME button 0|1|2 down|up")) {
+        return false;
+    }
     int64_t button = 0;
-    if (!ParseWholeNumber(event.args[0], 0, 2, &button)) return event.Fail("button must be 0, 1 or 2");
+    if (!ParseWholeNumber(event.args[0], 0, 2, &button)) {
+        return event.Fail("button must be 0, 1 or 2");
+    }
     if (!SameWord(event.args[1], "down") && !SameWord(event.args[1], "up")) {
         return event.Fail("button state must be down or up");
     }
@@ -278,7 +324,9 @@ bool InputScript::Parse(const char* text, size_t length, char* error, size_t err
             events_.shrink_to_fit();
             return false;
         }
-        if (end >= length) break;
+        if (end >= length) {
+            break;
+        }
         start = end + 1;
     }
     std::stable_sort(events_.begin(), events_.end(),

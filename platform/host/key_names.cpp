@@ -183,7 +183,9 @@ char Upper(char c)
 bool SameName(const char* a, const char* b)
 {
     while (*a != '\0' && *b != '\0') {
-        if (Upper(*a) != Upper(*b)) return false;
+        if (Upper(*a) != Upper(*b)) {
+            return false;
+        }
         ++a;
         ++b;
     }
@@ -216,9 +218,13 @@ const KeyCharacters kTyping[] = {
 
 int KeyCodeFromName(const char* name)
 {
-    if (name == nullptr) return -1;
+    if (name == nullptr) {
+        return -1;
+    }
     for (const KeyName& key : kKeyNames) {
-        if (SameName(key.name, name)) return key.code;
+        if (SameName(key.name, name)) {
+            return key.code;
+        }
     }
     return -1;
 }
@@ -226,7 +232,9 @@ int KeyCodeFromName(const char* name)
 const char* KeyNameFromCode(int code)
 {
     for (const KeyName& key : kKeyNames) {
-        if (key.code == code) return key.name;
+        if (key.code == code) {
+            return key.name;
+        }
     }
     return nullptr;
 }

@@ -17,7 +17,9 @@ namespace host {
 
 bool WriteFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes)
 {
-    if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
+    if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4) {
+        return false;
+    }
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     const unsigned char* base = reinterpret_cast<const unsigned char*>(pixels);
     for (int y = 0; y < height; ++y) {

@@ -12,9 +12,15 @@ namespace host {
 
 SdlHost::~SdlHost()
 {
-    if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (audioDevice_ != 0) {
+        SDL_CloseAudioDevice(audioDevice_);
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
     DestroyWatchedWindow(window_);
     SDL_Quit();
 }
@@ -40,7 +46,9 @@ bool SdlHost::Start(char* error, size_t errorSize)
 
 void SdlHost::OpenWindow(const char* title, int width, int height)
 {
-    if (window_ != nullptr) return;
+    if (window_ != nullptr) {
+        return;
+    }
     clientWidth_ = width > 0 ? width : 1;
     clientHeight_ = height > 0 ? height : 1;
     window_ = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -52,7 +60,9 @@ void SdlHost::OpenWindow(const char* title, int width, int height)
     }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     vsync_ = renderer_ != nullptr;
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (renderer_ == nullptr) {
         std::fprintf(stderr,
                      "quorvex: cannot draw into the window (%s); set QUORVEX_HOST=headless to run without one\n",
@@ -66,9 +76,13 @@ void SdlHost::OpenWindow(const char* title, int width, int height)
 
 void SdlHost::FitAndCentre()
 {
-    if (window_ == nullptr || fullScreen_) return;
+    if (window_ == nullptr || fullScreen_) {
+        return;
+    }
     int display = SDL_GetWindowDisplayIndex(window_);
-    if (display < 0) display = 0;
+    if (display < 0) {
+        display = 0;
+    }
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
@@ -78,7 +92,9 @@ void SdlHost::FitAndCentre()
     int left = 0;
     int bottom = 0;
     int right = 0;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
     const int roomWidth = usable.w - left - right > 0 ? usable.w - left - right : usable.w;
     const int roomHeight = usable.h - top - bottom > 0 ? usable.h - top - bottom : usable.h;
     int width = clientWidth_;
@@ -89,8 +105,12 @@ void SdlHost::FitAndCentre()
         const double scale = scaleX < scaleY ? scaleX : scaleY;
         width = static_cast<int>(width * scale);
         height = static_cast<int>(height * scale);
-        if (width < 1) width = 1;
-        if (height < 1) height = 1;
+        if (width < 1) {
+            width = 1;
+        }
+        if (height < 1) {
+            height = 1;
+        }
     }
     SDL_SetWindowSize(window_, width, height);
     SDL_SetWindowPosition(window_, usable.x + left + (roomWidth - width) / 2,
@@ -108,33 +128,47 @@ bool SdlHost::ReadDisplay(DisplayMode* desktop, DisplayMode* modes, int maxModes
 {
     *count = 0;
     int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
-    if (display < 0) display = 0;
+    if (display < 0) {
+        display = 0;
+    }
     SDL_DisplayMode current{};
-    if (SDL_GetDesktopDisplayMode(display, &current) != 0 || current.w <= 0 || current.h <= 0) return false;
+    if (SDL_GetDesktopDisplayMode(display, &current) != 0 || current.w <= 0 || current.h <= 0) {
+        return false;
+    }
     *desktop = DisplayMode{current.w, current.h, current.refresh_rate};
     const int listed = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < listed && *count < maxModes; ++i) {
         SDL_DisplayMode mode{};
-        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+            continue;
+        }
         // Modes differing only in pixel format are one mode here: every mode shows X8R8G8B8.
         bool known = false;
         for (int k = 0; k < *count && !known; ++k) {
             known = modes[k].width == mode.w && modes[k].height == mode.h && modes[k].refreshRate == mode.refresh_rate;
         }
-        if (!known) modes[(*count)++] = DisplayMode{mode.w, mode.h, mode.refresh_rate};
+        if (!known) {
+            modes[(*count)++] = DisplayMode{mode.w, mode.h, mode.refresh_rate};
+        }
     }
     return true;
 }
 
 void SdlHost::SetTitle(const char* title)
 {
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, title != nullptr ? title : "");
+    if (window_ != nullptr) {
+        SDL_SetWindowTitle(window_, title != nullptr ? title : "");
+    }
 }
 
 void SdlHost::CloseWindow()
 {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
     DestroyWatchedWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
@@ -143,23 +177,33 @@ void SdlHost::CloseWindow()
 
 void SdlHost::SetFullScreen(bool fullScreen)
 {
-    if (window_ == nullptr || fullScreen == fullScreen_) return;
+    if (window_ == nullptr || fullScreen == fullScreen_) {
+        return;
+    }
     fullScreen_ = fullScreen;
     SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Full screen reads relative motion only; the cursor must not leave the display.
     SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
-    if (!fullScreen) FitAndCentre();
+    if (!fullScreen) {
+        FitAndCentre();
+    }
 }
 
 bool SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
 {
-    if (renderer_ == nullptr || pixels == nullptr || width <= 0 || height <= 0) return true;
+    if (renderer_ == nullptr || pixels == nullptr || width <= 0 || height <= 0) {
+        return true;
+    }
     if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        if (texture_ != nullptr) {
+            SDL_DestroyTexture(texture_);
+        }
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         textureWidth_ = width;
         textureHeight_ = height;
-        if (texture_ == nullptr) return true;
+        if (texture_ == nullptr) {
+            return true;
+        }
     }
     SDL_UpdateTexture(texture_, nullptr, pixels, pitchBytes);
     SDL_RenderSetLogicalSize(renderer_, width, height);
@@ -190,7 +234,9 @@ void SdlHost::Pace()
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 interval = frequency / 60;
     Uint64 now = SDL_GetPerformanceCounter();
-    if (nextPresent_ == 0 || now > nextPresent_ + interval * 4) nextPresent_ = now;  // fell far behind: restart
+    if (nextPresent_ == 0 || now > nextPresent_ + interval * 4) {
+        nextPresent_ = now;  // fell far behind: restart
+    }
     while (now < nextPresent_) {
         const Uint64 waitMs = (nextPresent_ - now) * 1000 / frequency;
         SDL_Delay(waitMs > 1 ? static_cast<Uint32>(waitMs - 1) : 0);
@@ -225,8 +271,12 @@ bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const int dik = DikFromSdlScancode(sdl.key.keysym.scancode);
-        if (dik != 0 && sdl.type == SDL_KEYDOWN) keyTaps_.Press(keys_, dik);
-        if (dik != 0 && sdl.type == SDL_KEYUP) keyTaps_.Release(keys_, dik);
+        if (dik != 0 && sdl.type == SDL_KEYDOWN) {
+            keyTaps_.Press(keys_, dik);
+        }
+        if (dik != 0 && sdl.type == SDL_KEYUP) {
+            keyTaps_.Release(keys_, dik);
+        }
         return false;
     }
     case SDL_MOUSEMOTION:
@@ -257,8 +307,12 @@ bool SdlHost::Translate(const SDL_Event& sdl, Event* event)
         default:
             break;
         }
-        if (index >= 0 && sdl.type == SDL_MOUSEBUTTONDOWN) buttonTaps_.Press(mouse_.buttons, index);
-        if (index >= 0 && sdl.type == SDL_MOUSEBUTTONUP) buttonTaps_.Release(mouse_.buttons, index);
+        if (index >= 0 && sdl.type == SDL_MOUSEBUTTONDOWN) {
+            buttonTaps_.Press(mouse_.buttons, index);
+        }
+        if (index >= 0 && sdl.type == SDL_MOUSEBUTTONUP) {
+            buttonTaps_.Release(mouse_.buttons, index);
+        }
         return false;
     }
     default:
@@ -274,7 +328,9 @@ bool SdlHost::PollEvent(Event* event)
     }
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
-        if (Translate(sdl, event)) return true;
+        if (Translate(sdl, event)) {
+            return true;
+        }
     }
     return false;
 }
@@ -288,7 +344,9 @@ void SdlHost::WaitEvent(Event* event)
             event->type = EventType::Close;
             return;
         }
-        if (SDL_WaitEventTimeout(&sdl, 100) != 0 && Translate(sdl, event)) return;
+        if (SDL_WaitEventTimeout(&sdl, 100) != 0 && Translate(sdl, event)) {
+            return;
+        }
     }
 }
 
@@ -308,7 +366,9 @@ void SdlHost::GetCursor(int* x, int* y) const
     SDL_GetMouseState(&windowX, &windowY);
     int windowWidth = clientWidth_;
     int windowHeight = clientHeight_;
-    if (window_ != nullptr) SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    if (window_ != nullptr) {
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    }
     // The frame is scaled to the window; report the cursor in client pixels.
     *x = windowWidth > 0 ? windowX * clientWidth_ / windowWidth : windowX;
     *y = windowHeight > 0 ? windowY * clientHeight_ / windowHeight : windowY;
@@ -316,7 +376,9 @@ void SdlHost::GetCursor(int* x, int* y) const
 
 void SdlHost::SetCursor(int x, int y)
 {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr) {
+        return;
+    }
     int windowWidth = clientWidth_;
     int windowHeight = clientHeight_;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
@@ -369,7 +431,9 @@ void SdlHost::AudioCallback(void* self, Uint8* stream, int length)
     SdlHost* host = static_cast<SdlHost*>(self);
     std::memset(stream, 0, static_cast<size_t>(length));
     std::lock_guard<std::mutex> lock(host->audioMutex_);
-    if (host->audio_ != nullptr) host->audio_->Mix(reinterpret_cast<int16_t*>(stream), length / 4);
+    if (host->audio_ != nullptr) {
+        host->audio_->Mix(reinterpret_cast<int16_t*>(stream), length / 4);
+    }
 }
 
 void SdlHost::SetAudioSource(AudioSource* source)
@@ -380,7 +444,9 @@ void SdlHost::SetAudioSource(AudioSource* source)
     }
     // The device is looked for once: the sound device and the music player each attach the
     // mix, and a later attach takes the answer of the first look without saying it again.
-    if (source == nullptr || audioProbed_) return;
+    if (source == nullptr || audioProbed_) {
+        return;
+    }
     audioProbed_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "quorvex: no audio output (%s); running silent\n", SDL_GetError());

@@ -10,7 +10,9 @@ namespace {
 std::unique_ptr<Host> StartSdl(char* error, size_t errorSize)
 {
     auto sdl = std::make_unique<SdlHost>();
-    if (!sdl->Start(error, errorSize)) return nullptr;
+    if (!sdl->Start(error, errorSize)) {
+        return nullptr;
+    }
     return sdl;
 }
 

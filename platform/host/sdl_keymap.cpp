@@ -161,7 +161,9 @@ const KeyPair kKeyMap[] = {
 int DikFromSdlScancode(int scancode)
 {
     for (const KeyPair& pair : kKeyMap) {
-        if (pair.sdl == scancode) return pair.dik;
+        if (pair.sdl == scancode) {
+            return pair.dik;
+        }
     }
     return 0;
 }

@@ -33,7 +33,9 @@ void WatchForLostWindow(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
     gWindow = static_cast<unsigned long>(info.info.x11.window);
     gLost = 0;
     if (!gInstalled) {
@@ -44,7 +46,9 @@ void WatchForLostWindow(SDL_Window* window)
 
 bool TakeLostWindow()
 {
-    if (gLost == 0) return false;
+    if (gLost == 0) {
+        return false;
+    }
     gLost = 0;
     gWindow = 0;
     return true;
@@ -52,7 +56,9 @@ bool TakeLostWindow()
 
 void DestroyWatchedWindow(SDL_Window* window)
 {
-    if (window == nullptr) return;
+    if (window == nullptr) {
+        return;
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     Display* display = nullptr;
@@ -60,7 +66,9 @@ void DestroyWatchedWindow(SDL_Window* window)
         display = info.info.x11.display;
     }
     SDL_DestroyWindow(window);
-    if (display != nullptr) XSync(display, False);
+    if (display != nullptr) {
+        XSync(display, False);
+    }
     gWindow = 0;
     gLost = 0;
 }

@@ -23,16 +23,24 @@ SetSoundErrorHandler AsSetter(void* symbol)
 QuietSoundLibrary::QuietSoundLibrary()
 {
     library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-    if (library_ == nullptr) return;
+    if (library_ == nullptr) {
+        return;
+    }
     setHandler_ = dlsym(library_, "snd_lib_error_set_handler");
-    if (setHandler_ != nullptr) AsSetter(setHandler_)(DropSoundError);
+    if (setHandler_ != nullptr) {
+        AsSetter(setHandler_)(DropSoundError);
+    }
 }
 
 QuietSoundLibrary::~QuietSoundLibrary()
 {
     // A null handler is the library's own default again.
-    if (setHandler_ != nullptr) AsSetter(setHandler_)(nullptr);
-    if (library_ != nullptr) dlclose(library_);
+    if (setHandler_ != nullptr) {
+        AsSetter(setHandler_)(nullptr);
+    }
+    if (library_ != nullptr) {
+        dlclose(library_);
+    }
 }
 
 }  // namespace host

@@ -13,7 +13,9 @@ public:
     // state[index] is 0x80 while down, 0 while up; it belongs to the caller.
     void Press(uint8_t* state, int index)
     {
-        if (index < 0 || index >= Count) return;
+        if (index < 0 || index >= Count) {
+            return;
+        }
         state[index] = 0x80;
         unseen_[index] = 1;
         deferred_[index] = 0;
@@ -22,7 +24,9 @@ public:
 
     void Release(uint8_t* state, int index)
     {
-        if (index < 0 || index >= Count) return;
+        if (index < 0 || index >= Count) {
+            return;
+        }
         due_[index] = 0;
         if (unseen_[index]) {
             deferred_[index] = 1;  // no frame has seen the press yet
@@ -36,7 +40,9 @@ public:
     void BeginFrame(uint8_t* state)
     {
         for (int i = 0; i < Count; ++i) {
-            if (due_[i]) state[i] = 0;
+            if (due_[i]) {
+                state[i] = 0;
+            }
             due_[i] = deferred_[i];
             deferred_[i] = 0;
             unseen_[i] = 0;

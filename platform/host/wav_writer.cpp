@@ -19,7 +19,9 @@ bool WavWriter::Open(const char* path, int rate)
 {
     Close();
     file_ = std::fopen(path, "wb");
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr) {
+        return false;
+    }
     rate_ = rate;
     dataBytes_ = 0;
     WriteHeader(file_, rate_, 0);
@@ -28,10 +30,14 @@ bool WavWriter::Open(const char* path, int rate)
 
 void WavWriter::Write(const int16_t* interleavedStereo, int frames)
 {
-    if (file_ == nullptr || frames <= 0) return;
+    if (file_ == nullptr || frames <= 0) {
+        return;
+    }
     const uint32_t bytes = static_cast<uint32_t>(frames) * 4;
     // A WAV file cannot describe more than 4 GB of data; stop recording before that.
-    if (dataBytes_ > 0xFFFFFFFFu - 36 - bytes) return;
+    if (dataBytes_ > 0xFFFFFFFFu - 36 - bytes) {
+        return;
+    }
     for (int i = 0; i < frames * 2; ++i) {
         uint8_t sample[2];
         WriteLittleEndian16(sample, static_cast<uint16_t>(interleavedStereo[i]));
@@ -42,7 +48,9 @@ void WavWriter::Write(const int16_t* interleavedStereo, int frames)
 
 void WavWriter::Close()
 {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr) {
+        return;
+    }
     std::fseek(file_, 0, SEEK_SET);
     WriteHeader(file_, rate_, dataBytes_);
     std::fclose(file_);

@@ -69,7 +69,9 @@ class RefCounted : public RefCountedObject<Interface> {
 public:
     HRESULT QueryInterface(REFIID, void** object) override
     {
-        if (object != nullptr) *object = nullptr;
+        if (object != nullptr) {
+            *object = nullptr;
+        }
         return E_NOINTERFACE;
     }
 

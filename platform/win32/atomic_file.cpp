@@ -20,7 +20,9 @@ constexpr int kMaxBadCopies = 1000;
 
 void SetError(int* error, int value)
 {
-    if (error != nullptr) *error = value;
+    if (error != nullptr) {
+        *error = value;
+    }
 }
 
 bool WriteAll(int fd, const unsigned char* bytes, size_t size)
@@ -28,7 +30,9 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t size)
     while (size > 0) {
         const ssize_t put = ::write(fd, bytes, size);
         if (put < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             return false;
         }
         bytes += put;
@@ -56,7 +60,9 @@ void SyncDirectory(const char* resolved)
     char directory[kPathSize];
     DirectoryOf(resolved, directory, sizeof directory);
     const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        return;
+    }
     ::fsync(fd);
     ::close(fd);
 }
@@ -65,7 +71,9 @@ bool SameContent(const char* resolved, const void* bytes, size_t size)
 {
     // Whatever stands there is compared, never waited for (a pipe would hold a plain open).
     const int fd = ::open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        return false;
+    }
     struct stat info;
     bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) == size;
     const unsigned char* expected = static_cast<const unsigned char*>(bytes);
@@ -73,7 +81,9 @@ bool SameContent(const char* resolved, const void* bytes, size_t size)
     size_t at = 0;
     while (same && at < size) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got <= 0 || at + static_cast<size_t>(got) > size) {
             same = false;
             break;
@@ -87,7 +97,9 @@ bool SameContent(const char* resolved, const void* bytes, size_t size)
 
 bool ProcessIsGone(long pid)
 {
-    if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) {
+        return false;
+    }
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
@@ -133,21 +145,27 @@ bool AtomicWriteFile(const char* path, const void* bytes, size_t size, int* erro
 
 bool AtomicWriteFileIfChanged(const char* path, const void* bytes, size_t size, bool* changed, int* error)
 {
-    if (changed != nullptr) *changed = false;
+    if (changed != nullptr) {
+        *changed = false;
+    }
     char resolved[kPathSize];
     if (path != nullptr && PlatformResolvePath(path, resolved, sizeof resolved) && SameContent(resolved, bytes, size)) {
         SetError(error, 0);
         return true;
     }
     const bool written = AtomicWriteFile(path, bytes, size, error);
-    if (changed != nullptr) *changed = written;
+    if (changed != nullptr) {
+        *changed = written;
+    }
     return written;
 }
 
 bool KeepDamagedFile(const char* path, char* kept, size_t keptSize, int* error)
 {
     SetError(error, 0);
-    if (kept != nullptr && keptSize > 0) kept[0] = '\0';
+    if (kept != nullptr && keptSize > 0) {
+        kept[0] = '\0';
+    }
     char resolved[kPathSize];
     if (path == nullptr || !PlatformResolvePath(path, resolved, sizeof resolved)) {
         SetError(error, path == nullptr ? EINVAL : ENAMETOOLONG);
@@ -174,16 +192,24 @@ bool KeepDamagedFile(const char* path, char* kept, size_t keptSize, int* error)
                 SetError(error, failure);
                 return false;
             }
-            if (kept != nullptr && keptSize > 0) std::snprintf(kept, keptSize, "%s%s", path, suffix);
+            if (kept != nullptr && keptSize > 0) {
+                std::snprintf(kept, keptSize, "%s%s", path, suffix);
+            }
             return true;
         }
-        if (errno == EEXIST) continue;
+        if (errno == EEXIST) {
+            continue;
+        }
         // A file system without hard links: take the name only while it is free.
         if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
             struct stat info;
-            if (::lstat(name, &info) == 0) continue;
+            if (::lstat(name, &info) == 0) {
+                continue;
+            }
             if (::rename(resolved, name) == 0) {
-                if (kept != nullptr && keptSize > 0) std::snprintf(kept, keptSize, "%s%s", path, suffix);
+                if (kept != nullptr && keptSize > 0) {
+                    std::snprintf(kept, keptSize, "%s%s", path, suffix);
+                }
                 return true;
             }
         }
@@ -197,20 +223,28 @@ bool KeepDamagedFile(const char* path, char* kept, size_t keptSize, int* error)
 int RemoveStaleTemporaries(const char* path)
 {
     char resolved[kPathSize];
-    if (path == nullptr || !PlatformResolvePath(path, resolved, sizeof resolved)) return 0;
+    if (path == nullptr || !PlatformResolvePath(path, resolved, sizeof resolved)) {
+        return 0;
+    }
     char directory[kPathSize];
     DirectoryOf(resolved, directory, sizeof directory);
     const char* slash = std::strrchr(resolved, '/');
     const char* base = slash != nullptr ? slash + 1 : resolved;
     char prefix[kPathSize];
-    if (std::snprintf(prefix, sizeof prefix, "%s.tmp", base) >= static_cast<int>(sizeof prefix)) return 0;
+    if (std::snprintf(prefix, sizeof prefix, "%s.tmp", base) >= static_cast<int>(sizeof prefix)) {
+        return 0;
+    }
     const size_t prefixLength = std::strlen(prefix);
 
     DIR* dir = ::opendir(directory);
-    if (dir == nullptr) return 0;
+    if (dir == nullptr) {
+        return 0;
+    }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix, prefixLength) != 0) continue;
+        if (std::strncmp(entry->d_name, prefix, prefixLength) != 0) {
+            continue;
+        }
         const char* digits = entry->d_name + prefixLength;
         bool stale = false;
         if (*digits == '\0') {
@@ -222,13 +256,17 @@ int RemoveStaleTemporaries(const char* path)
             stale = errno == 0 && end != digits && *end == '\0' && digits[0] >= '0' && digits[0] <= '9' &&
                     ProcessIsGone(pid);
         }
-        if (!stale) continue;
+        if (!stale) {
+            continue;
+        }
         char full[kPathSize];
         if (std::snprintf(full, sizeof full, "%s/%s", directory, entry->d_name) >= static_cast<int>(sizeof full)) {
             continue;
         }
         struct stat info;
-        if (::lstat(full, &info) == 0 && S_ISREG(info.st_mode) && ::unlink(full) == 0) ++removed;
+        if (::lstat(full, &info) == 0 && S_ISREG(info.st_mode) && ::unlink(full) == 0) {
+            ++removed;
+        }
     }
     ::closedir(dir);
     return removed;

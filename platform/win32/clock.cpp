@@ -26,14 +26,18 @@ int64_t RealNanoseconds()
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
 {
-    if (frequency == nullptr) return FALSE;
+    if (frequency == nullptr) {
+        return FALSE;
+    }
     frequency->QuadPart = kCounterFrequency;
     return TRUE;
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
 {
-    if (count == nullptr) return FALSE;
+    if (count == nullptr) {
+        return FALSE;
+    }
     if (host::VirtualClock()) {
         count->QuadPart = host::VirtualFrames() * (kCounterFrequency / 60);
         return TRUE;
@@ -46,7 +50,9 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
 
 DWORD timeGetTime()
 {
-    if (host::VirtualClock()) return static_cast<DWORD>(static_cast<uint64_t>(host::VirtualFrames() * 1000 / 60));
+    if (host::VirtualClock()) {
+        return static_cast<DWORD>(static_cast<uint64_t>(host::VirtualFrames() * 1000 / 60));
+    }
     return static_cast<DWORD>(static_cast<uint64_t>(RealNanoseconds() / 1000000));
 }
 
@@ -57,6 +63,8 @@ DWORD PlatformProcessClock()
 
 int64_t PlatformTimeOfDay()
 {
-    if (host::VirtualClock()) return host::VirtualTimeOfDay();
+    if (host::VirtualClock()) {
+        return host::VirtualTimeOfDay();
+    }
     return static_cast<int64_t>(std::time(nullptr));
 }

@@ -11,7 +11,9 @@ HCURSOR gCursor = reinterpret_cast<HCURSOR>(&gArrowToken);
 
 void TellHost()
 {
-    if (host::Host* h = host::Started()) h->ShowCursor(PlatformCursorVisible());
+    if (host::Host* h = host::Started()) {
+        h->ShowCursor(PlatformCursorVisible());
+    }
 }
 
 }  // namespace
@@ -48,12 +50,16 @@ HCURSOR SetCursor(HCURSOR cursor)
 
 BOOL GetCursorPos(LPPOINT point)
 {
-    if (point == nullptr) return FALSE;
+    if (point == nullptr) {
+        return FALSE;
+    }
     point->x = 0;
     point->y = 0;
     const HWND window = win32_state::MainWindow();
     host::Host* h = host::Started();
-    if (window == nullptr || h == nullptr) return TRUE;
+    if (window == nullptr || h == nullptr) {
+        return TRUE;
+    }
     RECT rect;
     GetWindowRect(window, &rect);
     int x = 0;
@@ -68,7 +74,9 @@ BOOL SetCursorPos(int x, int y)
 {
     const HWND window = win32_state::MainWindow();
     host::Host* h = host::Started();
-    if (window == nullptr || h == nullptr) return TRUE;
+    if (window == nullptr || h == nullptr) {
+        return TRUE;
+    }
     RECT rect;
     GetWindowRect(window, &rect);
     h->SetCursor(x - rect.left, y - rect.top);

@@ -28,7 +28,9 @@ char LowerAscii(char c)
 bool EqualNoCase(const char* a, const char* b)
 {
     while (*a != '\0' && *b != '\0') {
-        if (LowerAscii(*a) != LowerAscii(*b)) return false;
+        if (LowerAscii(*a) != LowerAscii(*b)) {
+            return false;
+        }
         ++a;
         ++b;
     }
@@ -53,7 +55,9 @@ const char* DirectoryOf(const std::string& prefix)
 bool FindNoCase(const std::string& directory, const std::string& name, std::string& found)
 {
     DIR* dir = ::opendir(DirectoryOf(directory));
-    if (dir == nullptr) return false;
+    if (dir == nullptr) {
+        return false;
+    }
     bool matched = false;
     while (const dirent* entry = ::readdir(dir)) {
         if (EqualNoCase(entry->d_name, name.c_str())) {
@@ -72,13 +76,17 @@ void SplitComponents(const char* path, std::vector<std::string>& components)
     std::string current;
     for (const char* p = path; *p != '\0'; ++p) {
         if (IsSeparator(*p)) {
-            if (!current.empty()) components.push_back(current);
+            if (!current.empty()) {
+                components.push_back(current);
+            }
             current.clear();
         } else {
             current.push_back(*p);
         }
     }
-    if (!current.empty()) components.push_back(current);
+    if (!current.empty()) {
+        components.push_back(current);
+    }
 }
 
 // Resolves every component; once one is missing, the rest are kept as given.
@@ -103,10 +111,14 @@ std::string Resolve(const char* path)
                 }
             }
         }
-        if (!result.empty() && result != "/") result += "/";
+        if (!result.empty() && result != "/") {
+            result += "/";
+        }
         result += name;
     }
-    if (result.empty()) return std::string(1, '.');
+    if (result.empty()) {
+        return std::string(1, '.');
+    }
     return result;
 }
 
@@ -122,7 +134,9 @@ ssize_t TextRead(void* cookie, char* buffer, size_t size)
     size_t count = 0;
     while (count < size) {
         int c = std::fgetc(file);
-        if (c == EOF) break;
+        if (c == EOF) {
+            break;
+        }
         if (c == '\r') {
             int next = std::fgetc(file);
             if (next == '\n') {
@@ -133,16 +147,22 @@ ssize_t TextRead(void* cookie, char* buffer, size_t size)
         }
         buffer[count++] = static_cast<char>(c);
     }
-    if (count == 0 && std::ferror(file)) return -1;
+    if (count == 0 && std::ferror(file)) {
+        return -1;
+    }
     return static_cast<ssize_t>(count);
 }
 
 int TextSeek(void* cookie, off64_t* position, int whence)
 {
     FILE* file = static_cast<TextReader*>(cookie)->file;
-    if (::fseeko(file, static_cast<off_t>(*position), whence) != 0) return -1;
+    if (::fseeko(file, static_cast<off_t>(*position), whence) != 0) {
+        return -1;
+    }
     const off_t now = ::ftello(file);
-    if (now < 0) return -1;
+    if (now < 0) {
+        return -1;
+    }
     *position = now;
     return 0;
 }
@@ -171,7 +191,9 @@ bool IsReadOnly(const char* mode)
 FILE* OpenRegularForReading(const std::string& resolved, const std::string& hostMode)
 {
     const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        return nullptr;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool directory = S_ISDIR(info.st_mode);
@@ -180,7 +202,9 @@ FILE* OpenRegularForReading(const std::string& resolved, const std::string& host
         return nullptr;
     }
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     FILE* file = ::fdopen(fd, hostMode.c_str());
     if (file == nullptr) {
         const int failure = errno;
@@ -195,7 +219,9 @@ std::string HostMode(const char* mode)
 {
     std::string out;
     for (const char* p = mode; *p != '\0'; ++p) {
-        if (*p == 't' || *p == 'c' || *p == 'n' || *p == 'S' || *p == 'R' || *p == 'T' || *p == 'D') continue;
+        if (*p == 't' || *p == 'c' || *p == 'n' || *p == 'S' || *p == 'R' || *p == 'T' || *p == 'D') {
+            continue;
+        }
         out.push_back(*p);
     }
     return out;
@@ -228,9 +254,13 @@ bool MatchWildcard(const char* pattern, const char* name)
 
 void CopyBounded(char* out, size_t outSize, const char* text)
 {
-    if (outSize == 0) return;
+    if (outSize == 0) {
+        return;
+    }
     size_t length = std::strlen(text);
-    if (length >= outSize) length = outSize - 1;
+    if (length >= outSize) {
+        length = outSize - 1;
+    }
     std::memcpy(out, text, length);
     out[length] = '\0';
 }
@@ -255,7 +285,9 @@ void FillFindData(const FindEntry& entry, _finddata_t* data)
     struct stat info;
     if (::stat(entry.fullPath.c_str(), &info) == 0) {
         data->attrib = S_ISDIR(info.st_mode) ? _A_SUBDIR : _A_ARCH;
-        if (::access(entry.fullPath.c_str(), W_OK) != 0) data->attrib |= _A_RDONLY;
+        if (::access(entry.fullPath.c_str(), W_OK) != 0) {
+            data->attrib |= _A_RDONLY;
+        }
         data->time_create = static_cast<int64_t>(info.st_ctime);
         data->time_access = static_cast<int64_t>(info.st_atime);
         data->time_write = static_cast<int64_t>(info.st_mtime);
@@ -271,7 +303,9 @@ void FillFindData(const FindEntry& entry, _finddata_t* data)
 
 bool PlatformResolvePath(const char* path, char* out, size_t outSize)
 {
-    if (path == nullptr || out == nullptr || outSize == 0) return false;
+    if (path == nullptr || out == nullptr || outSize == 0) {
+        return false;
+    }
     const std::string resolved = Resolve(path);
     if (resolved.size() >= outSize) {
         out[0] = '\0';
@@ -291,14 +325,18 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
     const std::string hostMode = HostMode(mode);
     FILE* file =
         IsReadOnly(mode) ? OpenRegularForReading(resolved, hostMode) : std::fopen(resolved.c_str(), hostMode.c_str());
-    if (file == nullptr) return nullptr;
+    if (file == nullptr) {
+        return nullptr;
+    }
     struct stat info;
     if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file);
         errno = EISDIR;
         return nullptr;
     }
-    if (!IsTextRead(mode)) return file;
+    if (!IsTextRead(mode)) {
+        return file;
+    }
 
     TextReader* reader = new (std::nothrow) TextReader{file};
     if (reader == nullptr) {
@@ -320,38 +358,56 @@ FILE* PlatformOpenFile(const char* path, const char* mode)
 
 bool PlatformRegularFileSize(FILE* file, uint64_t* size)
 {
-    if (file == nullptr || size == nullptr) return false;
+    if (file == nullptr || size == nullptr) {
+        return false;
+    }
     struct stat info;
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        return false;
+    }
     *size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
 bool PlatformFileModifiedTime(const char* path, int64_t* nanoseconds)
 {
-    if (path == nullptr || nanoseconds == nullptr) return false;
+    if (path == nullptr || nanoseconds == nullptr) {
+        return false;
+    }
     struct stat info;
-    if (::stat(Resolve(path).c_str(), &info) != 0) return false;
+    if (::stat(Resolve(path).c_str(), &info) != 0) {
+        return false;
+    }
     *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return true;
 }
 
 bool PlatformIsSpecialFile(const char* path)
 {
-    if (path == nullptr) return false;
+    if (path == nullptr) {
+        return false;
+    }
     struct stat info;
     return ::stat(Resolve(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 PlatformLockResult PlatformLockFileForProcess(const char* path)
 {
-    if (path == nullptr) return kLockUnavailable;
+    if (path == nullptr) {
+        return kLockUnavailable;
+    }
     // The descriptor stays open (and the lock held) until the process ends.
     const std::string resolved = Resolve(path);
     int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EISDIR) fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return kLockUnavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return kLockTaken;
+    if (fd < 0 && errno == EISDIR) {
+        fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return kLockUnavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return kLockTaken;
+    }
     const bool held = errno == EWOULDBLOCK;
     ::close(fd);
     return held ? kLockHeld : kLockUnavailable;
@@ -359,54 +415,76 @@ PlatformLockResult PlatformLockFileForProcess(const char* path)
 
 int PlatformRemoveFile(const char* path)
 {
-    if (path == nullptr) return -1;
+    if (path == nullptr) {
+        return -1;
+    }
     return std::remove(Resolve(path).c_str());
 }
 
 int PlatformRenameFile(const char* from, const char* to)
 {
-    if (from == nullptr || to == nullptr) return -1;
+    if (from == nullptr || to == nullptr) {
+        return -1;
+    }
     return std::rename(Resolve(from).c_str(), Resolve(to).c_str());
 }
 
 char* _getcwd(char* buffer, int size)
 {
-    if (buffer == nullptr || size <= 0) return nullptr;
+    if (buffer == nullptr || size <= 0) {
+        return nullptr;
+    }
     return ::getcwd(buffer, static_cast<size_t>(size));
 }
 
 int _chdir(const char* path)
 {
-    if (path == nullptr) return -1;
+    if (path == nullptr) {
+        return -1;
+    }
     return ::chdir(Resolve(path).c_str());
 }
 
 int _mkdir(const char* path)
 {
-    if (path == nullptr) return -1;
+    if (path == nullptr) {
+        return -1;
+    }
     return ::mkdir(Resolve(path).c_str(), 0755);
 }
 
 intptr_t _findfirst(const char* pattern, _finddata_t* data)
 {
-    if (pattern == nullptr || data == nullptr) return -1;
+    if (pattern == nullptr || data == nullptr) {
+        return -1;
+    }
     // The directory part goes through the lookup; the last component is the pattern.
     const char* last = pattern;
     for (const char* p = pattern; *p != '\0'; ++p) {
-        if (IsSeparator(*p)) last = p + 1;
+        if (IsSeparator(*p)) {
+            last = p + 1;
+        }
     }
     std::string directoryPart(pattern, static_cast<size_t>(last - pattern));
     std::string namePattern = last;
-    if (namePattern.empty()) return -1;
+    if (namePattern.empty()) {
+        return -1;
+    }
     // "*.*" is every name, dotted or not, on the platform.
-    if (namePattern == "*.*") namePattern = "*";
+    if (namePattern == "*.*") {
+        namePattern = "*";
+    }
     const std::string directory = directoryPart.empty() ? std::string() : Resolve(directoryPart.c_str());
 
     FindSearch search;
     DIR* dir = ::opendir(DirectoryOf(directory));
-    if (dir == nullptr) return -1;
+    if (dir == nullptr) {
+        return -1;
+    }
     while (const dirent* entry = ::readdir(dir)) {
-        if (!MatchWildcard(namePattern.c_str(), entry->d_name)) continue;
+        if (!MatchWildcard(namePattern.c_str(), entry->d_name)) {
+            continue;
+        }
         // The file system root has no "." or ".." on the platform.
         if (directory == "/" && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)) {
             continue;
@@ -418,7 +496,9 @@ intptr_t _findfirst(const char* pattern, _finddata_t* data)
         search.entries.push_back(found);
     }
     ::closedir(dir);
-    if (search.entries.empty()) return -1;
+    if (search.entries.empty()) {
+        return -1;
+    }
 
     FillFindData(search.entries[0], data);
     search.next = 1;
@@ -437,11 +517,17 @@ intptr_t _findfirst(const char* pattern, _finddata_t* data)
 
 int _findnext(intptr_t handle, _finddata_t* data)
 {
-    if (data == nullptr) return -1;
+    if (data == nullptr) {
+        return -1;
+    }
     std::lock_guard<std::mutex> lock(gFindMutex);
-    if (handle < 0 || static_cast<size_t>(handle) >= gFindSearches.size()) return -1;
+    if (handle < 0 || static_cast<size_t>(handle) >= gFindSearches.size()) {
+        return -1;
+    }
     FindSearch& search = gFindSearches[static_cast<size_t>(handle)];
-    if (!search.open || search.next >= search.entries.size()) return -1;
+    if (!search.open || search.next >= search.entries.size()) {
+        return -1;
+    }
     FillFindData(search.entries[search.next++], data);
     return 0;
 }
@@ -449,27 +535,39 @@ int _findnext(intptr_t handle, _finddata_t* data)
 int _findclose(intptr_t handle)
 {
     std::lock_guard<std::mutex> lock(gFindMutex);
-    if (handle < 0 || static_cast<size_t>(handle) >= gFindSearches.size()) return -1;
+    if (handle < 0 || static_cast<size_t>(handle) >= gFindSearches.size()) {
+        return -1;
+    }
     FindSearch& search = gFindSearches[static_cast<size_t>(handle)];
-    if (!search.open) return -1;
+    if (!search.open) {
+        return -1;
+    }
     search = FindSearch();
     return 0;
 }
 
 DWORD GetFileAttributesA(const char* path)
 {
-    if (path == nullptr) return INVALID_FILE_ATTRIBUTES;
+    if (path == nullptr) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
     const std::string resolved = Resolve(path);
     struct stat info;
-    if (::stat(resolved.c_str(), &info) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (::stat(resolved.c_str(), &info) != 0) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
     DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (::access(resolved.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (::access(resolved.c_str(), W_OK) != 0) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
     return attributes;
 }
 
 BOOL CreateDirectoryA(const char* path, void* securityAttributes)
 {
     (void)securityAttributes;
-    if (path == nullptr) return FALSE;
+    if (path == nullptr) {
+        return FALSE;
+    }
     return ::mkdir(Resolve(path).c_str(), 0755) == 0 ? TRUE : FALSE;
 }

@@ -75,7 +75,9 @@ void QueueHostEvents()
 {
     host::Host* h = host::Started();
     const HWND window = win32_state::MainWindow();
-    if (h == nullptr || window == nullptr) return;
+    if (h == nullptr || window == nullptr) {
+        return;
+    }
     host::Event event;
     while (h->PollEvent(&event)) {
         QueueEvent(window, event);
@@ -84,23 +86,33 @@ void QueueHostEvents()
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
 {
-    if (window != nullptr && msg.hwnd != window) return false;
-    if (filterMin == 0 && filterMax == 0) return true;
+    if (window != nullptr && msg.hwnd != window) {
+        return false;
+    }
+    if (filterMin == 0 && filterMax == 0) {
+        return true;
+    }
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
 bool TakeMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
     for (int i = 0; i < gCount; ++i) {
-        if (!Matches(At(i), window, filterMin, filterMax)) continue;
+        if (!Matches(At(i), window, filterMin, filterMax)) {
+            continue;
+        }
         *msg = At(i);
-        if (remove) RemoveAt(i);
+        if (remove) {
+            RemoveAt(i);
+        }
         return true;
     }
     // The quit message comes once nothing else is waiting, as the platform does it.
     if (gQuitPending && ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
         *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(gQuitCode), 0, timeGetTime(), {0, 0}};
-        if (remove) gQuitPending = false;
+        if (remove) {
+            gQuitPending = false;
+        }
         return true;
     }
     return false;
@@ -113,7 +125,9 @@ namespace win32_state {
 void DropMessagesFor(HWND window)
 {
     for (int i = gCount - 1; i >= 0; --i) {
-        if (At(i).hwnd == window) RemoveAt(i);
+        if (At(i).hwnd == window) {
+            RemoveAt(i);
+        }
     }
 }
 
@@ -130,26 +144,38 @@ void ResetMessages()
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
-    if (msg == nullptr) return FALSE;
+    if (msg == nullptr) {
+        return FALSE;
+    }
     QueueHostEvents();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (TakeMessage(msg, window, filterMin, filterMax, remove)) return TRUE;
+    if (TakeMessage(msg, window, filterMin, filterMax, remove)) {
+        return TRUE;
+    }
     // The run loop finds the queue empty and runs a frame: that is where frames begin.
     if (remove) {
-        if (host::Host* h = host::Started()) h->BeginFrame();
+        if (host::Host* h = host::Started()) {
+            h->BeginFrame();
+        }
     }
     return FALSE;
 }
 
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
 {
-    if (msg == nullptr) return -1;
+    if (msg == nullptr) {
+        return -1;
+    }
     while (true) {
         QueueHostEvents();
-        if (TakeMessage(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (TakeMessage(msg, window, filterMin, filterMax, true)) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
         host::Host* h = host::Started();
         const HWND mainWindow = win32_state::MainWindow();
-        if (h == nullptr || mainWindow == nullptr) return -1;  // nothing could ever arrive
+        if (h == nullptr || mainWindow == nullptr) {
+            return -1;  // nothing could ever arrive
+        }
         host::Event event;
         h->WaitEvent(&event);
         QueueEvent(mainWindow, event);
@@ -160,10 +186,14 @@ BOOL WaitMessage()
 {
     MSG msg;
     QueueHostEvents();
-    if (TakeMessage(&msg, nullptr, 0, 0, false)) return TRUE;
+    if (TakeMessage(&msg, nullptr, 0, 0, false)) {
+        return TRUE;
+    }
     host::Host* h = host::Started();
     const HWND mainWindow = win32_state::MainWindow();
-    if (h == nullptr || mainWindow == nullptr) return FALSE;
+    if (h == nullptr || mainWindow == nullptr) {
+        return FALSE;
+    }
     host::Event event;
     h->WaitEvent(&event);
     QueueEvent(mainWindow, event);
@@ -179,22 +209,30 @@ BOOL TranslateMessage(const MSG* msg)
 
 LRESULT DispatchMessageA(const MSG* msg)
 {
-    if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    if (msg == nullptr || msg->hwnd == nullptr) {
+        return 0;
+    }
     HWND__* w = win32_state::Lookup(msg->hwnd);
-    if (w == nullptr) return 0;
+    if (w == nullptr) {
+        return 0;
+    }
     return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (window != nullptr && win32_state::Lookup(window) == nullptr) return FALSE;
+    if (window != nullptr && win32_state::Lookup(window) == nullptr) {
+        return FALSE;
+    }
     return Enqueue(window, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return 0;
+    if (w == nullptr) {
+        return 0;
+    }
     return w->proc(window, message, wParam, lParam);
 }
 
@@ -212,7 +250,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         DestroyWindow(window);
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(window, WM_CLOSE, 0, 0);
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            SendMessageA(window, WM_CLOSE, 0, 0);
+        }
         return 0;
     default:
         return 0;

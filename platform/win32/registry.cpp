@@ -53,17 +53,27 @@ std::string Lower(const std::string& text)
 {
     std::string out = text;
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return out;
 }
 
 const char* RootName(HKEY key)
 {
-    if (key == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
-    if (key == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
-    if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
-    if (key == HKEY_USERS) return "HKEY_USERS";
+    if (key == HKEY_CLASSES_ROOT) {
+        return "HKEY_CLASSES_ROOT";
+    }
+    if (key == HKEY_CURRENT_USER) {
+        return "HKEY_CURRENT_USER";
+    }
+    if (key == HKEY_LOCAL_MACHINE) {
+        return "HKEY_LOCAL_MACHINE";
+    }
+    if (key == HKEY_USERS) {
+        return "HKEY_USERS";
+    }
     return nullptr;
 }
 
@@ -74,7 +84,9 @@ bool IsRootPath(const std::string& lowerPath)
 
 std::string ConfigDirectory()
 {
-    if (const char* dir = std::getenv("QUORVEX_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') return dir;
+    if (const char* dir = std::getenv("QUORVEX_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') {
+        return dir;
+    }
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] != '\0') {
         return std::string(xdg) + "/quorvex";
     }
@@ -111,9 +123,15 @@ void AppendEscaped(std::string& out, const char* data, size_t length)
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -121,7 +139,9 @@ int HexDigit(char c)
 bool ReadQuoted(const std::string& line, size_t* at, std::string* out)
 {
     size_t i = *at;
-    if (i >= line.size() || line[i] != '"') return false;
+    if (i >= line.size() || line[i] != '"') {
+        return false;
+    }
     ++i;
     out->clear();
     while (i < line.size() && line[i] != '"') {
@@ -129,7 +149,9 @@ bool ReadQuoted(const std::string& line, size_t* at, std::string* out)
             out->push_back(line[i++]);
             continue;
         }
-        if (++i >= line.size()) return false;
+        if (++i >= line.size()) {
+            return false;
+        }
         if (line[i] == '\\' || line[i] == '"') {
             out->push_back(line[i++]);
         } else if (line[i] == 'x' && i + 2 < line.size() && HexDigit(line[i + 1]) >= 0 && HexDigit(line[i + 2]) >= 0) {
@@ -139,7 +161,9 @@ bool ReadQuoted(const std::string& line, size_t* at, std::string* out)
             return false;
         }
     }
-    if (i >= line.size()) return false;
+    if (i >= line.size()) {
+        return false;
+    }
     *at = i + 1;
     return true;
 }
@@ -149,22 +173,34 @@ bool ReadHexBytes(const std::string& text, std::vector<BYTE>* out)
     out->clear();
     size_t i = 0;
     while (i < text.size()) {
-        if (i + 1 >= text.size() || HexDigit(text[i]) < 0 || HexDigit(text[i + 1]) < 0) return false;
+        if (i + 1 >= text.size() || HexDigit(text[i]) < 0 || HexDigit(text[i + 1]) < 0) {
+            return false;
+        }
         out->push_back(static_cast<BYTE>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1])));
         i += 2;
-        if (i == text.size()) break;
-        if (text[i] != ',') return false;
+        if (i == text.size()) {
+            break;
+        }
+        if (text[i] != ',') {
+            return false;
+        }
         ++i;
-        if (i == text.size()) return false;
+        if (i == text.size()) {
+            return false;
+        }
     }
     return out->size() <= kMaxValueBytes;
 }
 
 bool IsPlainString(const Value& value)
 {
-    if (value.type != REG_SZ || value.data.empty() || value.data.back() != 0) return false;
+    if (value.type != REG_SZ || value.data.empty() || value.data.back() != 0) {
+        return false;
+    }
     for (size_t i = 0; i + 1 < value.data.size(); ++i) {
-        if (value.data[i] == 0) return false;
+        if (value.data[i] == 0) {
+            return false;
+        }
     }
     return true;
 }
@@ -205,7 +241,9 @@ std::string Serialise()
                     out += "hex(" + std::to_string(value.type) + "):";
                 }
                 for (size_t i = 0; i < value.data.size(); ++i) {
-                    if (i > 0) out += ',';
+                    if (i > 0) {
+                        out += ',';
+                    }
                     out += kHex[value.data[i] >> 4];
                     out += kHex[value.data[i] & 15];
                 }
@@ -223,13 +261,17 @@ std::vector<std::string> SplitKeyPath(const char* subKey)
     std::string current;
     for (const char* p = subKey; p != nullptr && *p != '\0'; ++p) {
         if (*p == '\\') {
-            if (!current.empty()) parts.push_back(current);
+            if (!current.empty()) {
+                parts.push_back(current);
+            }
             current.clear();
         } else {
             current.push_back(*p);
         }
     }
-    if (!current.empty()) parts.push_back(current);
+    if (!current.empty()) {
+        parts.push_back(current);
+    }
     return parts;
 }
 
@@ -242,12 +284,16 @@ bool ParseValueLine(const std::string& line, Value* value)
     } else if (!ReadQuoted(line, &at, &value->name) || value->name.empty()) {
         return false;
     }
-    if (at >= line.size() || line[at] != '=') return false;
+    if (at >= line.size() || line[at] != '=') {
+        return false;
+    }
     const std::string rest = line.substr(at + 1);
     if (rest.compare(0, 3, "sz:") == 0) {
         size_t quote = 3;
         std::string text;
-        if (!ReadQuoted(rest, &quote, &text) || quote != rest.size()) return false;
+        if (!ReadQuoted(rest, &quote, &text) || quote != rest.size()) {
+            return false;
+        }
         value->type = REG_SZ;
         value->data.assign(text.begin(), text.end());
         value->data.push_back(0);
@@ -255,11 +301,15 @@ bool ParseValueLine(const std::string& line, Value* value)
     }
     if (rest.compare(0, 6, "dword:") == 0) {
         const std::string digits = rest.substr(6);
-        if (digits.size() != 8) return false;
+        if (digits.size() != 8) {
+            return false;
+        }
         uint32_t v = 0;
         for (char c : digits) {
             const int d = HexDigit(c);
-            if (d < 0) return false;
+            if (d < 0) {
+                return false;
+            }
             v = v * 16 + static_cast<uint32_t>(d);
         }
         value->type = REG_DWORD;
@@ -273,13 +323,19 @@ bool ParseValueLine(const std::string& line, Value* value)
     }
     if (rest.compare(0, 4, "hex(") == 0) {
         const size_t close = rest.find("):");
-        if (close == std::string::npos || close == 4 || close > 14) return false;
+        if (close == std::string::npos || close == 4 || close > 14) {
+            return false;
+        }
         uint64_t type = 0;
         for (size_t i = 4; i < close; ++i) {
-            if (rest[i] < '0' || rest[i] > '9') return false;
+            if (rest[i] < '0' || rest[i] > '9') {
+                return false;
+            }
             type = type * 10 + static_cast<uint64_t>(rest[i] - '0');
         }
-        if (type > 0xFFFFFFFFu) return false;
+        if (type > 0xFFFFFFFFu) {
+            return false;
+        }
         value->type = static_cast<DWORD>(type);
         return ReadHexBytes(rest.substr(close + 2), &value->data);
     }
@@ -294,25 +350,37 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
     Key* current = nullptr;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos) {
+            end = text.size();
+        }
         std::string line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
         *badLine = lineNumber;
         if (line[0] == '[') {
-            if (line.back() != ']') return false;
+            if (line.back() != ']') {
+                return false;
+            }
             std::string path;
             std::string quoted(1, '"');
             quoted.append(line, 1, line.size() - 2);
             quoted.push_back('"');
             size_t at = 0;
-            if (!ReadQuoted(quoted, &at, &path) || at != quoted.size() || path.empty()) return false;
+            if (!ReadQuoted(quoted, &at, &path) || at != quoted.size() || path.empty()) {
+                return false;
+            }
             // The key path as the store spells it itself: separators single, none at the
             // ends, so what is written back reads back as the same key.
             const std::vector<std::string> parts = SplitKeyPath(path.c_str());
-            if (parts.size() < 2) return false;
+            if (parts.size() < 2) {
+                return false;
+            }
             const std::string& root = parts[0];
             if (root != "HKEY_CLASSES_ROOT" && root != "HKEY_CURRENT_USER" && root != "HKEY_LOCAL_MACHINE" &&
                 root != "HKEY_USERS") {
@@ -324,13 +392,19 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
             }
             path = normalised;
             Key& key = (*keys)[Lower(path)];
-            if (key.path.empty()) key.path = path;
+            if (key.path.empty()) {
+                key.path = path;
+            }
             current = &key;
             continue;
         }
-        if (current == nullptr) return false;
+        if (current == nullptr) {
+            return false;
+        }
         Value value;
-        if (!ParseValueLine(line, &value)) return false;
+        if (!ParseValueLine(line, &value)) {
+            return false;
+        }
         bool replaced = false;
         for (Value& existing : current->values) {
             if (Lower(existing.name) == Lower(value.name)) {
@@ -338,7 +412,9 @@ bool Parse(const std::string& text, std::map<std::string, Key>* keys, int* badLi
                 replaced = true;
             }
         }
-        if (!replaced) current->values.push_back(value);
+        if (!replaced) {
+            current->values.push_back(value);
+        }
     }
     return true;
 }
@@ -355,7 +431,9 @@ void AddMissingParents(std::map<std::string, Key>* keys)
         while ((slash = path.find('\\', slash + 1)) != std::string::npos) {
             const std::string parent = path.substr(0, slash);
             Key& key = (*keys)[Lower(parent)];
-            if (key.path.empty()) key.path = parent;
+            if (key.path.empty()) {
+                key.path = parent;
+            }
         }
     }
 }
@@ -377,7 +455,9 @@ void SetAsideDamaged(const std::string& path, const char* why)
 
 void Load()
 {
-    if (gStore.loaded) return;
+    if (gStore.loaded) {
+        return;
+    }
     gStore.loaded = true;
     gStore.directory = ConfigDirectory();
     if (gStore.directory.empty()) {
@@ -403,8 +483,12 @@ void Load()
     FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (file == nullptr) {
         const int failure = errno;
-        if (fd >= 0) ::close(fd);
-        if (failure != ENOENT && failure != ENOTDIR) SetAsideDamaged(path, "cannot be read");
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (failure != ENOENT && failure != ENOTDIR) {
+            SetAsideDamaged(path, "cannot be read");
+        }
         return;
     }
     struct stat info;
@@ -449,7 +533,9 @@ bool MakeDirectories(const std::string& directory, int* error)
     size_t start = 0;
     while (start <= directory.size()) {
         size_t slash = directory.find('/', start);
-        if (slash == std::string::npos) slash = directory.size();
+        if (slash == std::string::npos) {
+            slash = directory.size();
+        }
         partial = directory.substr(0, slash);
         if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
             *error = errno;
@@ -465,13 +551,19 @@ bool MakeDirectories(const std::string& directory, int* error)
 // written again.
 bool Save()
 {
-    if (!gStore.writable) return false;
+    if (!gStore.writable) {
+        return false;
+    }
     const std::string path = StorePath();
     const std::string text = Serialise();
-    if (text == gStore.savedText) return true;
+    if (text == gStore.savedText) {
+        return true;
+    }
     int error = 0;
     bool ok = MakeDirectories(gStore.directory, &error);
-    if (ok) ok = AtomicWriteFile(path.c_str(), text.data(), text.size(), &error);
+    if (ok) {
+        ok = AtomicWriteFile(path.c_str(), text.data(), text.size(), &error);
+    }
     if (ok) {
         gStore.savedText = text;
     } else if (!gStore.writeReported) {
@@ -485,7 +577,9 @@ bool Save()
 HKEY__* FindHandle(HKEY key)
 {
     for (const auto& handle : gStore.handles) {
-        if (handle.get() == key) return handle.get();
+        if (handle.get() == key) {
+            return handle.get();
+        }
     }
     return nullptr;
 }
@@ -500,9 +594,13 @@ bool HandlePath(HKEY key, std::string* lowerPath, std::string* path, REGSAM* acc
         return true;
     }
     HKEY__* handle = FindHandle(key);
-    if (handle == nullptr) return false;
+    if (handle == nullptr) {
+        return false;
+    }
     auto found = gStore.keys.find(handle->lowerPath);
-    if (found == gStore.keys.end()) return false;  // deleted while open
+    if (found == gStore.keys.end()) {
+        return false;  // deleted while open
+    }
     *lowerPath = handle->lowerPath;
     *path = found->second.path;
     *access = handle->access;
@@ -535,7 +633,9 @@ Value* FindValue(Key& key, const char* name)
 {
     const std::string lower = Lower(name != nullptr ? name : "");
     for (Value& value : key.values) {
-        if (Lower(value.name) == lower) return &value;
+        if (Lower(value.name) == lower) {
+            return &value;
+        }
     }
     return nullptr;
 }
@@ -551,17 +651,23 @@ Key* KeyAt(const std::string& lowerPath)
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result)
 {
     (void)options;
-    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    if (result == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
     *result = nullptr;
     std::string lowerPath;
     std::string path;
     REGSAM parentAccess = 0;
-    if (!OpenPath(key, &lowerPath, &path, &parentAccess)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &parentAccess)) {
+        return ERROR_INVALID_HANDLE;
+    }
     for (const std::string& part : SplitKeyPath(subKey)) {
         lowerPath += '\\';
         lowerPath += Lower(part);
     }
-    if (!KeyExists(lowerPath)) return ERROR_FILE_NOT_FOUND;
+    if (!KeyExists(lowerPath)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
     *result = NewHandle(lowerPath, access);
     return ERROR_SUCCESS;
 }
@@ -573,12 +679,16 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
     (void)keyClass;
     (void)options;
     (void)securityAttributes;
-    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    if (result == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
     *result = nullptr;
     std::string lowerPath;
     std::string path;
     REGSAM parentAccess = 0;
-    if (!OpenPath(key, &lowerPath, &path, &parentAccess)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &parentAccess)) {
+        return ERROR_INVALID_HANDLE;
+    }
     const std::vector<std::string> parts = SplitKeyPath(subKey);
     bool created = false;
     for (const std::string& part : parts) {
@@ -587,15 +697,21 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
         path += '\\';
         path += part;
         if (!KeyExists(lowerPath)) {
-            if ((parentAccess & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+            if ((parentAccess & KEY_CREATE_SUB_KEY) == 0) {
+                return ERROR_ACCESS_DENIED;
+            }
             gStore.keys[lowerPath].path = path;
             created = true;
         } else {
             path = gStore.keys.count(lowerPath) ? gStore.keys[lowerPath].path : path;
         }
     }
-    if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    if (created && !Save()) return ERROR_CANTWRITE;
+    if (disposition != nullptr) {
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    }
+    if (created && !Save()) {
+        return ERROR_CANTWRITE;
+    }
     *result = NewHandle(lowerPath, access);
     return ERROR_SUCCESS;
 }
@@ -606,21 +722,35 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
-    if ((access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-    if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
+    if (!OpenPath(key, &lowerPath, &path, &access)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if ((access & KEY_QUERY_VALUE) == 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (data != nullptr && dataSize == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
     Key* stored = KeyAt(lowerPath);
     Value* value = stored != nullptr ? FindValue(*stored, valueName) : nullptr;
-    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (type != nullptr) *type = value->type;
+    if (value == nullptr) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (type != nullptr) {
+        *type = value->type;
+    }
     const DWORD needed = static_cast<DWORD>(value->data.size());
-    if (dataSize == nullptr) return ERROR_SUCCESS;
+    if (dataSize == nullptr) {
+        return ERROR_SUCCESS;
+    }
     if (data != nullptr) {
         if (*dataSize < needed) {
             *dataSize = needed;
             return ERROR_MORE_DATA;
         }
-        if (needed > 0) std::memcpy(data, value->data.data(), needed);
+        if (needed > 0) {
+            std::memcpy(data, value->data.data(), needed);
+        }
     }
     *dataSize = needed;
     return ERROR_SUCCESS;
@@ -632,12 +762,22 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
-    if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
-    if (IsRootPath(lowerPath)) return ERROR_ACCESS_DENIED;  // values live in keys, not on the roots
-    if ((data == nullptr && dataSize != 0) || dataSize > kMaxValueBytes) return ERROR_INVALID_PARAMETER;
+    if (!OpenPath(key, &lowerPath, &path, &access)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if ((access & KEY_SET_VALUE) == 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (IsRootPath(lowerPath)) {
+        return ERROR_ACCESS_DENIED;  // values live in keys, not on the roots
+    }
+    if ((data == nullptr && dataSize != 0) || dataSize > kMaxValueBytes) {
+        return ERROR_INVALID_PARAMETER;
+    }
     Key* stored = KeyAt(lowerPath);
-    if (stored == nullptr) return ERROR_INVALID_HANDLE;
+    if (stored == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
     Value* value = FindValue(*stored, valueName);
     if (value == nullptr) {
         stored->values.push_back(Value());
@@ -654,10 +794,16 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
-    if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    if (!OpenPath(key, &lowerPath, &path, &access)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if ((access & KEY_SET_VALUE) == 0) {
+        return ERROR_ACCESS_DENIED;
+    }
     Key* stored = KeyAt(lowerPath);
-    if (stored == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (stored == nullptr) {
+        return ERROR_FILE_NOT_FOUND;
+    }
     const std::string lower = Lower(valueName != nullptr ? valueName : "");
     for (size_t i = 0; i < stored->values.size(); ++i) {
         if (Lower(stored->values[i].name) == lower) {
@@ -673,24 +819,34 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     std::string lowerPath;
     std::string path;
     REGSAM access = 0;
-    if (!OpenPath(key, &lowerPath, &path, &access)) return ERROR_INVALID_HANDLE;
+    if (!OpenPath(key, &lowerPath, &path, &access)) {
+        return ERROR_INVALID_HANDLE;
+    }
     const std::vector<std::string> parts = SplitKeyPath(subKey);
-    if (parts.empty()) return ERROR_INVALID_PARAMETER;
+    if (parts.empty()) {
+        return ERROR_INVALID_PARAMETER;
+    }
     for (const std::string& part : parts) {
         lowerPath += '\\';
         lowerPath += Lower(part);
     }
-    if (gStore.keys.count(lowerPath) == 0) return ERROR_FILE_NOT_FOUND;
+    if (gStore.keys.count(lowerPath) == 0) {
+        return ERROR_FILE_NOT_FOUND;
+    }
     const std::string prefix = lowerPath + "\\";
     auto next = gStore.keys.lower_bound(prefix);
-    if (next != gStore.keys.end() && next->first.compare(0, prefix.size(), prefix) == 0) return ERROR_ACCESS_DENIED;
+    if (next != gStore.keys.end() && next->first.compare(0, prefix.size(), prefix) == 0) {
+        return ERROR_ACCESS_DENIED;
+    }
     gStore.keys.erase(lowerPath);
     return Save() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LONG RegCloseKey(HKEY key)
 {
-    if (RootName(key) != nullptr) return ERROR_SUCCESS;
+    if (RootName(key) != nullptr) {
+        return ERROR_SUCCESS;
+    }
     for (size_t i = 0; i < gStore.handles.size(); ++i) {
         if (gStore.handles[i].get() == key) {
             gStore.handles.erase(gStore.handles.begin() + static_cast<long>(i));
@@ -707,12 +863,18 @@ void PlatformResetRegistryForTesting()
 
 bool PlatformRegistryStorePath(char* out, size_t outSize)
 {
-    if (out == nullptr || outSize == 0) return false;
+    if (out == nullptr || outSize == 0) {
+        return false;
+    }
     out[0] = '\0';
     const std::string directory = ConfigDirectory();
-    if (directory.empty()) return false;
+    if (directory.empty()) {
+        return false;
+    }
     const std::string path = directory + "/registry.txt";
-    if (path.size() >= outSize) return false;
+    if (path.size() >= outSize) {
+        return false;
+    }
     std::memcpy(out, path.c_str(), path.size() + 1);
     return true;
 }

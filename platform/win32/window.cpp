@@ -40,9 +40,13 @@ bool SameNoCase(const std::string& a, const char* b)
 
 WindowClass* FindClass(const char* name)
 {
-    if (name == nullptr) return nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
     for (WindowClass& c : gClasses) {
-        if (c.used && SameNoCase(c.name, name)) return &c;
+        if (c.used && SameNoCase(c.name, name)) {
+            return &c;
+        }
     }
     return nullptr;
 }
@@ -59,8 +63,12 @@ LONG ClientHeight(const HWND__* w)
 
 void ShowSize(HWND__* w)
 {
-    if (!w->ownsHostWindow) return;
-    if (host::Host* h = host::Started()) h->ResizeWindow(ClientWidth(w), ClientHeight(w));
+    if (!w->ownsHostWindow) {
+        return;
+    }
+    if (host::Host* h = host::Started()) {
+        h->ResizeWindow(ClientWidth(w), ClientHeight(w));
+    }
 }
 
 }  // namespace
@@ -70,7 +78,9 @@ namespace win32_state {
 HWND__* Lookup(HWND window)
 {
     for (HWND__& w : gWindows) {
-        if (&w == window && w.alive) return &w;
+        if (&w == window && w.alive) {
+            return &w;
+        }
     }
     return nullptr;
 }
@@ -87,9 +97,13 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) {
         return 0;
     }
-    if (FindClass(windowClass->lpszClassName) != nullptr) return 0;  // already registered
+    if (FindClass(windowClass->lpszClassName) != nullptr) {
+        return 0;  // already registered
+    }
     for (int i = 0; i < kMaxClasses; ++i) {
-        if (gClasses[i].used) continue;
+        if (gClasses[i].used) {
+            continue;
+        }
         gClasses[i].name = windowClass->lpszClassName;
         gClasses[i].proc = windowClass->lpfnWndProc;
         gClasses[i].style = windowClass->style;
@@ -103,7 +117,9 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance)
 {
     (void)instance;
     WindowClass* c = FindClass(className);
-    if (c == nullptr) return FALSE;
+    if (c == nullptr) {
+        return FALSE;
+    }
     *c = WindowClass();
     return TRUE;
 }
@@ -116,7 +132,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     (void)instance;
     (void)param;
     const WindowClass* c = FindClass(className);
-    if (c == nullptr) return nullptr;
+    if (c == nullptr) {
+        return nullptr;
+    }
     HWND__* w = nullptr;
     for (HWND__& slot : gWindows) {
         if (!slot.alive) {
@@ -124,11 +142,21 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             break;
         }
     }
-    if (w == nullptr) return nullptr;
-    if (x == CW_USEDEFAULT) x = 0;
-    if (y == CW_USEDEFAULT) y = 0;
-    if (width == CW_USEDEFAULT || width < 1) width = 1;
-    if (height == CW_USEDEFAULT || height < 1) height = 1;
+    if (w == nullptr) {
+        return nullptr;
+    }
+    if (x == CW_USEDEFAULT) {
+        x = 0;
+    }
+    if (y == CW_USEDEFAULT) {
+        y = 0;
+    }
+    if (width == CW_USEDEFAULT || width < 1) {
+        width = 1;
+    }
+    if (height == CW_USEDEFAULT || height < 1) {
+        height = 1;
+    }
     *w = HWND__();
     w->className = c->name;
     w->title = windowName != nullptr ? windowName : "";
@@ -148,19 +176,25 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         DestroyWindow(w);
         return nullptr;
     }
-    if ((style & WS_VISIBLE) != 0 && w->alive) w->proc(w, WM_ACTIVATE, WA_ACTIVE, 0);
+    if ((style & WS_VISIBLE) != 0 && w->alive) {
+        w->proc(w, WM_ACTIVATE, WA_ACTIVE, 0);
+    }
     return w->alive ? w : nullptr;
 }
 
 BOOL DestroyWindow(HWND window)
 {
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return FALSE;
+    if (w == nullptr) {
+        return FALSE;
+    }
     w->proc(window, WM_DESTROY, 0, 0);
     w->alive = false;
     win32_state::DropMessagesFor(window);
     if (w->ownsHostWindow) {
-        if (host::Host* h = host::Started()) h->CloseWindow();
+        if (host::Host* h = host::Started()) {
+            h->CloseWindow();
+        }
         gMainWindow = nullptr;
     }
     return TRUE;
@@ -174,7 +208,9 @@ BOOL IsWindow(HWND window)
 LONG GetWindowLongA(HWND window, int index)
 {
     const HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return 0;
+    if (w == nullptr) {
+        return 0;
+    }
     switch (index) {
     case GWL_STYLE:
         return static_cast<LONG>(w->style);
@@ -190,7 +226,9 @@ LONG GetWindowLongA(HWND window, int index)
 LONG SetWindowLongA(HWND window, int index, LONG value)
 {
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return 0;
+    if (w == nullptr) {
+        return 0;
+    }
     LONG previous = 0;
     switch (index) {
     case GWL_STYLE:
@@ -214,16 +252,24 @@ LONG SetWindowLongA(HWND window, int index, LONG value)
 LONG_PTR GetWindowLongPtrA(HWND window, int index)
 {
     const HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return 0;
-    if (index == GWLP_USERDATA) return w->userData;
-    if (index == GWL_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc);
+    if (w == nullptr) {
+        return 0;
+    }
+    if (index == GWLP_USERDATA) {
+        return w->userData;
+    }
+    if (index == GWL_WNDPROC) {
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    }
     return GetWindowLongA(window, index);
 }
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return 0;
+    if (w == nullptr) {
+        return 0;
+    }
     if (index == GWLP_USERDATA) {
         const LONG_PTR previous = w->userData;
         w->userData = value;
@@ -231,7 +277,9 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
     }
     if (index == GWL_WNDPROC) {
         const LONG_PTR previous = reinterpret_cast<LONG_PTR>(w->proc);
-        if (value != 0) w->proc = reinterpret_cast<WNDPROC>(value);
+        if (value != 0) {
+            w->proc = reinterpret_cast<WNDPROC>(value);
+        }
         return previous;
     }
     return SetWindowLongA(window, index, static_cast<LONG>(value));
@@ -255,7 +303,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 {
     (void)insertAfter;
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return FALSE;
+    if (w == nullptr) {
+        return FALSE;
+    }
     LONG width = ClientWidth(w);
     LONG height = ClientHeight(w);
     if ((flags & SWP_NOSIZE) == 0) {
@@ -269,9 +319,15 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
         top = y;
     }
     w->rect = RECT{left, top, left + width, top + height};
-    if ((flags & SWP_SHOWWINDOW) != 0) w->style |= WS_VISIBLE;
-    if ((flags & SWP_HIDEWINDOW) != 0) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-    if ((flags & SWP_NOSIZE) == 0) ShowSize(w);
+    if ((flags & SWP_SHOWWINDOW) != 0) {
+        w->style |= WS_VISIBLE;
+    }
+    if ((flags & SWP_HIDEWINDOW) != 0) {
+        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    }
+    if ((flags & SWP_NOSIZE) == 0) {
+        ShowSize(w);
+    }
     return TRUE;
 }
 
@@ -284,7 +340,9 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
 BOOL GetWindowRect(HWND window, LPRECT rect)
 {
     const HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr || rect == nullptr) return FALSE;
+    if (w == nullptr || rect == nullptr) {
+        return FALSE;
+    }
     *rect = w->rect;
     return TRUE;
 }
@@ -292,7 +350,9 @@ BOOL GetWindowRect(HWND window, LPRECT rect)
 BOOL GetClientRect(HWND window, LPRECT rect)
 {
     const HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr || rect == nullptr) return FALSE;
+    if (w == nullptr || rect == nullptr) {
+        return FALSE;
+    }
     *rect = RECT{0, 0, ClientWidth(w), ClientHeight(w)};
     return TRUE;
 }
@@ -300,7 +360,9 @@ BOOL GetClientRect(HWND window, LPRECT rect)
 BOOL ShowWindow(HWND window, int command)
 {
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return FALSE;
+    if (w == nullptr) {
+        return FALSE;
+    }
     const BOOL wasVisible = (w->style & WS_VISIBLE) != 0 ? TRUE : FALSE;
     if (command == SW_HIDE) {
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
@@ -318,18 +380,26 @@ BOOL UpdateWindow(HWND window)
 BOOL SetWindowTextA(HWND window, LPCSTR text)
 {
     HWND__* w = win32_state::Lookup(window);
-    if (w == nullptr) return FALSE;
+    if (w == nullptr) {
+        return FALSE;
+    }
     w->title = text != nullptr ? text : "";
     if (w->ownsHostWindow) {
-        if (host::Host* h = host::Started()) h->SetTitle(w->title.c_str());
+        if (host::Host* h = host::Started()) {
+            h->SetTitle(w->title.c_str());
+        }
     }
     return TRUE;
 }
 
 int GetSystemMetrics(int index)
 {
-    if (index == SM_CXSCREEN) return kScreenWidth;
-    if (index == SM_CYSCREEN) return kScreenHeight;
+    if (index == SM_CXSCREEN) {
+        return kScreenWidth;
+    }
+    if (index == SM_CYSCREEN) {
+        return kScreenHeight;
+    }
     return 0;
 }
 
@@ -349,13 +419,17 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 
 HGDIOBJ GetStockObject(int object)
 {
-    if (object < 0 || object >= 8) return nullptr;
+    if (object < 0 || object >= 8) {
+        return nullptr;
+    }
     return &gBrushTokens[object];
 }
 
 HMODULE GetModuleHandleA(LPCSTR name)
 {
-    if (name != nullptr) return nullptr;  // only the program itself is known
+    if (name != nullptr) {
+        return nullptr;  // only the program itself is known
+    }
     return reinterpret_cast<HMODULE>(&gInstanceToken);
 }
 

@@ -11,7 +11,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes CompressedData(const Bytes& plain)
 {
     Bytes data;
-    if (GFS::Prepare(GFS::kModeSave, false, true, false) != 1) return data;
+    if (GFS::Prepare(GFS::kModeSave, false, true, false) != 1) {
+        return data;
+    }
     GFS::Serialize(const_cast<uint8_t*>(plain.data()), static_cast<uint32_t>(plain.size()), 0.0f);
     if (GFS::Process() == 1) {
         const uint8_t* block = static_cast<const uint8_t*>(GFS::Block());

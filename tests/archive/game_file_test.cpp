@@ -16,7 +16,9 @@ std::vector<uint8_t> PlainDataOf(const std::string& path)
     std::vector<uint8_t> data;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr || GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
-        if (file != nullptr) std::fclose(file);
+        if (file != nullptr) {
+            std::fclose(file);
+        }
         return data;
     }
     const bool read = GFS::LoadBlockFromFile(file);
@@ -25,7 +27,9 @@ std::vector<uint8_t> PlainDataOf(const std::string& path)
         data.resize(GFS::RemainingData());
         GFS::Serialize(data.data(), static_cast<uint32_t>(data.size()), 0.0f);
     }
-    if (GFS::IsActive()) GFS::Destroy(true);
+    if (GFS::IsActive()) {
+        GFS::Destroy(true);
+    }
     return data;
 }
 
@@ -150,7 +154,9 @@ namespace {
 long EndedProcessId()
 {
     const pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0) {
+        _exit(0);
+    }
     int status = 0;
     waitpid(child, &status, 0);
     return static_cast<long>(child);

@@ -10,7 +10,9 @@ using Bytes = std::vector<uint8_t>;
 // Saves the given fields (one transfer each) and returns the archive image.
 Bytes Save(const std::vector<Bytes>& fields, bool scramble, bool compress)
 {
-    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) return {};
+    if (GFS::Prepare(GFS::kModeSave, scramble, compress, false) != 1) {
+        return {};
+    }
     for (const Bytes& field : fields) {
         GFS::Serialize(const_cast<uint8_t*>(field.data()), static_cast<uint32_t>(field.size()), 0.0f);
     }
@@ -26,7 +28,9 @@ Bytes Save(const std::vector<Bytes>& fields, bool scramble, bool compress)
 // Opens a load of the image; the archive stays open on success.
 int Open(const Bytes& image)
 {
-    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) return -1;
+    if (GFS::Prepare(GFS::kModeLoad, false, false, false) != 1) {
+        return -1;
+    }
     std::memcpy(GFS::Block(), image.data(), image.size() < GFS::kBlockSize ? image.size() : GFS::kBlockSize);
     GFS::SetLoadedSize(static_cast<uint32_t>(image.size()));
     return GFS::Process();
@@ -35,7 +39,9 @@ int Open(const Bytes& image)
 Bytes ReadAll()
 {
     Bytes data(GFS::RemainingData());
-    if (!data.empty()) GFS::Serialize(data.data(), static_cast<uint32_t>(data.size()), 0.0f);
+    if (!data.empty()) {
+        GFS::Serialize(data.data(), static_cast<uint32_t>(data.size()), 0.0f);
+    }
     return data;
 }
 
@@ -56,7 +62,9 @@ Bytes Image(const Bytes& data, bool compressed, uint32_t sum)
     PutU32(image, 8, sum);
     image[13] = compressed ? 1 : 0;
     image.resize(20 + data.size());
-    if (!data.empty()) std::memcpy(image.data() + 20, data.data(), data.size());
+    if (!data.empty()) {
+        std::memcpy(image.data() + 20, data.data(), data.size());
+    }
     return image;
 }
 
@@ -81,7 +89,9 @@ class GfsTest : public ArchiveTest {
 protected:
     void TearDown() override
     {
-        if (GFS::IsActive()) GFS::Destroy(true);
+        if (GFS::IsActive()) {
+            GFS::Destroy(true);
+        }
         GFS::SetCodeVersion(1.0f);
         ArchiveTest::TearDown();
     }
@@ -164,7 +174,9 @@ TEST_F(GfsTest, ArchiveVersionsAgainstTheCodeVersion)
         if (c.warning != nullptr) {
             EXPECT_TRUE(Logged(c.warning)) << c.archiveVersion;
         }
-        if (GFS::IsActive()) GFS::Destroy(true);
+        if (GFS::IsActive()) {
+            GFS::Destroy(true);
+        }
     }
 }
 

@@ -262,7 +262,9 @@ TEST(DamagedInputE2e, APipeInPlaceOfAFileIsNeverWaitedFor)
 TEST(DamagedInputE2e, TemporariesOfKilledSavesGoOnTheNextStart)
 {
     const pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0) {
+        _exit(0);
+    }
     int status = 0;
     waitpid(child, &status, 0);
     const std::string dead = ".tmp" + std::to_string(child);

@@ -75,7 +75,9 @@ int TableSavesAfterTheEnd(const std::string& log)
 {
     const std::vector<std::string> lines = LogLines(log);
     const int end = FindLine(lines, "} End");
-    if (end < 0) return -1;
+    if (end < 0) {
+        return -1;
+    }
     return static_cast<int>(std::count(lines.begin() + end, lines.end(), std::string("GFS : Save {")));
 }
 
@@ -119,7 +121,9 @@ TEST(FirstRunE2e, FailedToolsSayWhyOnTheTerminal)
         Sandbox box;
         box.Dir("Folder.Dat");
         box.Write("Junk.Quib", std::string(300, 'j'));
-        if (c.args[1] == "Big.Dat") box.Write("Big.Dat", big);
+        if (c.args[1] == "Big.Dat") {
+            box.Write("Big.Dat", big);
+        }
         const RunResult run = RunQuorvex(box, RunOptions{.args = c.args, .maxFrames = 0});
         EXPECT_EQ(run.exitCode, 1) << c.what;
         EXPECT_NE(run.output.find("quorvex: -" + c.args[0].substr(1) + " " + c.args[1] + " failed"), std::string::npos)
@@ -236,7 +240,9 @@ TEST(FirstRunE2e, ASecondGameOnTheSameBaseDirectoryIsRefused)
 // sandbox becomes that user's.
 void RunWithoutPrivileges(const Sandbox& box, RunOptions* options)
 {
-    if (geteuid() != 0) return;
+    if (geteuid() != 0) {
+        return;
+    }
     constexpr uid_t kNobody = 65534;
     ASSERT_EQ(chown(box.Root().c_str(), kNobody, kNobody), 0);
     for (const auto& entry : fs::recursive_directory_iterator(box.Root())) {

@@ -185,7 +185,9 @@ private:
     bool SetImmutable(bool on)
     {
         const int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            return false;
+        }
         int flags = 0;
         bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (ok) {
@@ -248,13 +250,17 @@ TEST(GameE2e, FramesAreTheSameOnAnyNumberOfThreads)
     const int kFrames[] = {100, 650, 730, 790};
     std::string frames;
     for (int frame : kFrames) {
-        if (!frames.empty()) frames += ',';
+        if (!frames.empty()) {
+            frames += ',';
+        }
         frames += std::to_string(frame);
     }
     std::vector<std::vector<uint8_t>> first;
     // Under the sanitizers one thread against eight; the plain build compares two as well.
     std::vector<const char*> counts = {"1", "2", "8"};
-    if (kSanitizedBuild) counts = {"1", "8"};
+    if (kSanitizedBuild) {
+        counts = {"1", "8"};
+    }
     for (const char* threads : counts) {
         SCOPED_TRACE(std::string("threads ") + threads);
         Sandbox box;

@@ -21,7 +21,9 @@ Recording ReadRecording(const fs::path& path)
 {
     Recording out;
     const std::vector<uint8_t> bytes = ReadBytes(path);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return out;
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) {
+        return out;
+    }
     std::memcpy(&out.channels, &bytes[22], 2);
     std::memcpy(&out.rate, &bytes[24], 4);
     std::memcpy(&out.bits, &bytes[34], 2);

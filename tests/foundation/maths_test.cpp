@@ -72,9 +72,15 @@ TEST(ScalarMathTest, SolveCubicGivesRealRootsAndNoNaN)
         float r[3] = {-99, -99, -99};
         ASSERT_EQ(SolveCubic(c.c0, c.c1, c.c2, c.c3, &r[0], &r[1], &r[2]), c.count);
         if (c.count == 3) {  // ascending, by hand (three values)
-            if (r[0] > r[1]) std::swap(r[0], r[1]);
-            if (r[1] > r[2]) std::swap(r[1], r[2]);
-            if (r[0] > r[1]) std::swap(r[0], r[1]);
+            if (r[0] > r[1]) {
+                std::swap(r[0], r[1]);
+            }
+            if (r[1] > r[2]) {
+                std::swap(r[1], r[2]);
+            }
+            if (r[0] > r[1]) {
+                std::swap(r[0], r[1]);
+            }
         }
         for (int i = 0; i < c.count; ++i) {
             EXPECT_FALSE(std::isnan(r[i]));

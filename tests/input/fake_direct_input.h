@@ -11,7 +11,9 @@ struct FakeDevice : public IDirectInputDevice8A {
 
     HRESULT QueryInterface(REFIID, void** object) override
     {
-        if (object != nullptr) *object = nullptr;
+        if (object != nullptr) {
+            *object = nullptr;
+        }
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++references; }
@@ -35,7 +37,9 @@ struct FakeDevice : public IDirectInputDevice8A {
             --lostReads;
             return DIERR_INPUTLOST;
         }
-        if (readResult < 0) return readResult;
+        if (readResult < 0) {
+            return readResult;
+        }
         if (keyboard) {
             std::memcpy(data, keys, size < sizeof keys ? size : sizeof keys);
         } else {
@@ -63,7 +67,9 @@ struct FakeDevice : public IDirectInputDevice8A {
 struct FakeInput : public IDirectInput8A {
     HRESULT QueryInterface(REFIID, void** object) override
     {
-        if (object != nullptr) *object = nullptr;
+        if (object != nullptr) {
+            *object = nullptr;
+        }
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++references; }

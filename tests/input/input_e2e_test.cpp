@@ -15,7 +15,9 @@ std::vector<std::string> EventLines(const std::string& log)
 {
     std::vector<std::string> events;
     for (const std::string& line : LogLines(log)) {
-        if (line.rfind("Input event : ", 0) == 0) events.push_back(line);
+        if (line.rfind("Input event : ", 0) == 0) {
+            events.push_back(line);
+        }
     }
     return events;
 }

@@ -21,7 +21,9 @@ public:
     int32_t Main() override { return -1; }
     void OnMessage(StateMessage* msg) override
     {
-        if (msg->arg3 != kInputMessageTypeId) return;
+        if (msg->arg3 != kInputMessageTypeId) {
+            return;
+        }
         const InputEvent* event = reinterpret_cast<const InputEvent*>(msg->argument);
         received.push_back(*event);
         names.push_back(msg->name);

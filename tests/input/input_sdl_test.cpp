@@ -17,7 +17,9 @@ namespace {
 // xvfb-run picks a free display.
 TEST(InputSdl, RealKeysFireTheAction)
 {
-    if (!xvfb::Installed(true)) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (!xvfb::Installed(true)) {
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
     Sandbox sandbox;
     sandbox.WriteStartUp(StartUpScript("        Windowed true\n        Resoloution 640 480",
                                        "    Messages {\n        Priority 8\n    }\n"
@@ -45,7 +47,9 @@ TEST(InputSdl, RealKeysFireTheAction)
                   " sh keys.sh '" + sandbox.Config().string() + "' '" + QUORVEX_BINARY + "' 2>&1");
     const std::string& output = run.output;
     const int status = run.status;
-    if (xvfb::CouldNotStart(output)) GTEST_SKIP() << "Xvfb cannot start here: " << output;
+    if (xvfb::CouldNotStart(output)) {
+        GTEST_SKIP() << "Xvfb cannot start here: " << output;
+    }
     const std::string log = ReadFile(sandbox.Root() / "SystemLog.txt");
     ASSERT_TRUE(WIFEXITED(status)) << output << log;
     // The game ended through its exit key, not the time limit.

@@ -31,7 +31,9 @@ std::vector<int> RunTimeline(KeyboardRig& rig, const KeyTimeline& line, uint8_t*
         }
         rig.input.keyboard.keys[code] = down ? 0x80 : 0;
         rig.Frame();
-        if (flags[code]) seen.push_back(frame);
+        if (flags[code]) {
+            seen.push_back(frame);
+        }
     }
     return seen;
 }

@@ -93,7 +93,9 @@ TEST(MouseButtons, HeldButtonRepeatsAndQuickClicksDouble)
             EXPECT_EQ(rig.mouse->pressed[0], 1);
             EXPECT_EQ(rig.mouse->single[0], 1);
         }
-        if (rig.mouse->repeat[0]) repeats.push_back(frame);
+        if (rig.mouse->repeat[0]) {
+            repeats.push_back(frame);
+        }
     }
     // The press, then every 0.33 s with no first delay (21.12 frames).
     const std::vector<int> expected = {1, 22, 43};

@@ -88,7 +88,9 @@ public:
     MaterialClass* FindMaterial(const char* name) override
     {
         for (auto it = materials.rbegin(); it != materials.rend(); ++it) {
-            if ((*it)->live && (*it)->name == name) return AsMaterial(*it);
+            if ((*it)->live && (*it)->name == name) {
+                return AsMaterial(*it);
+            }
         }
         return nullptr;
     }
@@ -101,7 +103,9 @@ public:
     bool IsLiveMaterial(const MaterialClass* material) override
     {
         for (FakeMaterial* fake : materials) {
-            if (AsMaterial(fake) == material) return fake->live;
+            if (AsMaterial(fake) == material) {
+                return fake->live;
+            }
         }
         return false;
     }
@@ -111,7 +115,9 @@ public:
     }
     bool MaterialTextureSize(const MaterialClass* material, int32_t* width, int32_t* height) override
     {
-        if (!IsLiveMaterial(material)) return false;
+        if (!IsLiveMaterial(material)) {
+            return false;
+        }
         const FakeMaterial* fake = reinterpret_cast<const FakeMaterial*>(material);
         *width = fake->width;
         *height = fake->height;
@@ -122,7 +128,9 @@ public:
     {
         std::vector<DrawCall> found;
         for (const DrawCall& call : calls) {
-            if (call.what == what) found.push_back(call);
+            if (call.what == what) {
+                found.push_back(call);
+            }
         }
         return found;
     }

@@ -196,7 +196,9 @@ TEST_F(FilesTest, ShortPalettesAndImagesGiveTheirTexture)
                 uint8_t r = 1, g = 1, b = 1, a = 1;
                 t->GetPixel(x, y, &r, &g, &b, &a);
                 Rgba expected{0, 0, 0, 255};
-                if (c.colours && !(y == 0 && x == 2)) expected = kPicture[y][x];
+                if (c.colours && !(y == 0 && x == 2)) {
+                    expected = kPicture[y][x];
+                }
                 EXPECT_EQ(r, expected.r) << x << "," << y;
                 EXPECT_EQ(g, expected.g) << x << "," << y;
                 EXPECT_EQ(b, expected.b) << x << "," << y;

@@ -371,7 +371,9 @@ TEST_F(MaterialTest, ASelectedRowShowsTheMaterialsOwnSpriteOnItsPanel)
     bool inPanel = false;
     for (const std::string& call : canvas.calls) {
         inPanel = inPanel || call == "depth 3";
-        if (inPanel) panel.push_back(call);
+        if (inPanel) {
+            panel.push_back(call);
+        }
     }
     const std::string spriteY = std::to_string(static_cast<int>(plain) + 2);
     EXPECT_EQ(panel,

@@ -53,7 +53,9 @@ inline std::vector<uint8_t> MakeTga(int16_t width, int16_t height, uint8_t bits,
         bytes.push_back(p.b);
         bytes.push_back(p.g);
         bytes.push_back(p.r);
-        if (perPixel == 4) bytes.push_back(p.a);
+        if (perPixel == 4) {
+            bytes.push_back(p.a);
+        }
     }
     return bytes;
 }
@@ -174,7 +176,9 @@ protected:
     {
         IDirect3DBaseTexture8* texture = nullptr;
         Device()->GetTexture(stage, &texture);
-        if (texture != nullptr) texture->Release();
+        if (texture != nullptr) {
+            texture->Release();
+        }
         return texture;
     }
 
@@ -211,7 +215,9 @@ protected:
 
     std::string Log() const
     {
-        if (g_messageManager != nullptr) g_messageManager->Flush();
+        if (g_messageManager != nullptr) {
+            g_messageManager->Flush();
+        }
         std::ifstream in(root_ / "SystemLog.txt", std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();

@@ -110,7 +110,9 @@ protected:
         Put<uint8_t>(0);
         Put<uint8_t>(pixelsPresent != 0 ? 1 : 0);
         std::vector<uint8_t> pixels(pixelsPresent, 0x7F);
-        if (!pixels.empty()) GFS::Serialize(pixels.data(), pixelsPresent, 0.0f);
+        if (!pixels.empty()) {
+            GFS::Serialize(pixels.data(), pixelsPresent, 0.0f);
+        }
     }
 };
 

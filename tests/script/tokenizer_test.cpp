@@ -11,7 +11,9 @@ std::string Describe(ScriptLayer* layer)
 {
     std::string out;
     for (QuibClass* token = layer->first; token != nullptr; token = token->next) {
-        if (!out.empty()) out += ' ';
+        if (!out.empty()) {
+            out += ' ';
+        }
         DataClass& value = token->value;
         switch (token->kind) {
         case kTokenInt:
@@ -34,7 +36,9 @@ std::string Describe(ScriptLayer* layer)
             break;
         default:
             out += std::to_string(token->kind) + ":" + (value.TextOrNull() ? value.TextOrNull() : "(null)");
-            if (token->kind == kTokenOperator || token->kind == kTokenKeyword) out += "/" + std::to_string(token->code);
+            if (token->kind == kTokenOperator || token->kind == kTokenKeyword) {
+                out += "/" + std::to_string(token->code);
+            }
         }
     }
     return out;

@@ -53,12 +53,20 @@ TEST(StateDriver, ChildResultFollowsLeaveAndDeathReturn)
         };
         int leaves = 0;
         c->leave = [&, c] {
-            if (k.leaveMode == 2) return 7;
-            if (k.leaveMode == 1 && leaves++ == 0) return -1;
+            if (k.leaveMode == 2) {
+                return 7;
+            }
+            if (k.leaveMode == 1 && leaves++ == 0) {
+                return -1;
+            }
             return c->BaseLeave();
         };
-        if (k.deathReturn1 != -2) c->SetDeathReturn(k.deathReturn1);
-        if (k.deathReturn2 != -2) c->SetDeathReturn(k.deathReturn2);
+        if (k.deathReturn1 != -2) {
+            c->SetDeathReturn(k.deathReturn1);
+        }
+        if (k.deathReturn2 != -2) {
+            c->SetDeathReturn(k.deathReturn2);
+        }
         for (int frame = 0; frame < 4 && t.root.GetChild() != nullptr; ++frame) {
             t.root.Run();
         }
@@ -75,7 +83,9 @@ TEST(StateDriver, ChildSpawnedInMainRunsThisFrameUnlessNextFrame)
         Tree t;
         bool spawned = false;
         t.root.main = [&] {
-            if (!spawned) SpawnChild(t.root, "C", nextFrame);
+            if (!spawned) {
+                SpawnChild(t.root, "C", nextFrame);
+            }
             spawned = true;
             return -1;
         };
@@ -463,7 +473,9 @@ TEST(StateDriver, TimerFollowsItsModeAndThePauseSwitch)
         SCOPED_TRACE(k.what);
         LogCapture log;
         float frameTime = 0.5f;
-        if (k.source) SetFrameTimeSource(&frameTime);
+        if (k.source) {
+            SetFrameTimeSource(&frameTime);
+        }
         TestRoot root;
         root.timerMode = k.mode;
         root.pausable = k.pausable;

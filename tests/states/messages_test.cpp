@@ -114,7 +114,9 @@ TEST(StateMessages, ArgumentCarriesAWholePointer)
     } event{1, 5, 1.0f, 0, 0, 0};
     const Event* received = nullptr;
     t.b->onMessage = [&](StateMessage* m) {
-        if (m->arg3 == kInputMessageTypeId) received = reinterpret_cast<const Event*>(m->argument);
+        if (m->arg3 == kInputMessageTypeId) {
+            received = reinterpret_cast<const Event*>(m->argument);
+        }
     };
     StateMessage m;
     m.Init();
@@ -163,7 +165,9 @@ TEST(StateMessages, MessagesSentWhileHandlingWaitForTheNextRun)
     MessageTree t;
     int echoes = 0;
     t.b->onMessage = [&](StateMessage* m) {
-        if (std::string(m->name) == "First" && echoes++ == 0) t.b->Broadcast("B", "Echo", 0);
+        if (std::string(m->name) == "First" && echoes++ == 0) {
+            t.b->Broadcast("B", "Echo", 0);
+        }
     };
     t.root.Broadcast("B", "First", 0);
     t.root.Run();

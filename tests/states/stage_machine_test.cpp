@@ -44,10 +44,18 @@ std::vector<std::string> ReportLines(const std::string& text)
     std::string line;
     bool inReport = false;
     while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == ' ') line.erase(0, 1);
-        if (line.empty()) continue;
-        if (line.rfind("O---", 0) == 0) inReport = true;
-        if (inReport) lines.push_back(line);
+        if (!line.empty() && line[0] == ' ') {
+            line.erase(0, 1);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        if (line.rfind("O---", 0) == 0) {
+            inReport = true;
+        }
+        if (inReport) {
+            lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -58,7 +66,9 @@ std::vector<std::string> FixtureLines(const char* name)
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -259,7 +269,9 @@ TEST(StageMachine, StateLeavesOnlyFromAnExitStage)
     MachineTree t([](MachineState& m) { DefineThreeStages(m, 0); });
     uint16_t event = kNoEvent;
     t.m->main = [&] {
-        if (event != kNoEvent) t.m->SpawnEvent(event);
+        if (event != kNoEvent) {
+            t.m->SpawnEvent(event);
+        }
         event = kNoEvent;
         return 1;
     };

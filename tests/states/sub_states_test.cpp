@@ -130,7 +130,9 @@ TEST(SubStates, NextFrameSubStateSitsOutTheVisitThatSpawnedIt)
         trace.Take();
         bool spawned = false;
         a->main = [&] {
-            if (!spawned) SpawnSub(t.root, 2, "B", nextFrame);
+            if (!spawned) {
+                SpawnSub(t.root, 2, "B", nextFrame);
+            }
             spawned = true;
             return -1;
         };

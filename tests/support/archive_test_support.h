@@ -26,8 +26,12 @@ public:
 
     bool ChangeDirByName(const char* pathName) override
     {
-        if (strcasecmp(pathName, "Scripts") == 0) return chdir(scripts.c_str()) == 0;
-        if (strcasecmp(pathName, "Working") == 0) return chdir(working.c_str()) == 0;
+        if (strcasecmp(pathName, "Scripts") == 0) {
+            return chdir(scripts.c_str()) == 0;
+        }
+        if (strcasecmp(pathName, "Working") == 0) {
+            return chdir(working.c_str()) == 0;
+        }
         return false;
     }
     void StoreRegistryText(const char* valueName, const char* text) override

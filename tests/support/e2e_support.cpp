@@ -117,7 +117,9 @@ RunResult RunQuorvex(const Sandbox& sandbox, const RunOptions& options)
     long long timeout = options.timeoutSeconds;
     if (const char* scale = std::getenv("QUORVEX_E2E_TIMEOUT_SCALE")) {
         const long long factor = std::atoll(scale);
-        if (factor > 1 && factor <= 100) timeout *= factor;
+        if (factor > 1 && factor <= 100) {
+            timeout *= factor;
+        }
     }
     command.append(" timeout -s KILL ").append(std::to_string(timeout)).append(" ");
     for (const std::string& word : options.wrapper) {

@@ -49,7 +49,9 @@ inline bool MakeToneMp3(const std::filesystem::path& path, double frequency, dou
             static_cast<int16_t>(std::lrint(16000.0 * std::sin(2 * M_PI * frequency * i / rate)))));
     }
     FILE* file = std::fopen(wav.c_str(), "wb");
-    if (file == nullptr) return false;
+    if (file == nullptr) {
+        return false;
+    }
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     const std::string command = "lame --quiet -b 64 \"" + wav.string() + "\" \"" + path.string() + "\"";
@@ -64,7 +66,9 @@ inline double ZeroCrossingFrequency(const std::vector<float>& mono, int rate)
 {
     int crossings = 0;
     for (size_t i = 1; i < mono.size(); ++i) {
-        if (mono[i - 1] < 0.0f && mono[i] >= 0.0f) ++crossings;
+        if (mono[i - 1] < 0.0f && mono[i] >= 0.0f) {
+            ++crossings;
+        }
     }
     return mono.empty() ? 0.0 : crossings * static_cast<double>(rate) / mono.size();
 }

@@ -49,7 +49,9 @@ inline raster::ThreadingOptions TestThreading(int threads)
 inline int TestThreadCount()
 {
     const char* setting = std::getenv("QUORVEX_RASTER_THREADS");
-    if (setting == nullptr) return 1;
+    if (setting == nullptr) {
+        return 1;
+    }
     return raster::RasterThreadsFor(setting, std::thread::hardware_concurrency(), nullptr);
 }
 
@@ -166,7 +168,9 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance)
     for (int shift = 0; shift < 32; shift += 8) {
         int ca = static_cast<int>((a >> shift) & 0xFF);
         int cb = static_cast<int>((b >> shift) & 0xFF);
-        if (ca - cb > tolerance || cb - ca > tolerance) return false;
+        if (ca - cb > tolerance || cb - ca > tolerance) {
+            return false;
+        }
     }
     return true;
 }

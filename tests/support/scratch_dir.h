@@ -24,14 +24,22 @@ public:
         }
         std::error_code error;
         std::string pattern = (std::filesystem::temp_directory_path(error) / (prefix + "-XXXXXX")).string();
-        if (error) pattern = "/tmp/" + prefix + "-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (error) {
+            pattern = "/tmp/" + prefix + "-XXXXXX";
+        }
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
     }
     ~ScratchDir()
     {
         std::error_code ignored;
-        if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!previous_.empty()) {
+            std::filesystem::current_path(previous_, ignored);
+        }
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ignored);
+        }
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -46,17 +54,25 @@ public:
     {
         std::error_code error;
         const std::filesystem::path here = std::filesystem::current_path(error);
-        if (error || !Made()) return false;
+        if (error || !Made()) {
+            return false;
+        }
         std::filesystem::current_path(path_, error);
-        if (error) return false;
-        if (previous_.empty()) previous_ = here;
+        if (error) {
+            return false;
+        }
+        if (previous_.empty()) {
+            previous_ = here;
+        }
         return true;
     }
     // Back to the working directory Enter found.
     void Leave()
     {
         std::error_code ignored;
-        if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
+        if (!previous_.empty()) {
+            std::filesystem::current_path(previous_, ignored);
+        }
         previous_.clear();
     }
 

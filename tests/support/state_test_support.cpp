@@ -76,7 +76,9 @@ std::string Trace::Join() const
 {
     std::string out;
     for (const std::string& e : events) {
-        if (!out.empty()) out += ' ';
+        if (!out.empty()) {
+            out += ' ';
+        }
         out += e;
     }
     return out;
@@ -97,7 +99,9 @@ TestState::TestState(const char* name)
 TestState::~TestState()
 {
     Record("~");
-    if (destroyed != nullptr) *destroyed = true;
+    if (destroyed != nullptr) {
+        *destroyed = true;
+    }
 }
 
 void TestState::Record(const std::string& call)
@@ -125,7 +129,9 @@ void TestState::DrawLeave()
 void TestState::EnterOnce()
 {
     Record("EnterOnce");
-    if (enterOnce) enterOnce();
+    if (enterOnce) {
+        enterOnce();
+    }
 }
 
 int32_t TestState::Enter()
@@ -137,7 +143,9 @@ int32_t TestState::Enter()
 void TestState::FirstMain()
 {
     Record("FirstMain");
-    if (firstMain) firstMain();
+    if (firstMain) {
+        firstMain();
+    }
 }
 
 int32_t TestState::Main()
@@ -149,7 +157,9 @@ int32_t TestState::Main()
 void TestState::SubMain()
 {
     Record("SubMain");
-    if (subMain) subMain();
+    if (subMain) {
+        subMain();
+    }
 }
 
 void TestState::MicroMain(int32_t value)
@@ -170,12 +180,16 @@ int32_t TestState::Leave()
 void TestState::LeaveOnce()
 {
     Record("LeaveOnce");
-    if (leaveOnce) leaveOnce();
+    if (leaveOnce) {
+        leaveOnce();
+    }
 }
 
 void TestState::Tick()
 {
-    if (recordTick) Record("Tick");
+    if (recordTick) {
+        Record("Tick");
+    }
 }
 
 void TestState::OnMaximize()
@@ -230,13 +244,19 @@ void TestState::OnChildLeaveOnce()
 void TestState::OnChildReturn()
 {
     Record("ChildReturn=" + std::to_string(GetChildReturn()));
-    if (onChildReturn) onChildReturn();
+    if (onChildReturn) {
+        onChildReturn();
+    }
 }
 
 void TestState::OnMessage(StateMessage* msg)
 {
-    if (recordMessages) Record(std::string("Msg(") + msg->name + ")");
-    if (onMessage) onMessage(msg);
+    if (recordMessages) {
+        Record(std::string("Msg(") + msg->name + ")");
+    }
+    if (onMessage) {
+        onMessage(msg);
+    }
     BaseState::OnMessage(msg);
 }
 
@@ -271,7 +291,9 @@ bool DeletedByNextRun(BaseState& root, TestState* s)
     bool gone = false;
     s->destroyed = &gone;
     root.Run();
-    if (!gone) s->destroyed = nullptr;
+    if (!gone) {
+        s->destroyed = nullptr;
+    }
     return gone;
 }
 

@@ -15,14 +15,20 @@ namespace xvfb {
 inline bool OnPath(const std::string& program)
 {
     const char* path = getenv("PATH");
-    if (path == nullptr) return false;
+    if (path == nullptr) {
+        return false;
+    }
     const std::string folders = path;
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
         const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        if (access((folder + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
         start = end + 1;
     }
     return false;
@@ -39,7 +45,9 @@ inline bool Installed(bool withXdotool)
 inline std::string RunPrefix(int width, int height, const std::string& serverOptions = "")
 {
     std::string prefix = "xvfb-run -a -s '-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24";
-    if (!serverOptions.empty()) prefix += " " + serverOptions;
+    if (!serverOptions.empty()) {
+        prefix += " " + serverOptions;
+    }
     return prefix + "'";
 }
 
@@ -55,7 +63,9 @@ public:
     explicit Command(const std::string& command) : pipe_(popen(command.c_str(), "r")) {}
     ~Command()
     {
-        if (pipe_ != nullptr) pclose(pipe_);
+        if (pipe_ != nullptr) {
+            pclose(pipe_);
+        }
     }
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
@@ -66,7 +76,9 @@ public:
     Result Finish()
     {
         Result result;
-        if (pipe_ == nullptr) return result;
+        if (pipe_ == nullptr) {
+            return result;
+        }
         char buffer[512];
         while (fgets(buffer, sizeof buffer, pipe_) != nullptr) {
             result.output += buffer;

@@ -126,7 +126,9 @@ bool ShowsNameEntry(const Screen& screen, std::string* seen)
 
 TEST(DataSetSdl, TheWindowShowsTheNameEntryAfterTheIntro)
 {
-    if (!xvfb::Installed(true)) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (!xvfb::Installed(true)) {
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
     e2e::Sandbox box;
     CopyDataSet(box.Root());
     const fs::path frameBuffer = box.Dir("fb");
@@ -169,7 +171,9 @@ TEST(DataSetSdl, TheWindowShowsTheNameEntryAfterTheIntro)
     const xvfb::Result run = game.Finish();
     const std::string& output = run.output;
     const int status = run.status;
-    if (xvfb::CouldNotStart(output)) GTEST_SKIP() << "Xvfb cannot start here: " << output;
+    if (xvfb::CouldNotStart(output)) {
+        GTEST_SKIP() << "Xvfb cannot start here: " << output;
+    }
     const std::string log = e2e::ReadFile(box.Root() / "SystemLog.txt");
     EXPECT_TRUE(shown) << "last seen: " << seen << "\n" << output << log;
     ASSERT_TRUE(WIFEXITED(status)) << output << log;

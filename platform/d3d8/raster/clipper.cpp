@@ -40,7 +40,9 @@ unsigned OutCode(const float pos[4])
 {
     unsigned code = 0;
     for (int plane = 0; plane < 6; ++plane) {
-        if (!(PlaneDistance(plane, pos) >= 0.0f)) code |= 1u << plane;  // NaN counts as outside
+        if (!(PlaneDistance(plane, pos) >= 0.0f)) {
+            code |= 1u << plane;  // NaN counts as outside
+        }
     }
     return code;
 }
@@ -56,7 +58,9 @@ int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
         any |= OutCode(in[i].pos);
     }
     for (int plane = 0; plane < 6 && count > 0; ++plane) {
-        if (!(any & (1u << plane))) continue;
+        if (!(any & (1u << plane))) {
+            continue;
+        }
         int n = 0;
         for (int i = 0; i < count; ++i) {
             const ClipVertex& a = src[i];
@@ -65,7 +69,9 @@ int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
             float db = PlaneDistance(plane, b.pos);
             bool ina = da >= 0.0f;
             bool inb = db >= 0.0f;
-            if (ina && n < kMaxClipVertices) dst[n++] = a;
+            if (ina && n < kMaxClipVertices) {
+                dst[n++] = a;
+            }
             if (ina != inb && n < kMaxClipVertices) {
                 // Always interpolate from the inside vertex so a shared edge clips identically
                 // in both triangles that use it.
@@ -80,7 +86,9 @@ int ClipPolygon(const ClipVertex* in, int count, int attrCount, ClipVertex* out)
         src = dst;
         dst = (dst == bufferA) ? bufferB : bufferA;
     }
-    if (count > 0) std::memcpy(out, src, sizeof(ClipVertex) * static_cast<size_t>(count));
+    if (count > 0) {
+        std::memcpy(out, src, sizeof(ClipVertex) * static_cast<size_t>(count));
+    }
     return count;
 }
 
@@ -91,8 +99,12 @@ bool ClipSegment(ClipVertex* a, ClipVertex* b, int attrCount)
         float db = PlaneDistance(plane, b->pos);
         bool ina = da >= 0.0f;
         bool inb = db >= 0.0f;
-        if (!ina && !inb) return false;
-        if (ina && inb) continue;
+        if (!ina && !inb) {
+            return false;
+        }
+        if (ina && inb) {
+            continue;
+        }
         ClipVertex cut;
         if (ina) {
             Lerp(*a, *b, da / (da - db), attrCount, &cut);

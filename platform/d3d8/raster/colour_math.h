@@ -46,8 +46,12 @@ inline uint32_t Pack(const Colour& c)
 // Float 0..255 to the nearest byte, clamped (interpolated colours may overshoot slightly).
 inline int32_t ToByte(float v)
 {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
+    if (!(v > 0.0f)) {
+        return 0;
+    }
+    if (v >= 255.0f) {
+        return 255;
+    }
     return static_cast<int32_t>(v + 0.5f);
 }
 

@@ -41,7 +41,9 @@ void BinRun::Add(const BinTarget& target, uint8_t kind, const ClipVertex* const*
     for (int i = 0; i < count; ++i) {
         const float x = vertices[i]->pos[0], y = vertices[i]->pos[1];
         // What the rasterizer would drop (also NaN) is not queued.
-        if (!(std::fabs(x) < kMaxCoordinate && std::fabs(y) < kMaxCoordinate)) return;
+        if (!(std::fabs(x) < kMaxCoordinate && std::fabs(y) < kMaxCoordinate)) {
+            return;
+        }
         minX = x < minX ? x : minX;
         maxX = x > maxX ? x : maxX;
         minY = y < minY ? y : minY;
@@ -52,14 +54,18 @@ void BinRun::Add(const BinTarget& target, uint8_t kind, const ClipVertex* const*
     // rows are known exactly, so one that ends just short of a band is not drawn there too.
     int64_t y0 = static_cast<int64_t>(std::floor(minY)) - 1;
     int64_t y1 = static_cast<int64_t>(std::floor(maxY)) + 2;  // exclusive
-    if (kind == kTriangle && !TriangleRows(minY, maxY, &y0, &y1)) return;
+    if (kind == kTriangle && !TriangleRows(minY, maxY, &y0, &y1)) {
+        return;
+    }
     int64_t x0 = static_cast<int64_t>(std::floor(minX)) - 1;
     int64_t x1 = static_cast<int64_t>(std::floor(maxX)) + 2;
     y0 = y0 > context.clipY0 ? y0 : context.clipY0;
     y1 = y1 < context.clipY1 ? y1 : context.clipY1;
     x0 = x0 > context.clipX0 ? x0 : context.clipX0;
     x1 = x1 < context.clipX1 ? x1 : context.clipX1;
-    if (y0 >= y1 || x0 >= x1) return;
+    if (y0 >= y1 || x0 >= x1) {
+        return;
+    }
 
     const int vertexCount = count + (flat != nullptr ? 1 : 0);
     const size_t needed = floatCount_ + static_cast<size_t>(vertexCount * target.vertexFloats);
@@ -72,13 +78,17 @@ void BinRun::Add(const BinTarget& target, uint8_t kind, const ClipVertex* const*
     const int64_t firstBand = y0 / target.bandRows;
     int64_t lastBand = (y1 - 1) / target.bandRows;
     lastBand = lastBand < bands ? lastBand : bands - 1;
-    if (firstBand > lastBand) return;
+    if (firstBand > lastBand) {
+        return;
+    }
     primitives_.push_back(Primitive{target.draw, static_cast<uint32_t>(floatCount_), static_cast<uint32_t>(firstBand),
                                     static_cast<uint32_t>(lastBand), kind, flat != nullptr});
     for (int i = 0; i < count; ++i) {
         Append(*vertices[i], target.vertexFloats);
     }
-    if (flat != nullptr) Append(*flat, target.vertexFloats);
+    if (flat != nullptr) {
+        Append(*flat, target.vertexFloats);
+    }
     bandsUsed_ = bandsUsed_ > target.bandCount ? bandsUsed_ : target.bandCount;
     bandEntries_ += static_cast<uint64_t>(lastBand - firstBand + 1);
     pendingPixels_ += static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
@@ -113,7 +123,9 @@ void BinRun::Close()
 
 void BinRun::RunBand(const std::vector<std::unique_ptr<QueuedDraw>>& draws, int band, int bandY0, int rows) const
 {
-    if (static_cast<size_t>(band) >= bandsUsed_) return;
+    if (static_cast<size_t>(band) >= bandsUsed_) {
+        return;
+    }
     const uint32_t* list = bandList_.data() + bandStart_[static_cast<size_t>(band)];
     const uint32_t* listEnd = bandList_.data() + bandStart_[static_cast<size_t>(band) + 1];
     const int bandY1 = bandY0 + rows;
@@ -196,10 +208,14 @@ bool DrawQueue::Full() const
 
 BinRun* DrawQueue::OpenRun()
 {
-    if (lastRunOpen_) return runs_[runCount_ - 1].get();
+    if (lastRunOpen_) {
+        return runs_[runCount_ - 1].get();
+    }
     if (runCount_ == runs_.size()) {
         BinRun* fresh = new (std::nothrow) BinRun;
-        if (fresh == nullptr) return nullptr;
+        if (fresh == nullptr) {
+            return nullptr;
+        }
         runs_.emplace_back(fresh);
     }
     ++runCount_;
@@ -214,10 +230,14 @@ bool DrawQueue::BeginDraw(const RasterContext& context, const PixelSetup& setup,
         targetBits_ = context.colourBase;
         depthBits_ = context.depthBase;
     }
-    if (OpenRun() == nullptr) return false;
+    if (OpenRun() == nullptr) {
+        return false;
+    }
     if (drawCount_ == draws_.size()) {
         QueuedDraw* fresh = new (std::nothrow) QueuedDraw;
-        if (fresh == nullptr) return false;
+        if (fresh == nullptr) {
+            return false;
+        }
         draws_.emplace_back(fresh);
     }
     QueuedDraw& draw = *draws_[drawCount_];
@@ -259,11 +279,15 @@ void DrawQueue::AddPoint(const ClipVertex& p, const ClipVertex* flat)
 
 bool DrawQueue::BeginParts(int count)
 {
-    if (count < 1) return false;
+    if (count < 1) {
+        return false;
+    }
     const size_t first = runCount_;
     while (runs_.size() < first + static_cast<size_t>(count)) {
         BinRun* fresh = new (std::nothrow) BinRun;
-        if (fresh == nullptr) return false;
+        if (fresh == nullptr) {
+            return false;
+        }
         runs_.emplace_back(fresh);
     }
     if (lastRunOpen_) {
@@ -315,7 +339,9 @@ void DrawQueue::EndParts()
 
 void DrawQueue::EndBinning()
 {
-    if (!lastRunOpen_) return;
+    if (!lastRunOpen_) {
+        return;
+    }
     closedFloats_ += runs_[runCount_ - 1]->Floats();
     closedPrimitives_ += runs_[runCount_ - 1]->Primitives();
     runs_[runCount_ - 1]->Close();

@@ -71,13 +71,25 @@ Rect ViewportRect(const PipelineState& state, const RenderTargetView& target, co
     int64_t x1 = x0 + vp.Width, y1 = y0 + vp.Height;
     int64_t w = target.width, h = target.height;
     if (depth && depth->bits) {
-        if (depth->width < w) w = depth->width;
-        if (depth->height < h) h = depth->height;
+        if (depth->width < w) {
+            w = depth->width;
+        }
+        if (depth->height < h) {
+            h = depth->height;
+        }
     }
-    if (x1 > w) x1 = w;
-    if (y1 > h) y1 = h;
-    if (x0 > x1) x0 = x1;
-    if (y0 > y1) y0 = y1;
+    if (x1 > w) {
+        x1 = w;
+    }
+    if (y1 > h) {
+        y1 = h;
+    }
+    if (x0 > x1) {
+        x0 = x1;
+    }
+    if (y0 > y1) {
+        y0 = y1;
+    }
     return Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
 }
 
@@ -212,7 +224,9 @@ public:
             return;
         }
         unsigned oa = OutCode(a.pos), ob = OutCode(b.pos), oc = OutCode(c.pos);
-        if (oa & ob & oc) return;
+        if (oa & ob & oc) {
+            return;
+        }
         ClipVertex poly[kMaxClipVertices];
         int count;
         if ((oa | ob | oc) == 0) {
@@ -226,9 +240,13 @@ public:
         }
         int kept = 0;
         for (int i = 0; i < count; ++i) {
-            if (Project(&poly[i])) poly[kept++] = poly[i];
+            if (Project(&poly[i])) {
+                poly[kept++] = poly[i];
+            }
         }
-        if (kept >= 3) Polygon(poly, kept, a);
+        if (kept >= 3) {
+            Polygon(poly, kept, a);
+        }
     }
 
     void Line(const ClipVertex& a, const ClipVertex& b)
@@ -239,8 +257,12 @@ public:
             return;
         }
         ClipVertex p = a, q = b;
-        if (!ClipSegment(&p, &q, raster_.attrCount)) return;
-        if (Project(&p) && Project(&q)) sink_.Line(p, q, flat);
+        if (!ClipSegment(&p, &q, raster_.attrCount)) {
+            return;
+        }
+        if (Project(&p) && Project(&q)) {
+            sink_.Line(p, q, flat);
+        }
     }
 
     void Point(const ClipVertex& a)
@@ -249,9 +271,13 @@ public:
             sink_.Point(a, nullptr);
             return;
         }
-        if (OutCode(a.pos)) return;
+        if (OutCode(a.pos)) {
+            return;
+        }
         ClipVertex p = a;
-        if (Project(&p)) sink_.Point(p, nullptr);
+        if (Project(&p)) {
+            sink_.Point(p, nullptr);
+        }
     }
 
 private:
@@ -259,7 +285,9 @@ private:
     bool Project(ClipVertex* v) const
     {
         float w = v->pos[3];
-        if (!(w > 1e-30f)) return false;
+        if (!(w > 1e-30f)) {
+            return false;
+        }
         const D3DVIEWPORT8& vp = state_.viewport;
         float inv = 1.0f / w;
         v->pos[0] = static_cast<float>(vp.X) + (1.0f + v->pos[0] * inv) * static_cast<float>(vp.Width) * 0.5f;
@@ -279,8 +307,12 @@ private:
             area += static_cast<double>(p.pos[0]) * q.pos[1] - static_cast<double>(q.pos[0]) * p.pos[1];
         }
         // With y down, a positive area is clockwise on screen.
-        if (cull_ == D3DCULL_CCW && area < 0.0) return;
-        if (cull_ == D3DCULL_CW && area > 0.0) return;
+        if (cull_ == D3DCULL_CCW && area < 0.0) {
+            return;
+        }
+        if (cull_ == D3DCULL_CW && area > 0.0) {
+            return;
+        }
         const ClipVertex* flatSource = raster_.flatShade ? &flat : nullptr;
         if (fill_ == D3DFILL_WIREFRAME) {
             for (int i = 0; i < count; ++i) {
@@ -314,7 +346,9 @@ void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t begi
     // Element i of the draw, or null when its index is out of range.
     auto vertexAt = [&](uint64_t i) -> const ClipVertex* {
         UINT index = call.indices ? call.indices[i] : static_cast<UINT>(i);
-        if (index >= call.vertexCount || index < first || index > last) return nullptr;
+        if (index >= call.vertexCount || index < first || index > last) {
+            return nullptr;
+        }
         return &vertices[index - first];
     };
     for (uint64_t p = begin; p < end; ++p) {
@@ -323,23 +357,31 @@ void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t begi
         const ClipVertex* c;
         switch (call.type) {
         case D3DPT_POINTLIST:
-            if ((a = vertexAt(p))) draw.Point(*a);
+            if ((a = vertexAt(p))) {
+                draw.Point(*a);
+            }
             break;
         case D3DPT_LINELIST:
             a = vertexAt(2 * p);
             b = vertexAt(2 * p + 1);
-            if (a && b) draw.Line(*a, *b);
+            if (a && b) {
+                draw.Line(*a, *b);
+            }
             break;
         case D3DPT_LINESTRIP:
             a = vertexAt(p);
             b = vertexAt(p + 1);
-            if (a && b) draw.Line(*a, *b);
+            if (a && b) {
+                draw.Line(*a, *b);
+            }
             break;
         case D3DPT_TRIANGLELIST:
             a = vertexAt(3 * p);
             b = vertexAt(3 * p + 1);
             c = vertexAt(3 * p + 2);
-            if (a && b && c) draw.Triangle(*a, *b, *c);
+            if (a && b && c) {
+                draw.Triangle(*a, *b, *c);
+            }
             break;
         case D3DPT_TRIANGLESTRIP:
             // Odd triangles swap their last two vertices to keep one winding; the first
@@ -347,13 +389,17 @@ void DrawPrimitives(DrawContext<Sink>& draw, const DrawCall& call, uint64_t begi
             a = vertexAt(p);
             b = vertexAt(p + ((p & 1) ? 2 : 1));
             c = vertexAt(p + ((p & 1) ? 1 : 2));
-            if (a && b && c) draw.Triangle(*a, *b, *c);
+            if (a && b && c) {
+                draw.Triangle(*a, *b, *c);
+            }
             break;
         default:  // fan
             a = vertexAt(p + 1);
             b = vertexAt(p + 2);
             c = vertexAt(0);
-            if (a && b && c) draw.Triangle(*a, *b, *c);
+            if (a && b && c) {
+                draw.Triangle(*a, *b, *c);
+            }
             break;
         }
     }
@@ -450,7 +496,9 @@ bool BinInParts(PartBatch* batch, int threads)
     }
     uint64_t parts = (primitives + kPrimitivesPerPart - 1) / kPrimitivesPerPart;
     parts = parts < kMaxParts ? parts : kMaxParts;
-    if (!queue.BeginParts(static_cast<int>(parts))) return false;
+    if (!queue.BeginParts(static_cast<int>(parts))) {
+        return false;
+    }
     batch->perPart = (primitives + parts - 1) / parts;
     SharedWorkerPool(threads)->Run(static_cast<int>(parts), &BinPart, batch);
     queue.EndParts();
@@ -469,16 +517,28 @@ uint64_t EstimatePixels(const ClipVertex* vertices, size_t count, bool pretransf
         const float* pos = vertices[i].pos;
         float x = pos[0], y = pos[1];
         if (!pretransformed) {
-            if (OutCode(pos) != 0 || !(pos[3] > 1e-30f)) return whole;
+            if (OutCode(pos) != 0 || !(pos[3] > 1e-30f)) {
+                return whole;
+            }
             const float inv = 1.0f / pos[3];
             x = static_cast<float>(vp.X) + (1.0f + x * inv) * static_cast<float>(vp.Width) * 0.5f;
             y = static_cast<float>(vp.Y) + (1.0f - y * inv) * static_cast<float>(vp.Height) * 0.5f;
         }
-        if (!(std::fabs(x) < 4194304.0f && std::fabs(y) < 4194304.0f)) continue;  // dropped when drawn
-        if (i == 0 || x < minX) minX = x;
-        if (i == 0 || x > maxX) maxX = x;
-        if (i == 0 || y < minY) minY = y;
-        if (i == 0 || y > maxY) maxY = y;
+        if (!(std::fabs(x) < 4194304.0f && std::fabs(y) < 4194304.0f)) {
+            continue;  // dropped when drawn
+        }
+        if (i == 0 || x < minX) {
+            minX = x;
+        }
+        if (i == 0 || x > maxX) {
+            maxX = x;
+        }
+        if (i == 0 || y < minY) {
+            minY = y;
+        }
+        if (i == 0 || y > maxY) {
+            maxY = y;
+        }
     }
     int64_t x0 = static_cast<int64_t>(std::floor(minX)) - 1, x1 = static_cast<int64_t>(std::floor(maxX)) + 2;
     int64_t y0 = static_cast<int64_t>(std::floor(minY)) - 1, y1 = static_cast<int64_t>(std::floor(maxY)) + 2;
@@ -486,7 +546,9 @@ uint64_t EstimatePixels(const ClipVertex* vertices, size_t count, bool pretransf
     x1 = x1 < clip.x1 ? x1 : clip.x1;
     y0 = y0 > clip.y0 ? y0 : clip.y0;
     y1 = y1 < clip.y1 ? y1 : clip.y1;
-    if (x0 >= x1 || y0 >= y1) return 0;
+    if (x0 >= x1 || y0 >= y1) {
+        return 0;
+    }
     return static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
 }
 
@@ -558,7 +620,9 @@ bool Pipeline::HasQueuedDraws() const
 void Pipeline::Flush()
 {
     DrawQueue& queue = scratch_->queue;
-    if (queue.Empty()) return;
+    if (queue.Empty()) {
+        return;
+    }
     const ThreadingOptions& o = scratch_->options;
     queue.EndBinning();
     if (queue.HasPrimitives()) {
@@ -581,12 +645,18 @@ void Pipeline::Flush()
 HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
                         DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD)
 {
-    if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
-    if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
+    if (!TargetUsable(target)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (rectCount > 0 && !rects) {
+        return D3DERR_INVALIDCALL;
+    }
     Flush();
     bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && DepthUsable(depth);
     bool clearColour = (flags & D3DCLEAR_TARGET) != 0;
-    if (!std::isfinite(z)) z = 1.0f;
+    if (!std::isfinite(z)) {
+        z = 1.0f;
+    }
     z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
     uint32_t value = target.format == D3DFMT_A8R8G8B8 ? colour : (colour | 0xFF000000u);
     Rect view = ViewportRect(state, target, clearDepth ? depth : nullptr);
@@ -595,10 +665,18 @@ HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& targ
         Rect r = view;
         if (rectCount > 0) {
             const D3DRECT& d = rects[i];
-            if (d.x1 > r.x0) r.x0 = d.x1;
-            if (d.y1 > r.y0) r.y0 = d.y1;
-            if (d.x2 < r.x1) r.x1 = d.x2;
-            if (d.y2 < r.y1) r.y1 = d.y2;
+            if (d.x1 > r.x0) {
+                r.x0 = d.x1;
+            }
+            if (d.y1 > r.y0) {
+                r.y0 = d.y1;
+            }
+            if (d.x2 < r.x1) {
+                r.x1 = d.x2;
+            }
+            if (d.y2 < r.y1) {
+                r.y1 = d.y2;
+            }
         }
         for (int y = r.y0; y < r.y1; ++y) {
             if (clearColour) {
@@ -623,18 +701,32 @@ HRESULT Pipeline::Clear(const PipelineState& state, const RenderTargetView& targ
 HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& target, const DepthBufferView* depth,
                        const DrawCall& call)
 {
-    if (!TargetUsable(target)) return D3DERR_INVALIDCALL;
+    if (!TargetUsable(target)) {
+        return D3DERR_INVALIDCALL;
+    }
     VertexLayout layout;
-    if (!DecodeFvf(call.fvf, &layout)) return D3DERR_INVALIDCALL;
-    if (!call.vertices || call.stride < layout.size || call.stride == 0) return D3DERR_INVALIDCALL;
+    if (!DecodeFvf(call.fvf, &layout)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!call.vertices || call.stride < layout.size || call.stride == 0) {
+        return D3DERR_INVALIDCALL;
+    }
     uint64_t elements = 0;
-    if (!ElementsFor(call.type, call.primitiveCount, &elements)) return D3DERR_INVALIDCALL;
-    if (call.primitiveCount == 0) return D3D_OK;
+    if (!ElementsFor(call.type, call.primitiveCount, &elements)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (call.primitiveCount == 0) {
+        return D3D_OK;
+    }
     // Draw only what the buffers hold: a count past the end is cut, never read.
     uint64_t available = call.indices ? call.indexCount : call.vertexCount;
     uint64_t primitives = PrimitivesIn(call.type, available);
-    if (primitives > call.primitiveCount) primitives = call.primitiveCount;
-    if (primitives == 0) return D3D_OK;
+    if (primitives > call.primitiveCount) {
+        primitives = call.primitiveCount;
+    }
+    if (primitives == 0) {
+        return D3D_OK;
+    }
     ElementsFor(call.type, primitives, &elements);
 
     bool hasDepth = DepthUsable(depth);
@@ -652,17 +744,27 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
         first = 0xFFFFFFFFu;
         for (uint64_t i = 0; i < elements; ++i) {
             UINT index = call.indices[i];
-            if (index >= call.vertexCount) continue;
-            if (index < first) first = index;
-            if (index > last) last = index;
+            if (index >= call.vertexCount) {
+                continue;
+            }
+            if (index < first) {
+                first = index;
+            }
+            if (index > last) {
+                last = index;
+            }
         }
-        if (first == 0xFFFFFFFFu) return D3D_OK;
+        if (first == 0xFFFFFFFFu) {
+            return D3D_OK;
+        }
     } else {
         last = static_cast<UINT>(elements - 1);
     }
 
     Rect clip = ViewportRect(state, target, hasDepth ? depth : nullptr);
-    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return D3D_OK;
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) {
+        return D3D_OK;
+    }
     RasterContext raster;
     raster.setup = &pixel;
     raster.affineSpan = ChooseSpanFunction(pixel, false, scratch_->spanPath);
@@ -684,7 +786,9 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
     const bool pretransformed = layout.pretransformed;
     DrawQueue& queue = scratch_->queue;
     const ThreadingOptions& options = scratch_->options;
-    if (!queue.Empty() && (queue.TargetBits() != raster.colourBase || queue.DepthBits() != raster.depthBase)) Flush();
+    if (!queue.Empty() && (queue.TargetBits() != raster.colourBase || queue.DepthBits() != raster.depthBase)) {
+        Flush();
+    }
     const uint8_t* base = static_cast<const uint8_t*>(call.vertices);
     std::vector<ClipVertex>& vertices = scratch_->vertices;
     PartBatch batch{&state, &raster, pretransformed, &queue, &call, primitives, 0, nullptr, first, last, nullptr};
@@ -697,13 +801,17 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
         call.type != D3DPT_TRIANGLEFAN) {
         queued = queue.BeginDraw(raster, pixel, static_cast<int>(target.height));
         batch.vertexSetup = &vertexSetup;
-        if (queued && BinInParts(&batch, options.threads)) return D3D_OK;
+        if (queued && BinInParts(&batch, options.threads)) {
+            return D3D_OK;
+        }
         batch.vertexSetup = nullptr;
     }
 
     // Transform every vertex the draw reads, once.
     const size_t span = static_cast<size_t>(last - first) + 1;
-    if (vertices.size() < span) vertices.resize(span);
+    if (vertices.size() < span) {
+        vertices.resize(span);
+    }
     if (options.threads > 1 && span >= kParallelVertices) {
         VertexBatch vertexBatch{&vertexSetup, base + static_cast<size_t>(first) * call.stride, call.stride, span,
                                 vertices.data()};
@@ -720,7 +828,9 @@ HRESULT Pipeline::Draw(const PipelineState& state, const RenderTargetView& targe
                         (!queue.Empty() ||
                          EstimatePixels(vertices.data(), span, pretransformed, state, clip) >= options.inlinePixels) &&
                         queue.BeginDraw(raster, pixel, static_cast<int>(target.height)));
-    if (queued && primitives >= kParallelPrimitives && BinInParts(&batch, options.threads)) return D3D_OK;
+    if (queued && primitives >= kParallelPrimitives && BinInParts(&batch, options.threads)) {
+        return D3D_OK;
+    }
     if (queued) {
         QueueSink sink(this, &queue, raster, pixel, static_cast<int>(target.height));
         DrawContext<QueueSink> draw(state, raster, pretransformed, sink);

@@ -67,7 +67,9 @@ Colour SelectArg(DWORD arg, const StageInputs& in)
         c = *in.current;
         break;
     }
-    if (arg & D3DTA_ALPHAREPLICATE) c.r = c.g = c.b = c.a;
+    if (arg & D3DTA_ALPHAREPLICATE) {
+        c.r = c.g = c.b = c.a;
+    }
     if (arg & D3DTA_COMPLEMENT) {
         c.r = 255 - c.r;
         c.g = 255 - c.g;
@@ -217,7 +219,9 @@ void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT target
     for (int s = 0; s < kMaxStages; ++s) {
         const DWORD* ts = state.stageStates[s];
         DWORD colourOp = ts[D3DTSS_COLOROP];
-        if (colourOp == D3DTOP_DISABLE || colourOp == 0 || colourOp > D3DTOP_LERP) break;
+        if (colourOp == D3DTOP_DISABLE || colourOp == 0 || colourOp > D3DTOP_LERP) {
+            break;
+        }
         StageProgram& p = setup->stages[count];
         p.colourOp = colourOp;
         // Bump-mapping operations need a bump texture this device never has: the stage
@@ -242,7 +246,9 @@ void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT target
         p.resultToTemp = (ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP;
         p.usesTexture = StageReadsTexture(p);
         BuildSampler(state, s, &p.sampler);
-        if (p.usesTexture && p.sampler.needsLod) setup->needLod = true;
+        if (p.usesTexture && p.sampler.needsLod) {
+            setup->needLod = true;
+        }
         ++count;
     }
     setup->stageCount = count;
@@ -263,10 +269,18 @@ void BuildPixelSetup(const PipelineState& state, bool hasDepth, D3DFORMAT target
     setup->targetHasAlpha = targetFormat == D3DFMT_A8R8G8B8;
     DWORD mask = rs[D3DRS_COLORWRITEENABLE];
     uint32_t writeMask = 0;
-    if (mask & D3DCOLORWRITEENABLE_RED) writeMask |= 0x00FF0000u;
-    if (mask & D3DCOLORWRITEENABLE_GREEN) writeMask |= 0x0000FF00u;
-    if (mask & D3DCOLORWRITEENABLE_BLUE) writeMask |= 0x000000FFu;
-    if (mask & D3DCOLORWRITEENABLE_ALPHA) writeMask |= 0xFF000000u;
+    if (mask & D3DCOLORWRITEENABLE_RED) {
+        writeMask |= 0x00FF0000u;
+    }
+    if (mask & D3DCOLORWRITEENABLE_GREEN) {
+        writeMask |= 0x0000FF00u;
+    }
+    if (mask & D3DCOLORWRITEENABLE_BLUE) {
+        writeMask |= 0x000000FFu;
+    }
+    if (mask & D3DCOLORWRITEENABLE_ALPHA) {
+        writeMask |= 0xFF000000u;
+    }
     setup->writeMask = writeMask;
     setup->specularDefault = !vertexHasSpecular;
 }
@@ -307,7 +321,9 @@ Colour RunStagesAt(const PixelSetup& setup, const Colour& diffuse, const Colour&
         // A stage whose alpha operation is disabled passes the current alpha on (for stage
         // 0, the diffuse alpha), so colour-only materials keep their vertex alpha.
         result.a = p.alphaOp == D3DTOP_DISABLE ? current.a : AlphaOp(p, in);
-        if (p.colourOp == D3DTOP_DOTPRODUCT3) result.a = result.r;
+        if (p.colourOp == D3DTOP_DOTPRODUCT3) {
+            result.a = result.r;
+        }
         if (p.resultToTemp) {
             temp = result;
         } else {
@@ -383,8 +399,12 @@ int32_t Combine(DWORD op, int32_t s, int32_t fs, int32_t d, int32_t fd)
 uint32_t BlendPixel(const PixelSetup& setup, const Colour& source, uint32_t dest)
 {
     Colour d = Unpack(dest);
-    if (!setup.targetHasAlpha) d.a = 255;
-    if (!setup.blend) return Pack(source);
+    if (!setup.targetHasAlpha) {
+        d.a = 255;
+    }
+    if (!setup.blend) {
+        return Pack(source);
+    }
     Colour fs;
     Colour fd;
     if (setup.srcBlend == D3DBLEND_BOTHSRCALPHA) {
@@ -410,7 +430,9 @@ namespace {
 // log2 of the larger screen-space footprint of a stage's coordinates, in level-0 texels.
 float FootprintLod(const SpanJob& job, int stage, float w, float u, float v, const Sampler& s)
 {
-    if (!s.texture) return 0.0f;
+    if (!s.texture) {
+        return 0.0f;
+    }
     int k = kAttrTex + 2 * stage;
     float qdx = job.perspective ? job.qDx : 0.0f;
     float qdy = job.perspective ? job.qDy : 0.0f;
@@ -423,7 +445,9 @@ float FootprintLod(const SpanJob& job, int stage, float w, float u, float v, con
     float rx = dudx * dudx + dvdx * dvdx;
     float ry = dudy * dudy + dvdy * dvdy;
     float r = rx > ry ? rx : ry;
-    if (!(r > 0.0f)) return -100.0f;
+    if (!(r > 0.0f)) {
+        return -100.0f;
+    }
     return 0.5f * std::log2(r);
 }
 
@@ -444,7 +468,9 @@ void GeneralSpan(const SpanJob& job)
     if (fixedSteps) {
         for (int s = 0; s < ps.stageCount; ++s) {
             const Sampler& sm = ps.stages[s].sampler;
-            if (!sm.texture) continue;
+            if (!sm.texture) {
+                continue;
+            }
             const TextureLevelView& level = sm.texture->levels[sm.firstLevel];
             const int k = kAttrTex + 2 * s;
             pos[2 * s] = ToStepFixed(job.attr[k], level.width);
@@ -488,9 +514,13 @@ void GeneralSpan(const SpanJob& job)
             if (!ps.alphaTest || CompareFunc<int32_t>(ps.alphaFunc, c.a, ps.alphaRef)) {
                 uint32_t dest = job.colourRow[x];
                 uint32_t out = BlendPixel(ps, c, dest);
-                if (!ps.targetHasAlpha) out |= 0xFF000000u;
+                if (!ps.targetHasAlpha) {
+                    out |= 0xFF000000u;
+                }
                 job.colourRow[x] = (out & ps.writeMask) | (dest & ~ps.writeMask);
-                if (ps.depthWrite) job.depthRow[x] = zc;
+                if (ps.depthWrite) {
+                    job.depthRow[x] = zc;
+                }
             }
         }
         for (int k = 0; k < n; ++k) {

@@ -10,7 +10,9 @@ namespace {
 
 int DefaultThreads(unsigned cores)
 {
-    if (cores == 0) return 1;
+    if (cores == 0) {
+        return 1;
+    }
     return cores > static_cast<unsigned>(kMaxRasterThreads) ? kMaxRasterThreads : static_cast<int>(cores);
 }
 
@@ -21,7 +23,9 @@ int RasterThreadsFor(const char* setting, unsigned cores, const char** message)
     const char* ignored = nullptr;
     const char** problem = message != nullptr ? message : &ignored;
     *problem = "";
-    if (setting == nullptr || *setting == '\0') return DefaultThreads(cores);
+    if (setting == nullptr || *setting == '\0') {
+        return DefaultThreads(cores);
+    }
     const char* p = setting;
     while (*p == ' ' || *p == '\t') {
         ++p;

@@ -16,7 +16,9 @@ constexpr double kSubPixelsD = static_cast<double>(kSubPixels);
 
 bool Snap(float v, int64_t* out)
 {
-    if (!(std::fabs(v) < kMaxCoordinate)) return false;  // also rejects NaN
+    if (!(std::fabs(v) < kMaxCoordinate)) {
+        return false;  // also rejects NaN
+    }
     *out = static_cast<int64_t>(std::floor(static_cast<double>(v) * kSubPixelsD + 0.5));
     return true;
 }
@@ -25,7 +27,9 @@ bool Snap(float v, int64_t* out)
 int64_t CeilDiv(int64_t num, int64_t den)
 {
     int64_t q = num / den;
-    if (num % den != 0 && num > 0) ++q;
+    if (num % den != 0 && num > 0) {
+        ++q;
+    }
     return q;
 }
 
@@ -33,7 +37,9 @@ int64_t CeilDiv(int64_t num, int64_t den)
 int64_t FloorDiv(int64_t num, int64_t den)
 {
     int64_t q = num / den;
-    if (num % den != 0 && num < 0) --q;
+    if (num % den != 0 && num < 0) {
+        --q;
+    }
     return q;
 }
 
@@ -101,7 +107,9 @@ void StartPixelJob(const RasterContext& ctx, SpanJob* job)
 // by w) at depth z.
 void ShadeSinglePixel(const RasterContext& ctx, SpanJob& job, int x, int y, float z)
 {
-    if (x < ctx.clipX0 || x >= ctx.clipX1 || y < ctx.clipY0 || y >= ctx.clipY1) return;
+    if (x < ctx.clipX0 || x >= ctx.clipX1 || y < ctx.clipY0 || y >= ctx.clipY1) {
+        return;
+    }
     job.colourRow = ColourRow(ctx, y);
     job.depthRow = DepthRow(ctx, y);
     job.x0 = x;
@@ -132,7 +140,9 @@ struct TriangleEdges {
 bool SnapTriangle(const ClipVertex* const* v, int64_t* X, int64_t* Y)
 {
     for (int i = 0; i < 3; ++i) {
-        if (!Snap(v[i]->pos[0], &X[i]) || !Snap(v[i]->pos[1], &Y[i])) return false;
+        if (!Snap(v[i]->pos[0], &X[i]) || !Snap(v[i]->pos[1], &Y[i])) {
+            return false;
+        }
     }
     return true;
 }
@@ -186,16 +196,24 @@ void BuildPlanes(const RasterContext& ctx, const ClipVertex* const* v, const int
 bool SortEdges(const int64_t* X, const int64_t* Y, TriangleEdges* e)
 {
     int order[3] = {0, 1, 2};
-    if (Y[order[1]] < Y[order[0]]) std::swap(order[0], order[1]);
-    if (Y[order[2]] < Y[order[1]]) std::swap(order[1], order[2]);
-    if (Y[order[1]] < Y[order[0]]) std::swap(order[0], order[1]);
+    if (Y[order[1]] < Y[order[0]]) {
+        std::swap(order[0], order[1]);
+    }
+    if (Y[order[2]] < Y[order[1]]) {
+        std::swap(order[1], order[2]);
+    }
+    if (Y[order[1]] < Y[order[0]]) {
+        std::swap(order[0], order[1]);
+    }
     e->tx = X[order[0]];
     e->ty = Y[order[0]];
     e->mx = X[order[1]];
     e->my = Y[order[1]];
     e->bx = X[order[2]];
     e->by = Y[order[2]];
-    if (e->by == e->ty) return false;
+    if (e->by == e->ty) {
+        return false;
+    }
     e->middleRight = (e->mx - e->tx) * (e->by - e->ty) - (e->bx - e->tx) * (e->my - e->ty) > 0;
     return true;
 }
@@ -219,9 +237,15 @@ void StartTriangleJob(const RasterContext& ctx, const TrianglePlanes& p, SpanJob
 // the clip.
 bool RowSpan(const RasterContext& ctx, const TrianglePlanes& p, int64_t left, int64_t right, int64_t y, SpanJob* job)
 {
-    if (left < ctx.clipX0) left = ctx.clipX0;
-    if (right > ctx.clipX1) right = ctx.clipX1;
-    if (left >= right) return false;
+    if (left < ctx.clipX0) {
+        left = ctx.clipX0;
+    }
+    if (right > ctx.clipX1) {
+        right = ctx.clipX1;
+    }
+    if (left >= right) {
+        return false;
+    }
     double fx = static_cast<double>(left);
     double fy = static_cast<double>(y);
     job->x0 = static_cast<int>(left);
@@ -242,7 +266,9 @@ bool TriangleRows(float minY, float maxY, int64_t* first, int64_t* end)
 {
     // Snapping keeps the order of coordinates, so the snapped bounds are those of the vertices.
     int64_t top = 0, bottom = 0;
-    if (!Snap(minY, &top) || !Snap(maxY, &bottom)) return false;
+    if (!Snap(minY, &top) || !Snap(maxY, &bottom)) {
+        return false;
+    }
     *first = CeilDiv(top, kSubPixels);
     *end = CeilDiv(bottom, kSubPixels);
     return true;
@@ -253,17 +279,29 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
 {
     const ClipVertex* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
-    if (!SnapTriangle(v, X, Y)) return;
+    if (!SnapTriangle(v, X, Y)) {
+        return;
+    }
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area2 == 0) return;
+    if (area2 == 0) {
+        return;
+    }
     TriangleEdges edges;
-    if (!SortEdges(X, Y, &edges)) return;
+    if (!SortEdges(X, Y, &edges)) {
+        return;
+    }
 
     int64_t rowStart = CeilDiv(edges.ty, kSubPixels);
     int64_t rowEnd = CeilDiv(edges.by, kSubPixels);  // exclusive
-    if (rowStart < ctx.clipY0) rowStart = ctx.clipY0;
-    if (rowEnd > ctx.clipY1) rowEnd = ctx.clipY1;
-    if (rowStart >= rowEnd) return;  // before the planes: a band the triangle misses costs little
+    if (rowStart < ctx.clipY0) {
+        rowStart = ctx.clipY0;
+    }
+    if (rowEnd > ctx.clipY1) {
+        rowEnd = ctx.clipY1;
+    }
+    if (rowStart >= rowEnd) {
+        return;  // before the planes: a band the triangle misses costs little
+    }
     TrianglePlanes planes;
     BuildPlanes(ctx, v, X, Y, flat, &planes);
 
@@ -295,7 +333,9 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
         const int64_t right = e.middleRight ? shortEdge.x : longEdge.x;
         StepEdge(&longEdge);
         StepEdge(&shortEdge);
-        if (!RowSpan(ctx, planes, left, right, y, &job)) continue;
+        if (!RowSpan(ctx, planes, left, right, y, &job)) {
+            continue;
+        }
         if (pair == nullptr) {
             span(job);
         } else if (waiting) {
@@ -305,7 +345,9 @@ void RasterizeTriangle(const RasterContext& ctx, const ClipVertex& v0, const Cli
             waiting = true;
         }
     }
-    if (waiting) span(jobs[0]);
+    if (waiting) {
+        span(jobs[0]);
+    }
 }
 
 void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex* flat)
@@ -321,11 +363,15 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
     const ClipVertex* p0 = &a;
     const ClipVertex* p1 = &b;
     // Walk along the major axis in increasing order.
-    if ((xMajor && dx < 0.0f) || (!xMajor && dy < 0.0f)) std::swap(p0, p1);
+    if ((xMajor && dx < 0.0f) || (!xMajor && dy < 0.0f)) {
+        std::swap(p0, p1);
+    }
     float start = xMajor ? p0->pos[0] : p0->pos[1];
     float end = xMajor ? p1->pos[0] : p1->pos[1];
     float length = end - start;
-    if (!(length > 0.0f)) return;
+    if (!(length > 0.0f)) {
+        return;
+    }
     // Diamond exit: a pixel is drawn when the line leaves the diamond around its centre,
     // i.e. for centres c with start - 0.5 < c <= end - 0.5 along the major axis; the last
     // pixel of a line that ends on a centre is left for the next line unless LASTPIXEL asks
@@ -353,16 +399,26 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
             return;
         }
     } else {
-        if (first < ctx.clipY0) first = ctx.clipY0;
-        if (last >= ctx.clipY1) last = ctx.clipY1 - 1;
+        if (first < ctx.clipY0) {
+            first = ctx.clipY0;
+        }
+        if (last >= ctx.clipY1) {
+            last = ctx.clipY1 - 1;
+        }
     }
     for (int c = first; c <= last; ++c) {
         float t = (static_cast<float>(c) - start) / length;
-        if (t < 0.0f) t = 0.0f;
-        if (t > 1.0f) t = 1.0f;
+        if (t < 0.0f) {
+            t = 0.0f;
+        }
+        if (t > 1.0f) {
+            t = 1.0f;
+        }
         float minor = xMajor ? p0->pos[1] + (p1->pos[1] - p0->pos[1]) * t : p0->pos[0] + (p1->pos[0] - p0->pos[0]) * t;
         int m = static_cast<int>(std::floor(minor + 0.5f));
-        if (xMajor && (m < ctx.clipY0 || m >= ctx.clipY1)) continue;  // another band's row
+        if (xMajor && (m < ctx.clipY0 || m >= ctx.clipY1)) {
+            continue;  // another band's row
+        }
         float q = q0 + (q1 - q0) * t;
         for (int k = 0; k < n; ++k) {
             if (flat && k < kColourAttrs) {
@@ -382,7 +438,9 @@ void RasterizeLine(const RasterContext& ctx, const ClipVertex& a, const ClipVert
 
 void RasterizePoint(const RasterContext& ctx, const ClipVertex& p, const ClipVertex* flat)
 {
-    if (!(std::fabs(p.pos[0]) < kMaxCoordinate && std::fabs(p.pos[1]) < kMaxCoordinate)) return;
+    if (!(std::fabs(p.pos[0]) < kMaxCoordinate && std::fabs(p.pos[1]) < kMaxCoordinate)) {
+        return;
+    }
     SpanJob job;
     StartPixelJob(ctx, &job);
     for (int k = 0; k < ctx.attrCount; ++k) {

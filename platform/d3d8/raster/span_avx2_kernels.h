@@ -329,7 +329,9 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
     if (k.depthTest) {
         oldDepth = _mm256_loadu_ps(depth);
         pass = _mm256_and_si256(pass, _mm256_castps_si256(DepthPasses(k.depthFunc, zc, oldDepth)));
-        if (_mm256_testz_si256(pass, pass)) return;
+        if (_mm256_testz_si256(pass, pass)) {
+            return;
+        }
     }
     __m256 c02 = in.colour[0], c13 = in.colour[1], c46 = in.colour[2], c57 = in.colour[3];
     __m256 u = in.u, v = in.v;
@@ -377,7 +379,9 @@ RASTER_INLINE void ShadeGroup(const SpanConstants& k, const Group& in, __m256i v
                                      _mm256_castsi256_ps(_mm256_srli_epi64(hi, 48)), _MM_SHUFFLE(2, 0, 2, 0));
         __m256i alpha = SwapMiddlePairs(_mm256_castps_si256(a));
         pass = _mm256_and_si256(pass, AlphaPasses(k.alphaFunc, alpha, k.alphaRef));
-        if (_mm256_testz_si256(pass, pass)) return;
+        if (_mm256_testz_si256(pass, pass)) {
+            return;
+        }
     }
     __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour));
     __m256i out;
@@ -470,7 +474,9 @@ bool StartRow(const SpanJob& job, RowWalk* w)
         const Sampler& s = job.setup->stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
         TexelSteps steps;
-        if (!StepsFitLanes(job, level, IsClamp(kTex), &steps)) return false;
+        if (!StepsFitLanes(job, level, IsClamp(kTex), &steps)) {
+            return false;
+        }
         StartLanes(steps.startX, steps.stepX, &w->posX, &w->stepX);
         StartLanes(steps.startY, steps.stepY, &w->posY, &w->stepY);
     }
@@ -587,7 +593,9 @@ inline bool IsFlatDepth(const SpanJob& job)
 inline bool IsFlatRow(const SpanJob& job, bool needZ)
 {
     for (int i = 0; i < 4; ++i) {
-        if (job.attrDx[kAttrDiffuse + i] != 0.0f) return false;
+        if (job.attrDx[kAttrDiffuse + i] != 0.0f) {
+            return false;
+        }
     }
     return !needZ || IsFlatDepth(job);
 }
@@ -676,9 +684,15 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
     RowWalk a, b;
     const bool aFits = StartRow<kPerspective, kTex>(first, &a);
     const bool bFits = StartRow<kPerspective, kTex>(second, &b);
-    if (!aFits) GeneralSpanFunction(kPerspective)(first);
-    if (!bFits) GeneralSpanFunction(kPerspective)(second);
-    if (!aFits && !bFits) return;
+    if (!aFits) {
+        GeneralSpanFunction(kPerspective)(first);
+    }
+    if (!bFits) {
+        GeneralSpanFunction(kPerspective)(second);
+    }
+    if (!aFits && !bFits) {
+        return;
+    }
     SpanConstants k;  // MakeConstants sets what the case reads
     MakeConstants<kTex>(*first.setup, &k);
     const bool needZ = first.setup->depthTest || first.setup->depthWrite;
@@ -735,12 +749,20 @@ void FastSpanPair(const SpanJob& first, const SpanJob& second)
         b.colour = _mm256_extractf128_ps(colour, 1);
         a.uvqz = _mm256_castps256_ps128(uvqz);
         b.uvqz = _mm256_extractf128_ps(uvqz, 1);
-        if (aFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
-        if (bFits) FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+        if (aFits) {
+            FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
+        }
+        if (bFits) {
+            FinishRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+        }
         return;
     }
-    if (aFits) WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
-    if (bFits) WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+    if (aFits) {
+        WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, a, needZ);
+    }
+    if (bFits) {
+        WalkRow<kPerspective, kTex, kBlend, kAlpha>(k, b, needZ);
+    }
 }
 
 // The span routine and its pair form for one case.

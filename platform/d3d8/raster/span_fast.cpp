@@ -340,7 +340,9 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
     if (k.depthTest) {
         oldDepth = _mm_loadu_ps(depth);
         pass = _mm_and_si128(pass, _mm_castps_si128(DepthPasses(k.depthFunc, zc, oldDepth)));
-        if (_mm_movemask_epi8(pass) == 0) return;
+        if (_mm_movemask_epi8(pass) == 0) {
+            return;
+        }
     }
     __m128 u = in.u, v = in.v;
     __m128 c0 = in.colour[0], c1 = in.colour[1], c2 = in.colour[2], c3 = in.colour[3];
@@ -381,7 +383,9 @@ RASTER_INLINE void ShadeQuad(const SpanConstants& k, const Quad& in, __m128i val
         __m128 a = _mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(lo, 48)), _mm_castsi128_ps(_mm_srli_epi64(hi, 48)),
                                   _MM_SHUFFLE(2, 0, 2, 0));
         pass = _mm_and_si128(pass, AlphaPasses(k.alphaFunc, _mm_castps_si128(a), k.alphaRef));
-        if (_mm_movemask_epi8(pass) == 0) return;
+        if (_mm_movemask_epi8(pass) == 0) {
+            return;
+        }
     }
     __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour));
     __m128i out;
@@ -474,7 +478,9 @@ bool StartWalk(const SpanJob& job, QuadWalk* w)
         const Sampler& s = job.setup->stages[0].sampler;
         const TextureLevelView& level = s.texture->levels[s.firstLevel];
         TexelSteps steps;
-        if (!StepsFitLanes(job, level, IsClamp(kTex), &steps)) return false;
+        if (!StepsFitLanes(job, level, IsClamp(kTex), &steps)) {
+            return false;
+        }
         StartLanes(steps.startX, steps.stepX, &w->posX, &w->stepX);
         StartLanes(steps.startY, steps.stepY, &w->posY, &w->stepY);
     }
@@ -585,33 +591,49 @@ bool IsDiffuseArg(DWORD arg)
 // Which texture mode the single stage allows, or -1 when the general routine is needed.
 int FastTexMode(const PixelSetup& ps, bool perspective)
 {
-    if (ps.stageCount == 0) return kNoTexture;
-    if (ps.stageCount != 1) return -1;
+    if (ps.stageCount == 0) {
+        return kNoTexture;
+    }
+    if (ps.stageCount != 1) {
+        return -1;
+    }
     const StageProgram& s = ps.stages[0];
-    if (s.resultToTemp) return -1;
+    if (s.resultToTemp) {
+        return -1;
+    }
     bool colourIsDiffuse = (s.colourOp == D3DTOP_SELECTARG1 && IsDiffuseArg(s.colourArgs[1])) ||
                            (s.colourOp == D3DTOP_SELECTARG2 && IsDiffuseArg(s.colourArgs[2]));
     bool alphaIsDiffuse = s.alphaOp == D3DTOP_DISABLE ||
                           (s.alphaOp == D3DTOP_SELECTARG1 && IsDiffuseArg(s.alphaArgs[1])) ||
                           (s.alphaOp == D3DTOP_SELECTARG2 && IsDiffuseArg(s.alphaArgs[2]));
-    if (colourIsDiffuse && alphaIsDiffuse) return kNoTexture;
+    if (colourIsDiffuse && alphaIsDiffuse) {
+        return kNoTexture;
+    }
     bool modulate =
         s.colourOp == D3DTOP_MODULATE && ((s.colourArgs[1] == D3DTA_TEXTURE && IsDiffuseArg(s.colourArgs[2])) ||
                                           (s.colourArgs[2] == D3DTA_TEXTURE && IsDiffuseArg(s.colourArgs[1])));
-    if (!modulate) return -1;
+    if (!modulate) {
+        return -1;
+    }
     bool alphaOk =
         alphaIsDiffuse ||
         (s.alphaOp == D3DTOP_MODULATE && ((s.alphaArgs[1] == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArgs[2])) ||
                                           (s.alphaArgs[2] == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArgs[1])))) ||
         (s.alphaOp == D3DTOP_SELECTARG1 && s.alphaArgs[1] == D3DTA_TEXTURE) ||
         (s.alphaOp == D3DTOP_SELECTARG2 && s.alphaArgs[2] == D3DTA_TEXTURE);
-    if (!alphaOk) return -1;
+    if (!alphaOk) {
+        return -1;
+    }
     const Sampler& sm = s.sampler;
-    if (!sm.texture) return alphaIsDiffuse ? kNoTexture : -1;  // white texel: the diffuse colour
+    if (!sm.texture) {
+        return alphaIsDiffuse ? kNoTexture : -1;  // white texel: the diffuse colour
+    }
     const TextureLevelView& level = sm.texture->levels[sm.firstLevel];
     const bool wrap = sm.addressU == D3DTADDRESS_WRAP && sm.addressV == D3DTADDRESS_WRAP;
     const bool clamp = sm.addressU == D3DTADDRESS_CLAMP && sm.addressV == D3DTADDRESS_CLAMP;
-    if (sm.needsLod || !(wrap || clamp)) return -1;
+    if (sm.needsLod || !(wrap || clamp)) {
+        return -1;
+    }
     INT bytes = 4;
     if (level.format == D3DFMT_A4R4G4B4) {
         bytes = 2;
@@ -621,27 +643,47 @@ int FastTexMode(const PixelSetup& ps, bool perspective)
     // WRAP masks texel indices, and perspective spans scale by the float size in one multiply:
     // both need power-of-two sizes. Affine CLAMP spans take any size.
     const bool powerOfTwo = IsPowerOfTwo(level.width) && IsPowerOfTwo(level.height);
-    if ((wrap || perspective) && !powerOfTwo) return -1;
-    if (level.pitch % bytes != 0) return -1;
+    if ((wrap || perspective) && !powerOfTwo) {
+        return -1;
+    }
+    if (level.pitch % bytes != 0) {
+        return -1;
+    }
     // Texel indices are unsigned 32-bit: rows must run forward and the level stay below 2^32
     // texels (sizes up to 2^30 also keep the float sizes exact).
-    if (level.width > (1u << 30) || level.height > (1u << 30)) return -1;
+    if (level.width > (1u << 30) || level.height > (1u << 30)) {
+        return -1;
+    }
     if (level.pitch < 0 || static_cast<UINT>(level.pitch / bytes) < level.width ||
         static_cast<uint64_t>(level.pitch / bytes) * level.height > 0xFFFFFFFFull) {
         return -1;
     }
-    if (clamp) return sm.magFilter == D3DTEXF_POINT ? kPointClamp : kLinearClamp;
+    if (clamp) {
+        return sm.magFilter == D3DTEXF_POINT ? kPointClamp : kLinearClamp;
+    }
     return sm.magFilter == D3DTEXF_POINT ? kPointTexture : kLinearTexture;
 }
 
 int FastBlendMode(const PixelSetup& ps)
 {
-    if (!ps.blend) return kOpaque;
-    if (ps.blendOp != D3DBLENDOP_ADD) return -1;
-    if (ps.srcBlend == D3DBLEND_SRCALPHA && ps.destBlend == D3DBLEND_INVSRCALPHA) return kAlphaBlend;
-    if (ps.srcBlend == D3DBLEND_BOTHSRCALPHA) return kAlphaBlend;
-    if (ps.srcBlend == D3DBLEND_ONE && ps.destBlend == D3DBLEND_ONE) return kAdditive;
-    if (ps.srcBlend == D3DBLEND_ONE && ps.destBlend == D3DBLEND_ZERO) return kOpaque;
+    if (!ps.blend) {
+        return kOpaque;
+    }
+    if (ps.blendOp != D3DBLENDOP_ADD) {
+        return -1;
+    }
+    if (ps.srcBlend == D3DBLEND_SRCALPHA && ps.destBlend == D3DBLEND_INVSRCALPHA) {
+        return kAlphaBlend;
+    }
+    if (ps.srcBlend == D3DBLEND_BOTHSRCALPHA) {
+        return kAlphaBlend;
+    }
+    if (ps.srcBlend == D3DBLEND_ONE && ps.destBlend == D3DBLEND_ONE) {
+        return kAdditive;
+    }
+    if (ps.srcBlend == D3DBLEND_ONE && ps.destBlend == D3DBLEND_ZERO) {
+        return kOpaque;
+    }
     return -1;
 }
 
@@ -691,9 +733,13 @@ SpanFunction PickTex(int tex, int alpha, int blend)
 // Where the single stage's alpha comes from.
 int FastAlphaSource(const PixelSetup& ps)
 {
-    if (ps.stageCount == 0) return kAlphaDiffuse;
+    if (ps.stageCount == 0) {
+        return kAlphaDiffuse;
+    }
     const StageProgram& s = ps.stages[0];
-    if (s.alphaOp == D3DTOP_MODULATE) return kAlphaModulate;
+    if (s.alphaOp == D3DTOP_MODULATE) {
+        return kAlphaModulate;
+    }
     if (s.alphaOp == D3DTOP_SELECTARG1 || s.alphaOp == D3DTOP_SELECTARG2) {
         DWORD arg = s.alphaArgs[s.alphaOp == D3DTOP_SELECTARG1 ? 1 : 2] & D3DTA_SELECTMASK;
         return arg == D3DTA_TEXTURE ? kAlphaTexture : kAlphaDiffuse;
@@ -708,7 +754,9 @@ SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective, SpanPath
     int tex = FastTexMode(ps, perspective);
     int blend = FastBlendMode(ps);
     bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
-    if (tex < 0 || blend < 0 || !simple) return GeneralSpanFunction(perspective);
+    if (tex < 0 || blend < 0 || !simple) {
+        return GeneralSpanFunction(perspective);
+    }
     int alpha = FastAlphaSource(ps);
     if (path == SpanPath::kAvx2 && CpuHasAvx2()) {
         return ChooseAvx2Span(perspective, static_cast<TexMode>(tex), static_cast<BlendMode>(blend),
@@ -719,11 +767,15 @@ SpanFunction ChooseSpanFunction(const PixelSetup& ps, bool perspective, SpanPath
 
 SpanPairFunction ChooseSpanPairFunction(const PixelSetup& ps, bool perspective, SpanPath path)
 {
-    if (path != SpanPath::kAvx2 || !CpuHasAvx2()) return nullptr;
+    if (path != SpanPath::kAvx2 || !CpuHasAvx2()) {
+        return nullptr;
+    }
     int tex = FastTexMode(ps, perspective);
     int blend = FastBlendMode(ps);
     bool simple = !ps.specularAdd && !ps.fog && ps.writeMask == 0xFFFFFFFFu;
-    if (tex < 0 || blend < 0 || !simple) return nullptr;
+    if (tex < 0 || blend < 0 || !simple) {
+        return nullptr;
+    }
     return ChooseAvx2SpanPair(perspective, static_cast<TexMode>(tex), static_cast<BlendMode>(blend),
                               static_cast<AlphaSource>(FastAlphaSource(ps)));
 }

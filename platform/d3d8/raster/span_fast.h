@@ -50,7 +50,9 @@ struct TexelSteps {
 // The span's texel steps; false when they do not fit the lanes.
 inline bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, bool whole, TexelSteps* steps)
 {
-    if (level.width > kMaxLaneLevelSize || level.height > kMaxLaneLevelSize) return false;
+    if (level.width > kMaxLaneLevelSize || level.height > kMaxLaneLevelSize) {
+        return false;
+    }
     steps->startX = ToStepFixed(job.attr[kAttrTex], level.width);
     steps->stepX = ToStepFixed(job.attrDx[kAttrTex], level.width);
     steps->startY = ToStepFixed(job.attr[kAttrTex + 1], level.height);
@@ -61,7 +63,9 @@ inline bool StepsFitLanes(const SpanJob& job, const TextureLevelView& level, boo
     const int64_t endY = steps->startY + steps->stepY * last;
     const int64_t ends[] = {steps->startX, endX, steps->startY, endY};
     for (int64_t p : ends) {
-        if (p > limit || p < -limit) return false;
+        if (p > limit || p < -limit) {
+            return false;
+        }
     }
     return true;
 }

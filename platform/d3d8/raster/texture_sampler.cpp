@@ -27,12 +27,16 @@ uint16_t Read16(const uint8_t* p)
 bool Address(int32_t* index, int32_t size, DWORD mode)
 {
     int32_t i = *index;
-    if (i >= 0 && i < size) return true;
+    if (i >= 0 && i < size) {
+        return true;
+    }
     switch (mode) {
     case D3DTADDRESS_MIRROR: {
         int32_t period = size * 2;
         int32_t m = i % period;
-        if (m < 0) m += period;
+        if (m < 0) {
+            m += period;
+        }
         *index = m < size ? m : period - 1 - m;
         return true;
     }
@@ -48,7 +52,9 @@ bool Address(int32_t* index, int32_t size, DWORD mode)
     }
     default: {  // WRAP
         int32_t m = i % size;
-        if (m < 0) m += size;
+        if (m < 0) {
+            m += size;
+        }
         *index = m;
         return true;
     }
@@ -57,8 +63,12 @@ bool Address(int32_t* index, int32_t size, DWORD mode)
 
 uint32_t Fetch(const Sampler& s, const TextureLevelView& level, int32_t x, int32_t y)
 {
-    if (!Address(&x, static_cast<int32_t>(level.width), s.addressU)) return s.border;
-    if (!Address(&y, static_cast<int32_t>(level.height), s.addressV)) return s.border;
+    if (!Address(&x, static_cast<int32_t>(level.width), s.addressU)) {
+        return s.border;
+    }
+    if (!Address(&y, static_cast<int32_t>(level.height), s.addressV)) {
+        return s.border;
+    }
     return ReadTexel(level, x, y);
 }
 
@@ -85,8 +95,12 @@ void BuildSampler(const PipelineState& state, int stage, Sampler* sampler)
     sampler->mipFilter = mip == D3DTEXF_NONE ? D3DTEXF_NONE : (mip == D3DTEXF_POINT ? D3DTEXF_POINT : D3DTEXF_LINEAR);
     // Filters other than POINT (anisotropic, cubic) fall back to LINEAR above; NONE as a
     // min or mag filter is not valid and reads as POINT.
-    if (ts[D3DTSS_MAGFILTER] == D3DTEXF_NONE) sampler->magFilter = D3DTEXF_POINT;
-    if (ts[D3DTSS_MINFILTER] == D3DTEXF_NONE) sampler->minFilter = D3DTEXF_POINT;
+    if (ts[D3DTSS_MAGFILTER] == D3DTEXF_NONE) {
+        sampler->magFilter = D3DTEXF_POINT;
+    }
+    if (ts[D3DTSS_MINFILTER] == D3DTEXF_NONE) {
+        sampler->minFilter = D3DTEXF_POINT;
+    }
     float bias;
     std::memcpy(&bias, &ts[D3DTSS_MIPMAPLODBIAS], sizeof bias);
     sampler->lodBias = std::isfinite(bias) ? bias : 0.0f;
@@ -179,14 +193,18 @@ uint32_t SampleLevelLinear(const Sampler& s, const TextureLevelView& level, floa
 
 uint32_t SampleFixed(const Sampler& s, int32_t fx, int32_t fy)
 {
-    if (!s.texture) return 0xFFFFFFFFu;
+    if (!s.texture) {
+        return 0xFFFFFFFFu;
+    }
     const TextureLevelView& level = s.texture->levels[s.firstLevel];
     return s.magFilter == D3DTEXF_POINT ? PointFixed(s, level, fx, fy) : LinearFixed(s, level, fx, fy);
 }
 
 uint32_t SampleTexture(const Sampler& s, float u, float v, float lod)
 {
-    if (!s.texture) return 0xFFFFFFFFu;
+    if (!s.texture) {
+        return 0xFFFFFFFFu;
+    }
     const TextureView& t = *s.texture;
     int32_t last = static_cast<int32_t>((t.levelCount > kMaxMipLevels ? kMaxMipLevels : t.levelCount) - 1);
     int32_t first = static_cast<int32_t>(s.firstLevel);
@@ -201,11 +219,17 @@ uint32_t SampleTexture(const Sampler& s, float u, float v, float lod)
     }
     auto sampleMin = [&](int32_t index) {
         const TextureLevelView& level = t.levels[index];
-        if (!level.bits || level.width == 0 || level.height == 0) return 0xFFFFFFFFu;
+        if (!level.bits || level.width == 0 || level.height == 0) {
+            return 0xFFFFFFFFu;
+        }
         return s.minFilter == D3DTEXF_POINT ? SampleLevelPoint(s, level, u, v) : SampleLevelLinear(s, level, u, v);
     };
-    if (s.mipFilter == D3DTEXF_NONE || last == 0) return sampleMin(first);
-    if (lod > 64.0f) lod = 64.0f;
+    if (s.mipFilter == D3DTEXF_NONE || last == 0) {
+        return sampleMin(first);
+    }
+    if (lod > 64.0f) {
+        lod = 64.0f;
+    }
     if (s.mipFilter == D3DTEXF_POINT) {
         int32_t index = Clamp(first + static_cast<int32_t>(std::floor(lod + 0.5f)), first, last);
         return sampleMin(index);
@@ -214,7 +238,9 @@ uint32_t SampleTexture(const Sampler& s, float u, float v, float lod)
     uint32_t frac = static_cast<uint32_t>((lod - static_cast<float>(base)) * 256.0f);
     int32_t i0 = Clamp(first + base, first, last);
     int32_t i1 = Clamp(first + base + 1, first, last);
-    if (i0 == i1 || frac == 0) return sampleMin(i0);
+    if (i0 == i1 || frac == 0) {
+        return sampleMin(i0);
+    }
     return LerpPacked(sampleMin(i0), sampleMin(i1), frac > 255 ? 255 : frac);
 }
 

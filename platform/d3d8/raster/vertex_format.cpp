@@ -5,7 +5,9 @@ namespace raster {
 bool DecodeFvf(DWORD fvf, VertexLayout* layout)
 {
     *layout = VertexLayout{};
-    if (fvf & (D3DFVF_RESERVED0 | D3DFVF_RESERVED2)) return false;
+    if (fvf & (D3DFVF_RESERVED0 | D3DFVF_RESERVED2)) {
+        return false;
+    }
     UINT offset = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
     case D3DFVF_XYZ:
@@ -34,11 +36,15 @@ bool DecodeFvf(DWORD fvf, VertexLayout* layout)
         return false;
     }
     if (fvf & D3DFVF_NORMAL) {
-        if (layout->pretransformed) return false;
+        if (layout->pretransformed) {
+            return false;
+        }
         layout->normalOffset = static_cast<int>(offset);
         offset += 12;
     }
-    if (fvf & D3DFVF_PSIZE) offset += 4;
+    if (fvf & D3DFVF_PSIZE) {
+        offset += 4;
+    }
     if (fvf & D3DFVF_DIFFUSE) {
         layout->diffuseOffset = static_cast<int>(offset);
         offset += 4;
@@ -48,7 +54,9 @@ bool DecodeFvf(DWORD fvf, VertexLayout* layout)
         offset += 4;
     }
     int count = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    if (count > 8) return false;
+    if (count > 8) {
+        return false;
+    }
     layout->texCount = count;
     for (int i = 0; i < count; ++i) {
         // Two bits per set above bit 16: 0 two floats, 1 three, 2 four, 3 one.

@@ -44,7 +44,9 @@ float Dot(const Vec3& a, const Vec3& b)
 Vec3 Normalized(const Vec3& v)
 {
     float len = std::sqrt(Dot(v, v));
-    if (!(len > 0.0f)) return Vec3{0.0f, 0.0f, 0.0f};
+    if (!(len > 0.0f)) {
+        return Vec3{0.0f, 0.0f, 0.0f};
+    }
     return Vec3{v.x / len, v.y / len, v.z / len};
 }
 
@@ -105,7 +107,9 @@ float FogFactor(const VertexSetup& s, float distance)
 {
     switch (s.fogMode) {
     case D3DFOG_LINEAR:
-        if (s.fogEnd == s.fogStart) return distance < s.fogEnd ? 1.0f : 0.0f;
+        if (s.fogEnd == s.fogStart) {
+            return distance < s.fogEnd ? 1.0f : 0.0f;
+        }
         return Clamp01((s.fogEnd - distance) / (s.fogEnd - s.fogStart));
     case D3DFOG_EXP:
         return Clamp01(std::exp(-s.fogDensity * distance));
@@ -137,10 +141,16 @@ void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, in
     setup->specular = rs[D3DRS_SPECULARENABLE] != FALSE;
     bool colourVertex = rs[D3DRS_COLORVERTEX] != FALSE;
     auto source = [&](DWORD value) -> DWORD {
-        if (!colourVertex) return D3DMCS_MATERIAL;
+        if (!colourVertex) {
+            return D3DMCS_MATERIAL;
+        }
         // A colour source the vertex does not carry falls back to the material.
-        if (value == D3DMCS_COLOR1 && layout.diffuseOffset < 0) return D3DMCS_MATERIAL;
-        if (value == D3DMCS_COLOR2 && layout.specularOffset < 0) return D3DMCS_MATERIAL;
+        if (value == D3DMCS_COLOR1 && layout.diffuseOffset < 0) {
+            return D3DMCS_MATERIAL;
+        }
+        if (value == D3DMCS_COLOR2 && layout.specularOffset < 0) {
+            return D3DMCS_MATERIAL;
+        }
         return value <= D3DMCS_COLOR2 ? value : D3DMCS_MATERIAL;
     };
     setup->diffuseSource = source(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
@@ -152,9 +162,13 @@ void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, in
     setup->lightCount = 0;
     if (setup->lighting) {
         for (int i = 0; i < kMaxLights; ++i) {
-            if (!state.lightEnabled[i]) continue;
+            if (!state.lightEnabled[i]) {
+                continue;
+            }
             const D3DLIGHT8& l = state.lights[i];
-            if (l.Type != D3DLIGHT_POINT && l.Type != D3DLIGHT_SPOT && l.Type != D3DLIGHT_DIRECTIONAL) continue;
+            if (l.Type != D3DLIGHT_POINT && l.Type != D3DLIGHT_SPOT && l.Type != D3DLIGHT_DIRECTIONAL) {
+                continue;
+            }
             PreparedLight& p = setup->lights[setup->lightCount++];
             p.type = l.Type;
             p.diffuse = l.Diffuse;
@@ -178,7 +192,9 @@ void BuildVertexSetup(const PipelineState& state, const VertexLayout& layout, in
         // Vertex fog; a table mode, which this pipeline evaluates per vertex too, wins
         // when both are set.
         DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
-        if (mode <= D3DFOG_LINEAR) setup->fogMode = mode;
+        if (mode <= D3DFOG_LINEAR) {
+            setup->fogMode = mode;
+        }
         setup->rangeFog = rs[D3DRS_RANGEFOGENABLE] != FALSE && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
         setup->fogStart = FloatState(rs[D3DRS_FOGSTART]);
         setup->fogEnd = FloatState(rs[D3DRS_FOGEND]);
@@ -205,7 +221,9 @@ void AddLight(const VertexSetup& s, const PreparedLight& l, const Vec3& eye, con
     } else {
         Vec3 d{l.position.x - eye.x, l.position.y - eye.y, l.position.z - eye.z};
         float dist = std::sqrt(Dot(d, d));
-        if (dist > l.range) return;  // beyond its range a light gives nothing, ambient included
+        if (dist > l.range) {
+            return;  // beyond its range a light gives nothing, ambient included
+        }
         toLight = dist > 0.0f ? Vec3{d.x / dist, d.y / dist, d.z / dist} : Vec3{0.0f, 0.0f, 0.0f};
         float denom = l.attenuation[0] + l.attenuation[1] * dist + l.attenuation[2] * dist * dist;
         atten = denom > 0.0f ? 1.0f / denom : 1.0f;
@@ -224,7 +242,9 @@ void AddLight(const VertexSetup& s, const PreparedLight& l, const Vec3& eye, con
     sums->ambient[1] += l.ambient.g * atten;
     sums->ambient[2] += l.ambient.b * atten;
     float ndotl = Dot(normal, toLight);
-    if (ndotl <= 0.0f) return;
+    if (ndotl <= 0.0f) {
+        return;
+    }
     sums->diffuse[0] += l.diffuse.r * ndotl * atten;
     sums->diffuse[1] += l.diffuse.g * ndotl * atten;
     sums->diffuse[2] += l.diffuse.b * ndotl * atten;
@@ -243,7 +263,9 @@ void AddLight(const VertexSetup& s, const PreparedLight& l, const Vec3& eye, con
 // The vertex normal in camera space (zero without one).
 Vec3 CameraNormal(const VertexSetup& s, const uint8_t* v)
 {
-    if (s.layout.normalOffset < 0) return Vec3{0.0f, 0.0f, 0.0f};
+    if (s.layout.normalOffset < 0) {
+        return Vec3{0.0f, 0.0f, 0.0f};
+    }
     const uint8_t* np = v + s.layout.normalOffset;
     Vec3 n{ReadFloat(np), ReadFloat(np + 4), ReadFloat(np + 8)};
     const float(*nm)[3] = s.normalMatrix;
@@ -304,7 +326,9 @@ void CopyTexCoords(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
         if (set < layout.texCount) {
             const uint8_t* tp = v + layout.texOffset[set];
             u = ReadFloat(tp);
-            if (layout.texComponents[set] >= 2) w = ReadFloat(tp + 4);
+            if (layout.texComponents[set] >= 2) {
+                w = ReadFloat(tp + 4);
+            }
         }
         out->attr[kAttrTex + 2 * st] = u;
         out->attr[kAttrTex + 2 * st + 1] = w;
@@ -328,7 +352,9 @@ void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
         float rhw = ReadFloat(v + 12);
         out->pos[3] = (rhw > 0.0f && std::isfinite(rhw)) ? rhw : 1.0f;
         // Pre-transformed vertices carry their own fog factor in the specular alpha.
-        if (layout.specularOffset >= 0) fog = (specular >> 24) / 255.0f;
+        if (layout.specularOffset >= 0) {
+            fog = (specular >> 24) / 255.0f;
+        }
     } else {
         const float(*m)[4] = s.worldViewProj;
         out->pos[0] = position.x * m[0][0] + position.y * m[1][0] + position.z * m[2][0] + m[3][0];
@@ -337,13 +363,17 @@ void ProcessVertex(const VertexSetup& s, const uint8_t* v, ClipVertex* out)
         out->pos[3] = position.x * m[0][3] + position.y * m[1][3] + position.z * m[2][3] + m[3][3];
         bool needCamera = s.lighting || s.fogMode != D3DFOG_NONE;
         Vec3 eye = needCamera ? TransformPoint(s.worldView, position) : Vec3{0, 0, 0};
-        if (s.lighting) LightVertex(s, v, eye, diffuse, specular, out);
+        if (s.lighting) {
+            LightVertex(s, v, eye, diffuse, specular, out);
+        }
         if (s.fogMode != D3DFOG_NONE) {
             float distance = s.rangeFog ? std::sqrt(Dot(eye, eye)) : std::fabs(eye.z);
             fog = FogFactor(s, distance);
         }
     }
-    if (!s.lighting) CopyColours(diffuse, specular, out);
+    if (!s.lighting) {
+        CopyColours(diffuse, specular, out);
+    }
     out->attr[kAttrFog] = fog;
     CopyTexCoords(s, v, out);
 }

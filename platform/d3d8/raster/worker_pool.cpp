@@ -43,7 +43,9 @@ bool WorkerPool::RunLane(const Job& job, int lane)
     bool last = false;
     uint64_t claim = next.load(std::memory_order_acquire);
     for (;;) {
-        if (static_cast<uint32_t>(claim >> 32) != job.id || static_cast<uint32_t>(claim) >= end) return last;
+        if (static_cast<uint32_t>(claim >> 32) != job.id || static_cast<uint32_t>(claim) >= end) {
+            return last;
+        }
         if (!next.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
             continue;
         }
@@ -70,7 +72,9 @@ void WorkerPool::WorkerLoop(int lane)
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || job_.id != seen; });
-            if (stopping_) return;
+            if (stopping_) {
+                return;
+            }
             job = job_;
             seen = job.id;
         }
@@ -83,7 +87,9 @@ void WorkerPool::WorkerLoop(int lane)
 
 void WorkerPool::Run(int count, Task task, void* context)
 {
-    if (count <= 0) return;
+    if (count <= 0) {
+        return;
+    }
     if (threads_ == 1 || count == 1) {
         for (int i = 0; i < count; ++i) {
             task(context, i);
@@ -91,7 +97,9 @@ void WorkerPool::Run(int count, Task task, void* context)
         return;
     }
     std::lock_guard<std::mutex> turn(runMutex_);
-    if (workers_.empty()) Start();
+    if (workers_.empty()) {
+        Start();
+    }
     Job job;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -118,11 +126,17 @@ WorkerPool* SharedWorkerPool(int threads)
 {
     static std::mutex mutex;
     static WorkerPool* pools[kMaxRasterThreads + 1] = {};
-    if (threads < 1) threads = 1;
-    if (threads > kMaxRasterThreads) threads = kMaxRasterThreads;
+    if (threads < 1) {
+        threads = 1;
+    }
+    if (threads > kMaxRasterThreads) {
+        threads = kMaxRasterThreads;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     // Never freed: workers may still sleep in it while the process ends.
-    if (pools[threads] == nullptr) pools[threads] = new (std::nothrow) WorkerPool(threads);
+    if (pools[threads] == nullptr) {
+        pools[threads] = new (std::nothrow) WorkerPool(threads);
+    }
     return pools[threads];
 }
 

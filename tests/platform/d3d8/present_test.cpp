@@ -36,8 +36,12 @@ protected:
     }
     void TearDown() override
     {
-        if (device_ != nullptr) device_->Release();
-        if (d3d_ != nullptr) d3d_->Release();
+        if (device_ != nullptr) {
+            device_->Release();
+        }
+        if (d3d_ != nullptr) {
+            d3d_->Release();
+        }
         host::ResetForTesting();
     }
     void UseScript(const char* text)
@@ -119,7 +123,9 @@ TEST_F(D3D8Present, EachPresentedFrameIsCapturedUnderItsNumber)
     EXPECT_EQ(Frame(0xffff0000), D3D_OK);
     FILE* first = std::fopen((dir_ + "/frame-000001.png").c_str(), "rb");
     EXPECT_EQ(first, nullptr);
-    if (first != nullptr) std::fclose(first);
+    if (first != nullptr) {
+        std::fclose(first);
+    }
     int width = 0, height = 0, channels = 0;
     unsigned char* image = stbi_load((dir_ + "/frame-000002.png").c_str(), &width, &height, &channels, 3);
     ASSERT_NE(image, nullptr);

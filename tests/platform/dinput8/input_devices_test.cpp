@@ -50,7 +50,9 @@ protected:
             mouse_->Unacquire();
             mouse_->Release();
         }
-        if (input_ != nullptr) input_->Release();
+        if (input_ != nullptr) {
+            input_->Release();
+        }
         host::ResetForTesting();
         PlatformResetWindowsForTesting();
     }
@@ -82,12 +84,20 @@ TEST_F(InputDevicesTest, KeyStatesFollowTheScriptFrameByFrame)
         DIMOUSESTATE mouse;
         Frame(keys, &mouse);
         std::string down;
-        if (keys[DIK_RETURN] & 0x80) down += "R";
-        if (keys[DIK_LEFT] & 0x80) down += "L";
-        if (keys[DIK_SPACE] & 0x80) down += "S";
+        if (keys[DIK_RETURN] & 0x80) {
+            down += "R";
+        }
+        if (keys[DIK_LEFT] & 0x80) {
+            down += "L";
+        }
+        if (keys[DIK_SPACE] & 0x80) {
+            down += "S";
+        }
         int others = 0;
         for (int code = 0; code < 256; ++code) {
-            if (code != DIK_RETURN && code != DIK_LEFT && code != DIK_SPACE && keys[code] != 0) ++others;
+            if (code != DIK_RETURN && code != DIK_LEFT && code != DIK_SPACE && keys[code] != 0) {
+                ++others;
+            }
         }
         EXPECT_EQ(others, 0);
         seen.push_back(down);
@@ -130,9 +140,15 @@ TEST_F(InputDevicesTest, TypedTextPressesEachKeyWithShiftAhead)
         DIMOUSESTATE state;
         Frame(keys, &state);
         std::string down;
-        if (keys[DIK_LSHIFT] & 0x80) down += "shift ";
-        if (keys[DIK_A] & 0x80) down += "a ";
-        if (keys[DIK_B] & 0x80) down += "b ";
+        if (keys[DIK_LSHIFT] & 0x80) {
+            down += "shift ";
+        }
+        if (keys[DIK_A] & 0x80) {
+            down += "a ";
+        }
+        if (keys[DIK_B] & 0x80) {
+            down += "b ";
+        }
         frames.push_back(down);
     }
     EXPECT_EQ(frames, (std::vector<std::string>{"shift ", "shift a ", "", "b "}));

@@ -43,10 +43,14 @@ protected:
     }
     void TearDown() override
     {
-        if (source_ != nullptr) source_->Release();
+        if (source_ != nullptr) {
+            source_->Release();
+        }
         for (IUnknown* object : {static_cast<IUnknown*>(audio_), static_cast<IUnknown*>(seeking_),
                                  static_cast<IUnknown*>(control_), static_cast<IUnknown*>(graph_)}) {
-            if (object != nullptr) object->Release();
+            if (object != nullptr) {
+                object->Release();
+            }
         }
         EXPECT_EQ(dsound8::Mixer::Get().InputCount(), 0);
     }
@@ -56,10 +60,14 @@ protected:
         WCHAR wide[1024];
         MultiByteToWideCharSimple(file.c_str(), wide, 1024);
         const HRESULT added = graph_->AddSourceFilter(wide, wide, &source_);
-        if (FAILED(added)) return added;
+        if (FAILED(added)) {
+            return added;
+        }
         IPin* pin = nullptr;
         const HRESULT found = source_->FindPin(L"Output", &pin);
-        if (FAILED(found)) return found;
+        if (FAILED(found)) {
+            return found;
+        }
         const HRESULT rendered = graph_->Render(pin);
         pin->Release();
         return rendered;
@@ -232,7 +240,9 @@ TEST(Mp3Decoder, DamagedStreamsDecodeSafelyToAnEnd)
     }
     for (const std::vector<uint8_t>& bytes : damaged) {
         dshow::Mp3Decoder decoder;
-        if (!decoder.OpenMemory(bytes.data(), bytes.size())) continue;  // refusing is fine too
+        if (!decoder.OpenMemory(bytes.data(), bytes.size())) {
+            continue;  // refusing is fine too
+        }
         std::vector<float> out(2 * 4410);
         int chunks = 0;
         while (!decoder.Ended() && chunks < 200) {

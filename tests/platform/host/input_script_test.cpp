@@ -93,7 +93,9 @@ std::string TypedBy(const std::vector<ScriptEvent>& events)
             now[e.a] = e.action == ScriptAction::KeyDown;
         }
         for (int code = 0; code < 256; ++code) {
-            if (!now[code] || down[code] || code == DIK_LSHIFT) continue;
+            if (!now[code] || down[code] || code == DIK_LSHIFT) {
+                continue;
+            }
             if (code == DIK_SPACE) {
                 typed += ' ';
             } else if (code < static_cast<int>(sizeof(kPlain)) - 1) {

@@ -16,9 +16,13 @@ xvfb::Result RunCheck(const std::string& environment, const std::string& wrapper
 
 TEST(SdlHostTest, WindowUnderXvfbShowsTheFrameAndClosesOnARealCloseEvent)
 {
-    if (!xvfb::Installed(false)) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
+    if (!xvfb::Installed(false)) {
+        GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
+    }
     const xvfb::Result run = RunCheck("QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11", xvfb::RunPrefix(1024, 768), "");
-    if (xvfb::CouldNotStart(run.output)) GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
+    if (xvfb::CouldNotStart(run.output)) {
+        GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
+    }
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_NE(run.output.find("sdl window check: passed"), std::string::npos) << run.output;
@@ -29,10 +33,14 @@ TEST(SdlHostTest, WindowUnderXvfbShowsTheFrameAndClosesOnARealCloseEvent)
 // when SDL closes its display connection).
 TEST(SdlHostTest, LargeWindowsFitTheScreenAndADestroyedWindowIsAClose)
 {
-    if (!xvfb::Installed(false)) GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
+    if (!xvfb::Installed(false)) {
+        GTEST_SKIP() << "xvfb-run is not installed; the sdl host is not tested";
+    }
     for (const char* mode : {"fit", "destroy"}) {
         const xvfb::Result run = RunCheck("QUORVEX_HOST=sdl SDL_VIDEODRIVER=x11", xvfb::RunPrefix(1366, 768), mode);
-        if (xvfb::CouldNotStart(run.output)) GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
+        if (xvfb::CouldNotStart(run.output)) {
+            GTEST_SKIP() << "Xvfb cannot start here: " << run.output;
+        }
         ASSERT_TRUE(WIFEXITED(run.status)) << mode << "\n" << run.output;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << mode << "\n" << run.output;
         EXPECT_NE(run.output.find("screen 1366x768, window 960x768 at 203,0"), std::string::npos) << mode << "\n"

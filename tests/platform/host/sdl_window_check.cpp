@@ -50,14 +50,20 @@ int PumpUntilQuit(host::SdlHost* sdl, const std::vector<uint32_t>& frame, int wi
     for (int turn = 0; turn < 500; ++turn) {  // bounded, so a lost event fails instead of hanging
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
-                if (msg.wParam != 0) return Fail("the quit code is not 0");
-                if (gClosed != 1 || gDestroyed != 1) return Fail("close and destroy did not come once each");
+                if (msg.wParam != 0) {
+                    return Fail("the quit code is not 0");
+                }
+                if (gClosed != 1 || gDestroyed != 1) {
+                    return Fail("close and destroy did not come once each");
+                }
                 std::printf("sdl window check: passed\n");
                 return 0;
             }
             DispatchMessageA(&msg);
         }
-        if (sdl->Window() != nullptr) sdl->Present(frame.data(), width, height, width * 4);
+        if (sdl->Window() != nullptr) {
+            sdl->Present(frame.data(), width, height, width * 4);
+        }
         SDL_Delay(10);
     }
     return Fail("no close message arrived");
@@ -72,10 +78,14 @@ int CheckFitAndLoss(bool destroy)
     const int height = 1024;
     HWND window = CreateWindowExA(0, "D3D Window", "Quorvex check", 0x10C80000, 0, 0, 10, 10, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
-    if (window == nullptr) return Fail("window not created");
+    if (window == nullptr) {
+        return Fail("window not created");
+    }
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, width, height, SWP_SHOWWINDOW);
     auto* sdl = dynamic_cast<host::SdlHost*>(host::Started());
-    if (sdl == nullptr) return Fail("the sdl host did not start with the window");
+    if (sdl == nullptr) {
+        return Fail("the sdl host did not start with the window");
+    }
     std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0xFF808080);
     SDL_Rect screen{};
     SDL_GetDisplayBounds(0, &screen);
@@ -115,14 +125,18 @@ int CheckFitAndLoss(bool destroy)
         return Fail("the window does not lie inside the screen");
     }
     const double aspect = static_cast<double>(shownWidth) / shownHeight;
-    if (aspect < 1.24 || aspect > 1.26) return Fail("the scaled window does not keep the picture's aspect");
+    if (aspect < 1.24 || aspect > 1.26) {
+        return Fail("the scaled window does not keep the picture's aspect");
+    }
     int clientX = 0;
     int clientY = 0;
     sdl->GetCursor(&clientX, &clientY);  // reported in back-buffer pixels, whatever the scale
     if (!destroy) {
         // The adapter reports the real display: its desktop mode, and only sizes that fit on it.
         IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        if (d3d == nullptr) return Fail("no Direct3D object");
+        if (d3d == nullptr) {
+            return Fail("no Direct3D object");
+        }
         D3DDISPLAYMODE desktop = {};
         d3d->GetAdapterDisplayMode(0, &desktop);
         std::printf("sdl window check: desktop mode %ux%u\n", desktop.Width, desktop.Height);
@@ -137,16 +151,22 @@ int CheckFitAndLoss(bool destroy)
             desktopListed = desktopListed || (mode.Width == desktop.Width && mode.Height == desktop.Height);
         }
         d3d->Release();
-        if (!desktopListed) return Fail("the desktop's own mode is not listed");
+        if (!desktopListed) {
+            return Fail("the desktop's own mode is not listed");
+        }
         PostMessageA(window, WM_CLOSE, 0, 0);
         return PumpUntilQuit(sdl, frame, width, height);
     }
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl->Window(), &info) || info.subsystem != SDL_SYSWM_X11) return Fail("not an X11 window");
+    if (!SDL_GetWindowWMInfo(sdl->Window(), &info) || info.subsystem != SDL_SYSWM_X11) {
+        return Fail("not an X11 window");
+    }
     Display* other = XOpenDisplay(nullptr);
-    if (other == nullptr) return Fail("no second display connection");
+    if (other == nullptr) {
+        return Fail("no second display connection");
+    }
     XDestroyWindow(other, info.info.x11.window);
     XSync(other, False);
     XCloseDisplay(other);
@@ -167,7 +187,9 @@ int CheckAudioAttach()
     Silence silence;
     host::SdlHost sdl;
     char error[256] = {};
-    if (!sdl.Start(error, sizeof error)) return Fail(error);
+    if (!sdl.Start(error, sizeof error)) {
+        return Fail(error);
+    }
     sdl.SetAudioSource(&silence);
     sdl.SetAudioSource(&silence);
     sdl.SetAudioSource(nullptr);
@@ -179,23 +201,35 @@ int CheckAudioAttach()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "audio") == 0) return CheckAudioAttach();
+    if (argc > 1 && std::strcmp(argv[1], "audio") == 0) {
+        return CheckAudioAttach();
+    }
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = Proc;
     windowClass.lpszClassName = "D3D Window";
-    if (RegisterClassA(&windowClass) == 0) return Fail("class not registered");
-    if (argc > 1) return CheckFitAndLoss(std::strcmp(argv[1], "destroy") == 0);
+    if (RegisterClassA(&windowClass) == 0) {
+        return Fail("class not registered");
+    }
+    if (argc > 1) {
+        return CheckFitAndLoss(std::strcmp(argv[1], "destroy") == 0);
+    }
     HWND window = CreateWindowExA(WS_EX_TOPMOST, "D3D Window", "Quorvex check", 0x10C80000, 0, 0, 10, 10, nullptr,
                                   nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (window == nullptr) return Fail("window not created");
+    if (window == nullptr) {
+        return Fail("window not created");
+    }
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 64, 48, SWP_SHOWWINDOW);
 
     auto* sdl = dynamic_cast<host::SdlHost*>(host::Started());
-    if (sdl == nullptr) return Fail("the sdl host did not start with the window");
+    if (sdl == nullptr) {
+        return Fail("the sdl host did not start with the window");
+    }
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(sdl->Window(), &width, &height);
-    if (width != 64 || height != 48) return Fail("the window does not have the size set");
+    if (width != 64 || height != 48) {
+        return Fail("the window does not have the size set");
+    }
 
     const uint32_t colour = 0xFF2040C0;
     std::vector<uint32_t> frame(64 * 48, colour);
@@ -210,12 +244,18 @@ int main(int argc, char** argv)
         SDL_Delay(20);
     }
     sdl->KeepNextFrame();
-    if (!sdl->Present(frame.data(), 64, 48, 64 * 4)) return Fail("present reported a lost device");
+    if (!sdl->Present(frame.data(), 64, 48, 64 * 4)) {
+        return Fail("present reported a lost device");
+    }
     const std::vector<uint32_t>& kept = sdl->KeptFrame();
-    if (kept.empty()) return Fail("the frame could not be read back");
+    if (kept.empty()) {
+        return Fail("the frame could not be read back");
+    }
     int wrong = 0;
     for (uint32_t pixel : kept) {
-        if ((pixel & 0x00FFFFFF) != (colour & 0x00FFFFFF)) ++wrong;
+        if ((pixel & 0x00FFFFFF) != (colour & 0x00FFFFFF)) {
+            ++wrong;
+        }
     }
     if (wrong != 0) {
         std::fprintf(stderr, "sdl window check: %d of %zu pixels differ (first 0x%08X)\n", wrong, kept.size(), kept[0]);
@@ -225,7 +265,9 @@ int main(int argc, char** argv)
     // The close request a window manager sends when the user closes the window.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl->Window(), &info) || info.subsystem != SDL_SYSWM_X11) return Fail("not an X11 window");
+    if (!SDL_GetWindowWMInfo(sdl->Window(), &info) || info.subsystem != SDL_SYSWM_X11) {
+        return Fail("not an X11 window");
+    }
     Display* display = info.info.x11.display;
     XEvent close = {};
     close.xclient.type = ClientMessage;

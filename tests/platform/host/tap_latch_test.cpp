@@ -15,8 +15,12 @@ std::string FramesRead(const std::string& events)
     uint8_t state[4] = {};
     std::string seen;
     for (char event : events) {
-        if (event == 'd') latch.Press(state, 2);
-        if (event == 'u') latch.Release(state, 2);
+        if (event == 'd') {
+            latch.Press(state, 2);
+        }
+        if (event == 'u') {
+            latch.Release(state, 2);
+        }
         if (event == '|') {
             latch.BeginFrame(state);
             seen += state[2] != 0 ? '1' : '0';

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 long DeadPid()
 {
     const pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0) {
+        _exit(0);
+    }
     int status = 0;
     waitpid(child, &status, 0);
     return static_cast<long>(child);
@@ -29,7 +31,9 @@ std::string Names(const TempDir& dir)
 {
     std::string names;
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        if (!names.empty()) names += ' ';
+        if (!names.empty()) {
+            names += ' ';
+        }
         names += entry.path().filename().string();
     }
     return names;

@@ -29,7 +29,9 @@ protected:
     std::string ReadAll(const char* path, const char* mode)
     {
         FILE* file = PlatformOpenFile(path, mode);
-        if (file == nullptr) return "<missing>";
+        if (file == nullptr) {
+            return "<missing>";
+        }
         std::string text;
         int c = 0;
         while ((c = std::fgetc(file)) != EOF) {
@@ -76,7 +78,9 @@ TEST_F(FilesTest, ReadingOpensOnlyRegularFilesAndNeverWaits)
             errno = 0;
             FILE* file = PlatformOpenFile(c.path, mode);
             EXPECT_EQ(file != nullptr, c.error == 0);
-            if (file != nullptr) std::fclose(file);
+            if (file != nullptr) {
+                std::fclose(file);
+            }
             if (c.error != 0) {
                 EXPECT_EQ(errno, c.error);
             }
@@ -86,7 +90,9 @@ TEST_F(FilesTest, ReadingOpensOnlyRegularFilesAndNeverWaits)
     EXPECT_EQ(ReadAll("data/system/startup.dat", "rb"), "startup");
     FILE* sink = PlatformOpenFile("/dev/null", "wb");
     EXPECT_NE(sink, nullptr);
-    if (sink != nullptr) std::fclose(sink);
+    if (sink != nullptr) {
+        std::fclose(sink);
+    }
 }
 
 TEST_F(FilesTest, LookupMatchesCaseAndBothSeparators)

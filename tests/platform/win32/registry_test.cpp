@@ -260,7 +260,9 @@ TEST_F(RegistryTest, EveryDamagedStoreIsKeptAndTheMessageTellsTheTruth)
 TEST_F(RegistryTest, LeftoverTemporariesGoAndAnUnchangedStoreIsNotRewritten)
 {
     const pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0) {
+        _exit(0);
+    }
     int status = 0;
     waitpid(child, &status, 0);
     const std::string leftover = "config/registry.txt.tmp" + std::to_string(static_cast<long>(child));

@@ -41,7 +41,9 @@ HWND MakeWindow(DWORD style = 0x10C80000)
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = "D3D Window";
-    if (RegisterClassA(&windowClass) == 0) return nullptr;
+    if (RegisterClassA(&windowClass) == 0) {
+        return nullptr;
+    }
     return CreateWindowExA(WS_EX_TOPMOST, "D3D Window", "Quorvex", style, 0, 0, 10, 10, nullptr, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
 }
@@ -137,7 +139,9 @@ TEST_F(WindowMessagesTest, FocusChangesArriveBeforeTheirFrame)
     EXPECT_EQ(result.framesRun, 5);
     std::vector<Seen> activations;
     for (size_t i = 1; i < gSeen.size(); ++i) {  // [0] is WM_CREATE, [1] the activation at creation
-        if (gSeen[i].message == WM_ACTIVATE) activations.push_back(gSeen[i]);
+        if (gSeen[i].message == WM_ACTIVATE) {
+            activations.push_back(gSeen[i]);
+        }
     }
     ASSERT_EQ(activations.size(), 3u);
     EXPECT_EQ(LOWORD(activations[0].wParam), WA_ACTIVE);

@@ -69,7 +69,9 @@ TEST(OutputBlend, EveryFactorMatchesItsFormula)
     };
     for (const Factor& s : factors) {
         for (const Factor& d : factors) {
-            if (d.value == D3DBLEND_SRCALPHASAT) continue;  // a source-only factor
+            if (d.value == D3DBLEND_SRCALPHASAT) {
+                continue;  // a source-only factor
+            }
             Target t(4, 4, D3DFMT_A8R8G8B8);
             t.Fill(dest);
             t.state.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;

@@ -26,7 +26,9 @@ constexpr UINT kHeight = 45;
 std::vector<SpanPath> PathsOfThisCpu()
 {
     std::vector<SpanPath> paths{SpanPath::kSse2};
-    if (raster::CpuHasAvx2()) paths.push_back(SpanPath::kAvx2);
+    if (raster::CpuHasAvx2()) {
+        paths.push_back(SpanPath::kAvx2);
+    }
     return paths;
 }
 
@@ -166,7 +168,9 @@ void DrawCase(Target& t, const Case& c)
             const float rhw = corners[i][0] > 0 ? c.far : 1.0f;
             const float u = (corners[i][0] + 1) * 0.5f * c.scale + 0.13f, v = (corners[i][1] + 1) * 0.5f * c.scale;
             float z = pass == 0 ? 0.6f : 0.4f + 0.3f * corners[i][1];
-            if (c.flat) z = pass == 0 ? 0.6f : 0.45f;
+            if (c.flat) {
+                z = pass == 0 ? 0.6f : 0.45f;
+            }
             q[i] = {cx + px * ca - py * sa,
                     cy + px * sa + py * ca,
                     z,
