@@ -86,6 +86,7 @@ void GameEngine::AddPath(const char* path, uint32_t id, const char* name)
         bool found = ChangeDirectory(relative);
         if (!found && _mkdir(relative) == 0) {
             LogLine("Created data directory %s", relative);
+            found = ChangeDirectory(relative);
         }
         if (!found && appPath != nullptr && ChangeDirectory(appPath->directory)) {
             found = ChangeDirectory(relative);

@@ -62,7 +62,8 @@ constexpr const char kStartUpScript[] = "StartUp.dat";
 constexpr size_t kCommandLineSize = 8192;
 
 // The runs that end before the log is opened: "--help" and "--version", a start-up directory
-// the engine's paths cannot hold, a bad setting, and a log another instance holds. True with the exit code when the run ends here.
+// the engine's paths cannot hold, arguments that cannot be passed on, a bad setting, and a log
+// another instance holds. True with the exit code when the run ends here.
 bool EndsBeforeStart(int argc, char** argv, bool argumentsComplete, int* exitCode)
 {
     if (HandleInformationOption(argc, argv, exitCode)) {
@@ -118,6 +119,14 @@ struct Launch {
     bool errorAtStart = false;  // the start-up script logged an error
 };
 
+// A failed start is reported, and the compiled scripts that served it are set aside so that
+// the next start compiles their texts.
+void FailStart(GameEngine& engine, StartFailure failure)
+{
+    ReportFailedStart(engine, kStartUpScript, failure);
+    SetAsideServedCompiledScripts(ReportCompiledSetAside);
+}
+
 Launch RunScriptTool(GameEngine& engine, uint32_t mode, const char* scriptFileName)
 {
     Launch launch;
@@ -154,8 +163,7 @@ Launch StartGame(GameEngine& engine)
     // An error of the start-up script ends the run at its first frame: a failed start.
     launch.errorAtStart = FirstLoggedError()[0] != '\0';
     if (!launch.runGame) {
-        ReportFailedStart(engine, kStartUpScript, StartFailure::ScriptFailed);
-        SetAsideServedCompiledScripts(ReportCompiledSetAside);
+        FailStart(engine, StartFailure::ScriptFailed);
         launch.failed = true;
     }
     return launch;
@@ -188,12 +196,10 @@ bool RunGame(GameEngine& engine, bool errorAtStart)
     NoteReportPlaces(engine);
     bool failed = false;
     if (engine.Run() == kGraphicsNotStarted) {
-        ReportFailedStart(engine, kStartUpScript, StartFailure::GraphicsNotStarted);
-        SetAsideServedCompiledScripts(ReportCompiledSetAside);
+        FailStart(engine, StartFailure::GraphicsNotStarted);
         failed = true;
     } else if (errorAtStart) {
-        ReportFailedStart(engine, kStartUpScript, StartFailure::ErrorLogged);
-        SetAsideServedCompiledScripts(ReportCompiledSetAside);
+        FailStart(engine, StartFailure::ErrorLogged);
         failed = true;
     } else if (FirstLoggedError()[0] != '\0') {
         // An error closed the log and ended the run: that is a failure, not a finished game.

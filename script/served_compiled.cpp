@@ -78,8 +78,3 @@ int SetAsideServedCompiledScripts(SetAsideReport report)
     served.count = 0;
     return setAside;
 }
-
-void ForgetServedCompiledScripts()
-{
-    Served().count = 0;
-}

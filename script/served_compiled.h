@@ -10,4 +10,3 @@ typedef void (*SetAsideReport)(const char* compiled, const char* kept);
 void NoteServedCompiledScript(const char* directory, const char* compiledName, const char* textName);
 // Sets every noted file aside; report (or null) hears of each. Returns how many were.
 int SetAsideServedCompiledScripts(SetAsideReport report);
-void ForgetServedCompiledScripts();
