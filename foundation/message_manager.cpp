@@ -118,17 +118,21 @@ void MessageManager::Open(int32_t threshold, bool toFile, const char* name)
     Reset();
     StrCopyN(fileName, name != nullptr ? name : kDefaultLogName, sizeof(fileName));
     if (toFile) {
-        file = PlatformOpenFile(fileName, "w");
+        // A pipe or a device in the log's place is not opened: a pipe would hold the open
+        // until something reads it.
+        const bool special = PlatformIsSpecialFile(fileName);
+        file = special ? nullptr : PlatformOpenFile(fileName, "w");
         // Without a log nothing else would ever say why; once per process is enough.
         static bool reported = false;
         if (file == nullptr && !reported) {
             reported = true;
+            const char* why = special ? "not a regular file" : std::strerror(errno);
             char directory[MAX_PATH];
             if (_getcwd(directory, static_cast<int>(sizeof directory)) == nullptr) {
                 StrCopyN(directory, ".", sizeof directory);
             }
             std::fprintf(stderr, "quorvex: the log \"%s\" cannot be written in \"%s\" (%s); running without a log\n",
-                         fileName, directory, std::strerror(errno));
+                         fileName, directory, why);
         }
     }
     priorityThreshold = threshold;

@@ -64,6 +64,7 @@ void CoreState::ClearFields()
     lastLoad = kLoadNoFile;
     tableWritten = 0;
     newScoresUnsaved = 0;
+    keptFileNamed = 0;
 }
 
 void CoreState::EnterOnce()

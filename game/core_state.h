@@ -145,6 +145,7 @@ private:
     LoadResult lastLoad;
     uint8_t tableWritten;      // saved since the last change
     uint8_t newScoresUnsaved;  // a score entered in this run not yet in the file
+    uint8_t keptFileNamed;     // the file a failed load left in place was named by a save
 };
 
 // The root game state while it is entered; null otherwise.

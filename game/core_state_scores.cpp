@@ -155,7 +155,11 @@ bool CoreState::SaveHighScores()
     bool saved = false;
     const char* why = nullptr;
     if (lastLoad == kLoadFailedInPlace) {
-        LogWarningLine("High-score table not saved over the unreadable file : %s", kSaveGameFile);
+        // Both the root state's leave and the shutdown hook may ask; the log says it once.
+        if (keptFileNamed == 0) {
+            keptFileNamed = 1;
+            LogWarningLine("High-score table not saved over the unreadable file : %s", kSaveGameFile);
+        }
         why = "the unreadable file there could not be moved aside";
     } else if (!BeginSaveGameFile(true, false)) {
         LogWarningLine("High-score table cannot be saved : %s", kSaveGameFile);

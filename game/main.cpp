@@ -1,6 +1,7 @@
 // Program entry: builds the engine, lets the command line turn the program into one of the
 // two script tools or runs "StartUp.dat", and hands the frame loop to the game.
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "game/manager_lookups.h"
 #include "game/score_save_outcome.h"
 #include "game/start_report.h"
+#include "platform/d3d8/raster/raster_settings.h"
 #include "platform/host/host.h"
 #include "platform/win32/files.h"
 #include "platform/win32/windows.h"
@@ -61,6 +63,32 @@ constexpr const char kStartUpScript[] = "StartUp.dat";
 // The rebuilt command line; arguments that do not fit in it end the program.
 constexpr size_t kCommandLineSize = 8192;
 
+// The data directories below the base directory, by the ids and names the loaders use.
+struct DataPath {
+    const char* relative;
+    uint32_t id;
+    const char* name;
+};
+constexpr DataPath kDataPaths[] = {
+    {"Data\\System", kPathScripts, "Scripts"},
+    {"Data\\System", kPathParticles, "Particles"},
+    {"Data\\Graphics\\Textures", kPathTextures, "Textures"},
+    {"Data\\Sound", kPathSound, "Sound"},
+    {"Data\\Music", kPathMusic, "Music"},
+};
+
+// The longest: a start-up directory that cannot hold it is refused before anything is written.
+const char* DeepestDataPath()
+{
+    const char* deepest = kDataPaths[0].relative;
+    for (const DataPath& path : kDataPaths) {
+        if (std::strlen(path.relative) > std::strlen(deepest)) {
+            deepest = path.relative;
+        }
+    }
+    return deepest;
+}
+
 // The runs that end before the log is opened: "--help" and "--version", a start-up directory
 // the engine's paths cannot hold, arguments that cannot be passed on, a bad setting, and a log
 // another instance holds. True with the exit code when the run ends here.
@@ -69,7 +97,7 @@ bool EndsBeforeStart(int argc, char** argv, bool argumentsComplete, int* exitCod
     if (HandleInformationOption(argc, argv, exitCode)) {
         return true;
     }
-    if (ReportUnusableStartDirectory()) {
+    if (ReportUnusableStartDirectory(DeepestDataPath())) {
         *exitCode = 1;
         return true;
     }
@@ -81,6 +109,7 @@ bool EndsBeforeStart(int argc, char** argv, bool argumentsComplete, int* exitCod
     }
     // A bad setting ends the run here, before the log, the store or a compiled script is written.
     host::CheckSettings();
+    raster::CheckRasterSettings();
     // One process at a time writes the log (and the files beside it) of a directory.
     if (PlatformLockFileForProcess(kLogName) == kLockHeld) {
         ReportLogHeld(kLogName);
@@ -105,11 +134,9 @@ void RegisterScriptFileTypes(GameEngine& engine)
 
 void AddDataPaths(GameEngine& engine)
 {
-    engine.AddPath("Data\\System", kPathScripts, "Scripts");
-    engine.AddPath("Data\\System", kPathParticles, "Particles");
-    engine.AddPath("Data\\Graphics\\Textures", kPathTextures, "Textures");
-    engine.AddPath("Data\\Sound", kPathSound, "Sound");
-    engine.AddPath("Data\\Music", kPathMusic, "Music");
+    for (const DataPath& path : kDataPaths) {
+        engine.AddPath(path.relative, path.id, path.name);
+    }
 }
 
 // The launch's outcome: a game ready to run, or an end already reached.
@@ -119,12 +146,12 @@ struct Launch {
     bool errorAtStart = false;  // the start-up script logged an error
 };
 
-// A failed start is reported, and the compiled scripts that served it are set aside so that
-// the next start compiles their texts.
+// A failed start is reported, and its compiled scripts are taken out of the way (the log
+// says how) so that the next start compiles their texts.
 void FailStart(GameEngine& engine, StartFailure failure)
 {
     ReportFailedStart(engine, kStartUpScript, failure);
-    SetAsideServedCompiledScripts(ReportCompiledSetAside);
+    SetAsideCompiledScriptsOfFailedStart();
 }
 
 Launch RunScriptTool(GameEngine& engine, uint32_t mode, const char* scriptFileName)

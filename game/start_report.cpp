@@ -120,11 +120,24 @@ bool HandleInformationOption(int argc, char** argv, int* exitCode)
     return true;
 }
 
-bool ReportUnusableStartDirectory()
+bool ReportUnusableStartDirectory(const char* dataDirectory)
 {
     char directory[MAX_PATH];
     if (_getcwd(directory, static_cast<int>(sizeof directory)) != nullptr) {
-        return false;
+        std::string data = std::string(directory) + "/" + dataDirectory;
+        if (data.size() <= static_cast<size_t>(MAX_PATH - 1)) {
+            return false;
+        }
+        for (char& c : data) {
+            c = c == '\\' ? '/' : c;
+        }
+        std::vector<char> shown(data.size() + 1);
+        Printable(data.c_str(), shown.data(), shown.size());
+        std::fprintf(stderr,
+                     "quorvex: the data directory %s is %zu characters long, longer than the %d a path may have "
+                     "here; not started\n",
+                     shown.data(), data.size(), MAX_PATH - 1);
+        return true;
     }
     std::error_code error;
     const std::string full = std::filesystem::current_path(error).string();
@@ -233,16 +246,6 @@ void ReportFailedStart(GameEngine& engine, const char* script, StartFailure fail
     Printable(base, shownBase, sizeof shownBase);
     std::fprintf(stderr, "quorvex: cannot start: %s %s (base directory %s, %s); %s\n", shownLooked, what, shownBase,
                  origin, log);
-}
-
-void ReportCompiledSetAside(const char* compiled, const char* kept)
-{
-    char shownCompiled[MAX_PATH * 2];
-    char shownKept[MAX_PATH * 2];
-    Printable(compiled, shownCompiled, sizeof shownCompiled);
-    Printable(kept, shownKept, sizeof shownKept);
-    std::fprintf(stderr, "quorvex: the compiled script %s is set aside as %s; the next start compiles its text\n",
-                 shownCompiled, shownKept);
 }
 
 void ReportRunEndedOnError(GameEngine& engine)

@@ -10,9 +10,11 @@ class GameEngine;
 bool HandleInformationOption(int argc, char** argv, int* exitCode);
 
 // A start-up directory whose path is longer than the engine's paths hold (or that cannot be
-// read) cannot be returned to after a data path: prints why and gives true. Checked before
-// anything is written, for the game, the tools and "--install" alike.
-bool ReportUnusableStartDirectory();
+// read) cannot be returned to after a data path, and one whose data directory below it
+// (dataDirectory, relative, with either separator) would be longer cannot record that path:
+// prints why and gives true. Checked before anything is written, for the game, the tools and
+// "--install" alike.
+bool ReportUnusableStartDirectory(const char* dataDirectory);
 
 // Arguments that cannot be handed to the command line (one holding a double quote, or more
 // than a line of lineSize holds): names the first such argument.
@@ -34,9 +36,6 @@ enum class StartFailure {
     ErrorLogged  // the start-up script logged an error, which ended the run at its first frame
 };
 void ReportFailedStart(GameEngine& engine, const char* script, StartFailure failure);
-
-// A compiled script that served a failed start, set aside so that the next start compiles its text.
-void ReportCompiledSetAside(const char* compiled, const char* kept);
 
 // A game that started and then ended on an error: names the error and the log.
 void ReportRunEndedOnError(GameEngine& engine);

@@ -102,9 +102,13 @@ bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool
     // A top-level text records what it reads: itself (first), then each include.
     SourceList* const outer = recording;
     std::unique_ptr<SourceList> texts;
+    // Where the text is, for a failed start to find the compiled file it writes.
+    char directory[MAX_PATH];
+    bool haveDirectory = false;
     if (!isInclude) {
         texts.reset(new (std::nothrow) SourceList{});
         recording = texts.get();
+        haveDirectory = _getcwd(directory, sizeof directory) != nullptr;
     }
     const bool opened = OpenScript(fileName);
     if (!opened) {
@@ -131,6 +135,8 @@ bool ScriptManager::CompileText(const char* fileName, const char* compiled, bool
         cacheWriteFailed = true;
     } else if (!SaveCompiledFile(compiled, texts.get())) {
         cacheWriteFailed = true;
+    } else if (haveDirectory) {
+        NoteWrittenCompiledScript(directory, compiled, fileName);
     }
     return true;
 }

@@ -398,11 +398,18 @@ PlatformLockResult PlatformLockFileForProcess(const char* path)
     }
     // The descriptor stays open (and the lock held) until the process ends.
     const std::string resolved = Resolve(path);
-    int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Never waits: a pipe of that name would hold a plain open until something reads it.
+    int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EISDIR) {
         fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
+        return kLockUnavailable;
+    }
+    // A pipe or a device is not a file that this lock could guard.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        ::close(fd);
         return kLockUnavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

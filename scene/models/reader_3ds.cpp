@@ -99,6 +99,14 @@ const ChunkName kChunkNames[] = {
     {0xB000, "Keyframe"},
 };
 
+// What a name holds until one is read: the default, cut to the destination. The copy writes
+// nothing into a destination of one byte, so its terminator is set first.
+void SetDefaultName(char* dest, int32_t destSize)
+{
+    dest[0] = '\0';
+    StrCopyN(dest, "Default Name", destSize);
+}
+
 }  // namespace
 
 void Reader3ds::FreeStores()
@@ -164,7 +172,7 @@ bool Reader3ds::ReadHeader(uint16_t* id, uint32_t* length, bool logBytes)
 // number of bytes read, or 0 after an error; logLine shows the name kept.
 uint32_t Reader3ds::ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, uint32_t chunkEnd, const char* logLine)
 {
-    StrCopyN(dest, "Default Name", destSize);
+    SetDefaultName(dest, destSize);
     if (!Fits(chunkEnd, 1)) {
         return 0;
     }
@@ -186,6 +194,8 @@ uint32_t Reader3ds::ReadNameKeeping(char* dest, int32_t destSize, int32_t keep, 
             dest[kept++] = static_cast<char>(c);
         }
         if (Remaining(chunkEnd) == 0) {
+            // What was kept so far is no name: the default stands, not a mix of the two.
+            SetDefaultName(dest, destSize);
             input_.Fail("Unterminated name string");
             return 0;
         }
@@ -1053,7 +1063,7 @@ uint32_t Reader3ds::ReadLongName(char* dest, int32_t size)
         return 0;
     }
     if (fileBytes_ == nullptr) {
-        StrCopyN(dest, "Default Name", size);
+        SetDefaultName(dest, size);
         return 0;
     }
     return ReadNameKeeping(dest, size, size - 1, input_.Size(), "Read long name : %s");

@@ -91,7 +91,8 @@ TEST(DamagedInputE2e, TheProjectsStartUpCutAtEveryLength)
 }
 
 // A cache compiled from a damaged text must not outlive the text being put right again, even
-// when the good text comes back with its own older time stamp (cp -p, tar, a backup).
+// when the good text comes back with its own older time stamp (cp -p, tar, a backup). The
+// failed start removes the cache it wrote; the script tool makes one that stays.
 TEST(DamagedInputE2e, ACompiledDamagedTextGivesWayToTheRestoredText)
 {
     const std::string full = ProjectStartUp();
@@ -116,7 +117,13 @@ TEST(DamagedInputE2e, ACompiledDamagedTextGivesWayToTheRestoredText)
         const RunResult damaged = RunQuorvex(box, RunOptions{.maxFrames = 2, .timeoutSeconds = kRunSeconds});
         EXPECT_EQ(damaged.exitCode, 1) << c.what << "\n" << damaged.output;
         const fs::path cache = box.Root() / "Data" / "System" / "StartUp.Quib";
-        ASSERT_TRUE(fs::exists(cache)) << c.what << "\n" << damaged.log;
+        EXPECT_FALSE(fs::exists(cache)) << c.what << "\n" << damaged.log;
+        const RunResult tool = RunQuorvex(box, RunOptions{.workingDir = text.parent_path(),
+                                                          .args = {"-T", "StartUp"},
+                                                          .maxFrames = 0,
+                                                          .timeoutSeconds = kRunSeconds});
+        EXPECT_EQ(tool.exitCode, 0) << c.what << "\n" << tool.output;
+        ASSERT_TRUE(fs::exists(cache)) << c.what << "\n" << tool.log;
 
         std::ofstream(text, std::ios::binary) << full;
         fs::last_write_time(text, fs::last_write_time(cache) + std::chrono::seconds(c.restoredAgeSeconds));
@@ -224,20 +231,24 @@ TEST(DamagedInputE2e, ADamagedTableIsKeptAsideAndTheGameRuns)
     });
 }
 
-// A file the game reads that is a pipe is never waited for: it is read as unreadable, with
-// its kind's warning, and left where it is (never renamed, nor replaced by a save).
+// A file the game reads or writes that is a pipe is never waited for: it is taken as
+// unreadable, with its kind's warning, and left where it is (never renamed, nor replaced by a
+// save); the log is then not written at all.
 TEST(DamagedInputE2e, APipeInPlaceOfAFileIsNeverWaitedFor)
 {
     const struct {
         const char* what;
         const char* file;     // under the sandbox
         const char* warning;  // a piece of the log line or the message that says so, if any
+        const char* once;     // a log line that is there exactly once, if any
     } cases[] = {
-        {"the settings store", "config/registry.txt", "is not a regular file"},
-        {"the texture pack", "Data/Graphics/Textures/Graphics.Pak", "PAK file is not a regular file"},
-        {"Graphics.cfg", "Data/System/Graphics.cfg", "Graphics.cfg is not a regular file"},
-        {"the high-score table", "Data/System/SaveGame.Dat", "High-score table is not a regular file"},
-        {"a sample", "Data/Sound/Boop.wav", ""},  // a sample that cannot be read is passed over quietly
+        {"the settings store", "config/registry.txt", "is not a regular file", nullptr},
+        {"the texture pack", "Data/Graphics/Textures/Graphics.Pak", "PAK file is not a regular file", nullptr},
+        {"Graphics.cfg", "Data/System/Graphics.cfg", "Graphics.cfg is not a regular file", nullptr},
+        {"the high-score table", "Data/System/SaveGame.Dat", "High-score table is not a regular file",
+         "WARNING : High-score table not saved over the unreadable file : SaveGame.Dat"},
+        {"a sample", "Data/Sound/Boop.wav", "", nullptr},  // a sample that cannot be read is passed over quietly
+        {"the log", "SystemLog.txt", "SystemLog.txt\" cannot be written in", nullptr},
     };
     InParallel(static_cast<int>(std::size(cases)), [&](int index) {
         const auto& c = cases[index];
@@ -252,6 +263,9 @@ TEST(DamagedInputE2e, APipeInPlaceOfAFileIsNeverWaitedFor)
         const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 300, .timeoutSeconds = kRunSeconds});
         ExpectEndedCleanly(run, c.what);
         EXPECT_NE((run.log + run.output).find(c.warning), std::string::npos) << c.what << "\n" << run.output << run.log;
+        if (c.once != nullptr) {
+            EXPECT_EQ(CountLines(run.log, c.once), 1) << c.what << "\n" << run.log;
+        }
         EXPECT_TRUE(fs::is_fifo(pipe)) << c.what << ": moved or replaced";
         EXPECT_FALSE(fs::exists(pipe.string() + ".bad")) << c.what;
     });
@@ -306,6 +320,10 @@ TEST(DamagedInputE2e, BadSettingsEndTheRunBeforeAnythingIsWritten)
         {"QUORVEX_INPUT", "", "1 type caf\xc3\xa9\n"},
         {"QUORVEX_CAPTURE", "missing-parent/frames", ""},
         {"QUORVEX_AUDIO_OUT", ".", ""},
+        {"QUORVEX_RASTER_THREADS", "abc", ""},
+        {"QUORVEX_RASTER_THREADS", "0", ""},
+        {"QUORVEX_RASTER_THREADS", "-1", ""},
+        {"QUORVEX_RASTER_SIMD", "neon", ""},
     };
     InParallel(static_cast<int>(std::size(cases)), [&](int index) {
         const Case& c = cases[index];

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -320,27 +321,62 @@ void WriteDamagedCompiledStartUp(const fs::path& dir, const std::string& text)
     fs::current_path(previous);
 }
 
+// The compiled forms of the start-up script in dir: "StartUp.Quib" and whatever was set aside.
+std::vector<std::string> CompiledStartUps(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("StartUp.Quib", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A compiled start-up script whose tokens are damaged, though its record matches the text,
-// fails the start once: it is set aside, and the next start compiles the text and runs.
+// fails the start once: it is set aside, and the next start compiles the text and runs. One
+// set aside later takes the earlier one's name: there is one set-aside copy of a script.
 TEST(GameE2e, ACompiledScriptThatFailedTheStartIsSetAside)
 {
     Sandbox box;
     const std::string text = StartUpScript("        Windowed 1");
     box.WriteStartUp(text);
     const fs::path system = box.Root() / "Data" / "System";
-    WriteDamagedCompiledStartUp(system, text);
-    const std::string damaged = ReadFile(system / "StartUp.Quib");
-    ASSERT_FALSE(damaged.empty());
+    for (int round = 0; round < 2; ++round) {
+        WriteDamagedCompiledStartUp(system, text);
+        const std::string damaged = ReadFile(system / "StartUp.Quib");
+        ASSERT_FALSE(damaged.empty());
 
-    const RunResult failed = RunQuorvex(box, RunOptions{.maxFrames = 2});
-    EXPECT_EQ(failed.exitCode, 1) << failed.output;
-    EXPECT_NE(failed.output.find("is set aside as"), std::string::npos) << failed.output;
-    EXPECT_EQ(ReadFile(system / "StartUp.Quib.bad"), damaged);
+        const RunResult failed = RunQuorvex(box, RunOptions{.maxFrames = 2});
+        EXPECT_EQ(failed.exitCode, 1) << failed.output;
+        EXPECT_EQ(std::count(failed.output.begin(), failed.output.end(), '\n'), 1) << failed.output;
+        EXPECT_NE(failed.log.find("StartUp.Quib set aside as"), std::string::npos) << failed.log;
+        EXPECT_EQ(ReadFile(system / "StartUp.Quib.bad"), damaged) << round;
 
-    const RunResult next = RunQuorvex(box, RunOptions{.maxFrames = 2});
-    EXPECT_EQ(next.exitCode, 0) << next.output;
-    EXPECT_EQ(CountLines(next.log, "} End"), 1) << next.log;
-    EXPECT_NE(ReadFile(system / "StartUp.Quib"), damaged);
+        const RunResult next = RunQuorvex(box, RunOptions{.maxFrames = 2});
+        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_EQ(CountLines(next.log, "} End"), 1) << next.log;
+        EXPECT_NE(ReadFile(system / "StartUp.Quib"), damaged);
+        EXPECT_EQ(CompiledStartUps(system), (std::vector<std::string>{"StartUp.Quib", "StartUp.Quib.bad"})) << round;
+    }
+}
+
+// A start-up text that fails by itself, start after start, leaves no compiled file behind:
+// the one each start writes from the text is removed, so none is served to the next start and
+// set aside there.
+TEST(GameE2e, FailedStartsOfATextLeaveNoCompiledFiles)
+{
+    Sandbox box;
+    box.WriteStartUp("Graphics {\n    ChangeDir Scripts\n    // no Create\n}\n");
+    const fs::path system = box.Root() / "Data" / "System";
+    for (int start = 1; start <= 3; ++start) {
+        const RunResult run = RunQuorvex(box, RunOptions{.maxFrames = 2});
+        EXPECT_EQ(run.exitCode, 1) << start << "\n" << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << start << "\n" << run.output;
+        EXPECT_EQ(CompiledStartUps(system), std::vector<std::string>{}) << start;
+    }
 }
 
 }  // namespace

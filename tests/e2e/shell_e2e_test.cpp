@@ -162,27 +162,67 @@ TEST(ShellE2e, AnEditedIncludeReachesTheNextRunAndTheCompileTool)
     EXPECT_NE(ReadFile(system / "StartUp.Quib"), before);
 }
 
-// The engine keeps paths of up to 259 characters; from a deeper start-up directory it could
-// never change back after a data path. The game and the installer both end at once, naming
-// the directory, before the store, the log or any data file is written.
-TEST(ShellE2e, AStartUpDirectoryLongerThanAPathEndsAtOnce)
+// A directory below the sandbox whose canonical path is exactly length characters long.
+fs::path DirOfLength(const Sandbox& box, char letter, size_t length)
+{
+    std::string relative;
+    size_t size = Canonical(box.Root()).size();
+    while (size < length) {
+        const size_t remaining = length - size;
+        // Each part costs its separator; no part is left with no room for a name.
+        const size_t part = remaining - 1 <= 200 ? remaining - 1 : 100;
+        if (!relative.empty()) {
+            relative.push_back('/');
+        }
+        relative.append(part, letter);
+        size += part + 1;
+    }
+    return box.Dir(relative);
+}
+
+// The engine keeps paths of up to 259 characters: from a deeper start-up directory it could
+// never change back after a data path, and from one whose data directories would be deeper it
+// could not record them. The game, the installer and the tool all end at once, naming the
+// directory and the limit, before the store, the log or any data file is written; a start-up
+// directory whose deepest data directory just fits runs.
+TEST(ShellE2e, AStartUpDirectoryTooDeepForItsPathsEndsAtOnce)
 {
     Sandbox box;
-    const fs::path deep = box.Dir(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(40, 'c'));
-    ASSERT_GT(Canonical(deep).size(), 259u);
-    box.WriteStartUp(StartUpScript(kWindowed), deep);
-    const std::vector<std::string> runs[] = {{}, {"--install"}, {"-T", "StartUp"}};
-    for (const std::vector<std::string>& args : runs) {
-        const std::string what = args.empty() ? "game" : args[0];
-        const RunResult run = RunQuorvex(box, RunOptions{.workingDir = deep, .args = args, .maxFrames = 2});
-        EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
-        EXPECT_NE(run.output.find("start-up directory " + Canonical(deep) + " is"), std::string::npos) << what << "\n"
-                                                                                                       << run.output;
-        EXPECT_NE(run.output.find("259"), std::string::npos) << what;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << what << "\n" << run.output;
-        EXPECT_FALSE(fs::exists(box.Config() / "registry.txt")) << what;
-        EXPECT_FALSE(fs::exists(deep / "SystemLog.txt")) << what;
-        EXPECT_FALSE(fs::exists(deep / "Data" / "System" / "Graphics.cfg")) << what;
+    const std::string textures = "/Data/Graphics/Textures";
+    const struct {
+        char letter;
+        size_t length;      // of the start-up directory
+        const char* named;  // what the message names: the "start-up" or the "data" directory
+    } cases[] = {
+        {'a', 283, "start-up"},
+        {'b', 259, "data"},
+        {'c', 239, "data"},
+        {'d', 259 - textures.size(), nullptr},  // the limit, just reached
+    };
+    for (const auto& c : cases) {
+        const fs::path deep = DirOfLength(box, c.letter, c.length);
+        ASSERT_EQ(Canonical(deep).size(), c.length);
+        box.WriteStartUp(StartUpScript(kWindowed), deep);
+        if (c.named == nullptr) {
+            const RunResult run = RunQuorvex(box, RunOptions{.workingDir = deep, .maxFrames = 2});
+            EXPECT_EQ(run.exitCode, 0) << c.length << "\n" << run.output;
+            EXPECT_EQ(CountLines(run.log, "} End"), 1) << c.length << "\n" << run.log;
+            continue;
+        }
+        const std::string named = c.named == std::string("data") ? "data directory " + Canonical(deep) + textures
+                                                                 : "start-up directory " + Canonical(deep);
+        const std::vector<std::string> runs[] = {{}, {"--install"}, {"-T", "StartUp"}};
+        for (const std::vector<std::string>& args : runs) {
+            const std::string what = std::to_string(c.length) + " " + (args.empty() ? "game" : args[0]);
+            const RunResult run = RunQuorvex(box, RunOptions{.workingDir = deep, .args = args, .maxFrames = 2});
+            EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+            EXPECT_NE(run.output.find(named + " is"), std::string::npos) << what << "\n" << run.output;
+            EXPECT_NE(run.output.find("259"), std::string::npos) << what;
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << what << "\n" << run.output;
+            EXPECT_FALSE(fs::exists(box.Config() / "registry.txt")) << what;
+            EXPECT_FALSE(fs::exists(deep / "SystemLog.txt")) << what;
+            EXPECT_FALSE(fs::exists(deep / "Data" / "System" / "Graphics.cfg")) << what;
+        }
     }
 }
 

@@ -172,6 +172,11 @@ int FindLine(const std::vector<std::string>& lines, const std::string& text, int
 
 std::string ReadFile(const fs::path& path)
 {
+    // Only a regular file is read: a pipe would wait for a writer.
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return "";
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

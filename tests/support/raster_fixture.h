@@ -52,7 +52,8 @@ inline int TestThreadCount()
     if (setting == nullptr) {
         return 1;
     }
-    return raster::RasterThreadsFor(setting, std::thread::hardware_concurrency(), nullptr);
+    int threads = 1;
+    return raster::RasterThreadsFor(setting, std::thread::hardware_concurrency(), &threads, nullptr) ? threads : 1;
 }
 
 class Target {

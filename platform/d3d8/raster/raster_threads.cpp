@@ -18,13 +18,14 @@ int DefaultThreads(unsigned cores)
 
 }  // namespace
 
-int RasterThreadsFor(const char* setting, unsigned cores, const char** message)
+bool RasterThreadsFor(const char* setting, unsigned cores, int* threads, const char** message)
 {
     const char* ignored = nullptr;
     const char** problem = message != nullptr ? message : &ignored;
     *problem = "";
+    *threads = DefaultThreads(cores);
     if (setting == nullptr || *setting == '\0') {
-        return DefaultThreads(cores);
+        return true;
     }
     const char* p = setting;
     while (*p == ' ' || *p == '\t') {
@@ -45,18 +46,20 @@ int RasterThreadsFor(const char* setting, unsigned cores, const char** message)
         ++p;
     }
     if (!digits || *p != '\0') {
-        *problem = "is not a whole number; using one thread per core";
-        return DefaultThreads(cores);
+        *problem = "is not a whole number of threads, 1 or more";
+        return false;
     }
     if (value == 0) {
-        *problem = "is 0; using one thread per core";
-        return DefaultThreads(cores);
+        *problem = "is 0; at least one thread draws";
+        return false;
     }
     if (huge || value > static_cast<unsigned long long>(kMaxRasterThreads)) {
         *problem = "is more than 64; using 64 threads";
-        return kMaxRasterThreads;
+        *threads = kMaxRasterThreads;
+        return true;
     }
-    return static_cast<int>(value);
+    *threads = static_cast<int>(value);
+    return true;
 }
 
 int RasterThreadsFromEnvironment()
@@ -64,10 +67,14 @@ int RasterThreadsFromEnvironment()
     static const int threads = [] {
         const char* setting = std::getenv("QUORVEX_RASTER_THREADS");
         const char* message = nullptr;
-        const int count = RasterThreadsFor(setting, std::thread::hardware_concurrency(), &message);
+        int count = 1;
+        const bool usable = RasterThreadsFor(setting, std::thread::hardware_concurrency(), &count, &message);
         if (*message != '\0') {
             std::fprintf(stderr, "quorvex: QUORVEX_RASTER_THREADS=\"%s\" %s\n", setting, message);
             std::fflush(stderr);
+        }
+        if (!usable) {
+            std::exit(2);
         }
         return count;
     }();

@@ -559,6 +559,42 @@ TEST_F(Reader3dsTest, AFileOpenedAloneGivesItsLongNames)
     EXPECT_EQ(g_seen.objects.size(), 2u);
 }
 
+// Whatever ends a read (no file open, a name that starts with its terminator, one that runs
+// past the end), the destination is a string within its size, one byte included.
+TEST_F(Reader3dsTest, EveryFailedLongNameReadLeavesATerminatedName)
+{
+    chunks_3ds::WriteFile("null-name.bin", ChunkWriter().U8(0).Data());
+    chunks_3ds::WriteFile("unterminated.bin", ChunkWriter().U8('A').U8('b').Data());
+    const struct {
+        const char* file;  // null: no file open
+        const char* problem;
+    } reads[] = {
+        {nullptr, ""}, {"null-name.bin", "Null name string found"}, {"unterminated.bin", "Unterminated name string"}};
+    constexpr size_t kGuarded = 64;
+    for (const auto& c : reads) {
+        for (int32_t size : {1, 2, 8, 64}) {
+            Close3DSFile();
+            if (c.file != nullptr) {
+                ASSERT_TRUE(Open3DSFile(c.file)) << c.file;
+            }
+            g_messageManager->ForgetProblems();
+            std::vector<char> name(kGuarded, '#');
+            const std::string shown =
+                std::string(c.file != nullptr ? c.file : "no file") + ", size " + std::to_string(size);
+            EXPECT_EQ(Read3DSLongName(name.data(), size), 0u) << shown;
+            const bool ended = std::memchr(name.data(), '\0', static_cast<size_t>(size)) != nullptr;
+            ASSERT_TRUE(ended) << shown;
+            EXPECT_EQ(std::string(name.data()), std::string("Default Name").substr(0, static_cast<size_t>(size) - 1))
+                << shown;
+            for (size_t i = static_cast<size_t>(size); i < kGuarded; ++i) {
+                EXPECT_EQ(name[i], '#') << shown << " wrote at " << i;
+            }
+            EXPECT_EQ(Problem(), c.problem) << shown;
+        }
+    }
+    Close3DSFile();
+}
+
 // What the callback saw of the stores as it cleared and freed them piece by piece.
 struct Piecemeal {
     bool arraysCleared = false;

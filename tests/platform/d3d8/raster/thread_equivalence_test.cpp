@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -465,30 +466,47 @@ TEST(RasterThreads, SmallDrawsAreMadeAtOnceAndLargeOnesQueued)
     EXPECT_EQ(t.Pixel(100, 100), 0xFF808080u);
 }
 
-TEST(RasterThreads, SettingIsCheckedAndBadValuesFallBack)
+TEST(RasterThreads, SettingIsCheckedAndBadValuesAreRefused)
 {
     struct Case {
         const char* setting;
         unsigned cores;
-        int threads;
+        bool usable;
+        int threads;  // when usable
         bool reported;
     };
     const Case cases[] = {
-        {nullptr, 8, 8, false},    {"", 8, 8, false},
-        {"3", 8, 3, false},        {" 12 ", 8, 12, false},
-        {"1", 8, 1, false},        {nullptr, 0, 1, false},
-        {nullptr, 200, 64, false}, {"0", 8, 8, true},
-        {"-2", 8, 8, true},        {"four", 8, 8, true},
-        {"2x", 8, 8, true},        {"4.5", 4, 4, true},
-        {"65", 8, 64, true},       {"99999999999999999999", 8, 64, true},
+        {nullptr, 8, true, 8, false},    {"", 8, true, 8, false},   {"3", 8, true, 3, false},
+        {" 12 ", 8, true, 12, false},    {"1", 8, true, 1, false},  {nullptr, 0, true, 1, false},
+        {nullptr, 200, true, 64, false}, {"65", 8, true, 64, true}, {"99999999999999999999", 8, true, 64, true},
+        {"0", 8, false, 0, true},        {"-1", 8, false, 0, true}, {"-2", 8, false, 0, true},
+        {"abc", 8, false, 0, true},      {"2x", 8, false, 0, true}, {"4.5", 4, false, 0, true},
+        {" ", 8, false, 0, true},
     };
     for (const Case& c : cases) {
+        const char* shown = c.setting != nullptr ? c.setting : "unset";
         const char* message = nullptr;
-        EXPECT_EQ(raster::RasterThreadsFor(c.setting, c.cores, &message), c.threads)
-            << (c.setting ? c.setting : "unset");
+        int threads = -1;
+        EXPECT_EQ(raster::RasterThreadsFor(c.setting, c.cores, &threads, &message), c.usable) << shown;
+        if (c.usable) {
+            EXPECT_EQ(threads, c.threads) << shown;
+        }
         ASSERT_NE(message, nullptr);
-        EXPECT_EQ(*message != '\0', c.reported) << (c.setting ? c.setting : "unset") << ": " << message;
+        EXPECT_EQ(*message != '\0', c.reported) << shown << ": " << message;
     }
+}
+
+// A fresh process reads the setting, so the test runs in a re-executed child.
+TEST(RasterThreadsDeathTest, RefusedSettingExitsWithCodeTwo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QUORVEX_RASTER_THREADS", "abc", 1);
+            raster::RasterThreadsFromEnvironment();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(2), "QUORVEX_RASTER_THREADS=\"abc\" is not a whole number");
 }
 
 TEST(RasterThreads, PoolRunsEveryTaskOnceWhateverTheCount)
