@@ -86,6 +86,16 @@ void LogLocation(GameEngine& engine, char* out, size_t outSize)
     }
 }
 
+// A directory longer than the engine's paths hold: which one, how long, and the limit.
+void ReportTooLong(const char* what, const std::string& path)
+{
+    std::vector<char> shown(path.size() + 1);
+    Printable(path.c_str(), shown.data(), shown.size());
+    std::fprintf(stderr,
+                 "quorvex: the %s %s is %zu characters long, longer than the %d a path may have here; not started\n",
+                 what, shown.data(), path.size(), MAX_PATH - 1);
+}
+
 }  // namespace
 
 bool HandleInformationOption(int argc, char** argv, int* exitCode)
@@ -131,12 +141,7 @@ bool ReportUnusableStartDirectory(const char* dataDirectory)
         for (char& c : data) {
             c = c == '\\' ? '/' : c;
         }
-        std::vector<char> shown(data.size() + 1);
-        Printable(data.c_str(), shown.data(), shown.size());
-        std::fprintf(stderr,
-                     "quorvex: the data directory %s is %zu characters long, longer than the %d a path may have "
-                     "here; not started\n",
-                     shown.data(), data.size(), MAX_PATH - 1);
+        ReportTooLong("data directory", data);
         return true;
     }
     std::error_code error;
@@ -146,12 +151,7 @@ bool ReportUnusableStartDirectory(const char* dataDirectory)
                      error.message().c_str());
         return true;
     }
-    std::vector<char> shown(full.size() + 1);
-    Printable(full.c_str(), shown.data(), shown.size());
-    std::fprintf(stderr,
-                 "quorvex: the start-up directory %s is %zu characters long, longer than the %d a path may "
-                 "have here; not started\n",
-                 shown.data(), full.size(), MAX_PATH - 1);
+    ReportTooLong("start-up directory", full);
     return true;
 }
 
